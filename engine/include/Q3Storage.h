@@ -1,0 +1,47 @@
+/*
+ * Storage (bytes in memory) and file objects that read 3DMF from a storage,
+ * binary in either byte order or text.
+ */
+#ifndef Q3_STORAGE_H
+#define Q3_STORAGE_H
+
+#include "Q3Core.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum TQ3FileModeMasks {
+    kQ3FileModeNormal = 0,
+    kQ3FileModeStream = 1 << 0,
+    kQ3FileModeDatabase = 1 << 1,
+    kQ3FileModeText = 1 << 2
+} TQ3FileModeMasks;
+typedef TQ3Uns32 TQ3FileMode;
+
+/* Copies size bytes of buffer (0 with size 0 gives an empty storage). */
+Q3_EXTERN TQ3StorageObject Q3MemoryStorage_New(const unsigned char* buffer, TQ3Uns32 size);
+/* Uses the caller's buffer in place: it must outlive the storage. */
+Q3_EXTERN TQ3StorageObject Q3MemoryStorage_NewBuffer(unsigned char* buffer, TQ3Uns32 validSize, TQ3Uns32 bufferSize);
+Q3_EXTERN TQ3Status Q3Storage_GetSize(TQ3StorageObject storage, TQ3Uns32* size);
+Q3_EXTERN TQ3Status Q3Storage_GetData(TQ3StorageObject storage, TQ3Uns32 offset, TQ3Uns32 dataSize,
+                                      unsigned char* data, TQ3Uns32* sizeRead);
+
+Q3_EXTERN TQ3FileObject Q3File_New(void);
+/* The file takes its own reference to the storage. */
+Q3_EXTERN TQ3Status Q3File_SetStorage(TQ3FileObject file, TQ3StorageObject storage);
+Q3_EXTERN TQ3Status Q3File_GetStorage(TQ3FileObject file, TQ3StorageObject* storage);
+/* Data that is not 3DMF fails here and reads as end of file at once. */
+Q3_EXTERN TQ3Status Q3File_OpenRead(TQ3FileObject file, TQ3FileMode* mode);
+/* The next top-level object (a new reference), or 0 when none could be read. */
+Q3_EXTERN TQ3Object Q3File_ReadObject(TQ3FileObject file);
+Q3_EXTERN TQ3Status Q3File_SkipObject(TQ3FileObject file);
+Q3_EXTERN TQ3Boolean Q3File_IsEndOfFile(TQ3FileObject file);
+Q3_EXTERN TQ3Boolean Q3File_IsOpen(TQ3FileObject file);
+Q3_EXTERN TQ3Status Q3File_Close(TQ3FileObject file);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

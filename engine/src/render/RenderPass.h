@@ -1,0 +1,67 @@
+// The seam between the view's passes (state stack, submission) and the
+// OpenGL renderers. A rendering pass hands every submitted geometry to a
+// RenderPass as object-space arrays plus the folded state; the pass draws
+// them and, at Finish, writes the pixels into the draw context's target.
+#pragma once
+
+#include <memory>
+
+#include "Q3Engine.h"
+
+namespace q3 {
+
+// Geometry ready for drawing, picking and bounding: views over arrays the
+// geometry (or the caller's immediate record) owns, valid during the call.
+struct MeshView {
+    TQ3Uns32 numPoints = 0;
+    const TQ3Point3D* points = nullptr;
+    const TQ3Vector3D* normals = nullptr;      // per vertex, or null
+    const TQ3ColorRGB* colors = nullptr;       // per vertex diffuse, or null
+    const TQ3Param2D* uvs = nullptr;           // per vertex, or null
+    TQ3Uns32 numTriangles = 0;
+    const TQ3TriMeshTriangleData* triangles = nullptr;  // indices < numPoints (checked by the producer)
+    const TQ3Vector3D* triangleNormals = nullptr;       // per triangle, or null
+    const TQ3ColorRGB* triangleColors = nullptr;        // per triangle diffuse, or null
+    TQ3Uns32 numLines = 0;                     // line segments (lines, polylines), 2 indices each
+    const TQ3Uns32* lines = nullptr;
+    TQ3Uns32 numMarkers = 0;                   // lone points (point geometry, markers), 1 index each
+    const TQ3Uns32* markers = nullptr;
+};
+
+// The state folded from the stack when a geometry is submitted.
+struct DrawState {
+    TQ3Matrix4x4 localToWorld;
+    TQ3InterpolationStyle interpolation = kQ3InterpolationStyleVertex;
+    TQ3BackfacingStyle backfacing = kQ3BackfacingStyleBoth;
+    TQ3FillStyle fill = kQ3FillStyleFilled;
+    TQ3OrientationStyle orientation = kQ3OrientationStyleCounterClockwise;
+    TQ3FogStyleData fog{};                     // state kQ3Off: no fog
+    bool lit = true;                           // false under the null illumination shader
+    TQ3ColorRGB diffuse{1.0f, 1.0f, 1.0f};     // geometry / inherited attribute colour
+    float alpha = 1.0f;                        // from the transparency colour attribute
+    TQ3ShaderObject surfaceShader = 0;         // texture shader in effect, or 0 (borrowed)
+    TQ3PickID pickID = 0;
+};
+
+// What the view hands the renderer at the start of a pass (borrowed handles).
+struct RenderSetup {
+    TQ3ViewObject view = 0;
+    TQ3CameraObject camera = 0;
+    TQ3GroupObject lightGroup = 0;
+    TQ3DrawContextObject drawContext = 0;
+    TQ3RendererObject renderer = 0;
+};
+
+class RenderPass {
+public:
+    virtual ~RenderPass() = default;
+    virtual void Draw(const DrawState& state, const MeshView& mesh) = 0;
+    // Writes the image into the draw context's target.
+    virtual TQ3Status Finish() = 0;
+};
+
+// Starts a pass; null (with the engine error set) when there is no GL
+// context, no draw context or no renderer.
+std::unique_ptr<RenderPass> BeginRenderPass(const RenderSetup& setup);
+
+}  // namespace q3

@@ -1,0 +1,185 @@
+// The scripting host as a C++ library: loads a module, offers it the services
+// by name, owns instances, and lets callers (tests, the Lua binding, the
+// command-line program) drive registered classes by member name.
+//
+// Everything here runs on one thread; the host is a process-wide singleton
+// because modules keep their resolver in a global.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "nimb_plugin.h"
+
+namespace orvex::host {
+
+using ObjectRef = NIMBObject;  // nullptr is nil
+
+// The value types scripts exchange with a module.
+enum class ValueKind { Void, Integer, Double, Boolean, Color, String, FolderItem, Object };
+
+struct Value {
+    ValueKind kind = ValueKind::Void;
+    int64_t integer = 0;      // Integer, Color (0xRRGGBB)
+    double number = 0.0;      // Double
+    bool boolean = false;     // Boolean
+    std::string bytes;        // String (embedded zeros kept), FolderItem (native path)
+    ObjectRef object = nullptr;  // Object: class instances, pictures; nullptr is nil
+
+    static Value Nil() { Value v; v.kind = ValueKind::Object; return v; }
+    static Value Int(int64_t i) { Value v; v.kind = ValueKind::Integer; v.integer = i; return v; }
+    static Value Dbl(double d) { Value v; v.kind = ValueKind::Double; v.number = d; return v; }
+    static Value Bool(bool b) { Value v; v.kind = ValueKind::Boolean; v.boolean = b; return v; }
+    static Value Col(uint32_t c) { Value v; v.kind = ValueKind::Color; v.integer = c; return v; }
+    static Value Str(std::string s) { Value v; v.kind = ValueKind::String; v.bytes = std::move(s); return v; }
+    static Value Path(std::string s) { Value v; v.kind = ValueKind::FolderItem; v.bytes = std::move(s); return v; }
+    static Value Obj(ObjectRef o) { Value v; v.kind = ValueKind::Object; v.object = o; return v; }
+};
+
+// A parsed declaration parameter or result type, e.g. "ByRef b as Integer=-1".
+struct ParamInfo {
+    std::string name;
+    std::string type;         // "Integer", "Double", "Boolean", "Color", "String",
+                              // "FolderItem", "Picture" or a class name
+    bool byRef = false;
+    std::optional<std::string> defaultText;  // the literal after '='
+};
+
+struct Declaration {
+    std::string name;
+    std::vector<ParamInfo> params;
+    std::string resultType;   // empty: no result
+};
+
+// Parses "Name(a as T, ByRef b as T, c as Integer=-1) as R"; nullopt on malformed text.
+std::optional<Declaration> ParseDeclaration(const std::string& text);
+
+struct PropertyInfo {
+    const NIMBPropertyDefinition* row = nullptr;
+    std::string name, type, group;
+    bool readable = false, writable = false;
+};
+
+struct MethodInfo {
+    const NIMBMethodDefinition* row = nullptr;
+    Declaration decl;
+    bool assignable = false;  // the row has a setter
+};
+
+struct EventInfo {
+    const NIMBEventDefinition* row = nullptr;
+    Declaration decl;
+};
+
+struct ClassInfo {
+    std::string name;
+    const ClassInfo* super = nullptr;
+    bool isControl = false;
+    bool isScriptClass = false;           // derived by a script, no record of its own
+    const NIMBClassDefinition* classDef = nullptr;      // registered classes
+    const NIMBControlDefinition* controlDef = nullptr;  // the control
+    int32_t recordOffset = 0;             // system-use word the host filled
+    int32_t instanceSize = 0;             // whole block, every record of the chain
+    std::vector<PropertyInfo> properties;
+    std::vector<MethodInfo> methods;      // in row order; overloads share a name
+    std::vector<EventInfo> events;
+};
+
+// What a member access or call produced.
+struct CallResult {
+    bool ok = true;                 // false: no such member, bad arguments, ...
+    std::string error;              // message when !ok
+    std::string exceptionClass;     // non-empty: the module raised a host exception
+    Value result;                   // the getter's or method's result
+    std::vector<Value> byRef;       // ByRef parameters' final values, in order
+};
+
+// A script-side event handler: self, then the declared parameters; returns the
+// declared result (Void when none).
+using EventHandler = std::function<Value(ObjectRef self, const std::vector<Value>& args)>;
+
+struct HostOptions {
+    double version = 5.9;                 // what NIMBGetZQVersion answers
+    bool offerVersionService = true;
+    std::set<std::string> hiddenServices; // the resolver answers 0 for these
+    bool runtime = true;                  // NIMBinRuntime
+};
+
+class Host {
+public:
+    // The process-wide host; Reset replaces it (tests), unloading any module.
+    static Host& Get();
+    static Host& Reset(const HostOptions& options = {});
+
+    const HostOptions& Options() const;
+    void SetRuntime(bool runtime);
+
+    // Loads the module with dlopen and calls its NIMBPluginMain with Resolve.
+    bool Load(const std::string& modulePath, std::string* error = nullptr);
+
+    // The resolver handed to modules; counts every look-up by name.
+    static void* Resolve(const char* serviceName);
+    int LookupCount(const std::string& serviceName) const;
+
+    // Registry, in registration order (classes, then controls).
+    const std::vector<const ClassInfo*>& Classes() const;
+    const ClassInfo* FindClass(const std::string& name) const;
+
+    // Instances. New returns one lock for the caller and runs constructors base
+    // first; the last Unlock runs destructors derived first and frees the block.
+    ObjectRef New(const std::string& className);
+    ObjectRef New(const ClassInfo* cls);
+    void Lock(ObjectRef object);
+    void Unlock(ObjectRef object);
+    int LockCount(ObjectRef object) const;
+    bool IsLive(ObjectRef object) const;
+    size_t LiveInstanceCount() const;
+    const ClassInfo* ClassOf(ObjectRef object) const;
+    bool IsA(ObjectRef object, const std::string& className) const;
+    // Address of a class's record inside an instance (instance + system-use word).
+    void* RecordOf(ObjectRef object, const ClassInfo* cls) const;
+
+    // Members, by the rules of the definition records.
+    CallResult GetProperty(ObjectRef object, const std::string& name);
+    CallResult SetProperty(ObjectRef object, const std::string& name, const Value& value);
+    CallResult Call(ObjectRef object, const std::string& method, const std::vector<Value>& args);
+    // Assignment to an assignable method row: obj.M(args) = value.
+    CallResult Assign(ObjectRef object, const std::string& method, const std::vector<Value>& args,
+                      const Value& value);
+
+    // Script classes derived from a registered (or script) class.
+    const ClassInfo* DefineScriptClass(const std::string& name, const ClassInfo* super);
+    // Handlers by class (all instances) or by instance (takes precedence).
+    void SetClassHandler(const ClassInfo* cls, const std::string& event, EventHandler handler);
+    void SetInstanceHandler(ObjectRef object, const std::string& event, EventHandler handler);
+
+    // Control behaviours (slot numbers of NIMBControlBehaviour).
+    bool HasBehaviour(ObjectRef control, int slot) const;
+    void* Behaviour(ObjectRef control, int slot) const;
+
+    // Host strings: a record whose 32-bit length stands at byte 12.
+    ObjectRef NewString(const std::string& bytes);
+    std::string StringBytes(ObjectRef string) const;
+
+    // Host exceptions raised during the current call (RuntimeRaiseException).
+    std::string TakePendingException();
+
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    explicit Host(const HostOptions& options);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvex::host

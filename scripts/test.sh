@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test. With SANITIZE=1 it
+# builds into build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+if [ "${SANITIZE:-0}" = "1" ]; then
+  export BUILD_DIR=${BUILD_DIR:-$root/build-asan}
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  "$root/scripts/build.sh" -DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF
+else
+  export BUILD_DIR=${BUILD_DIR:-$root/build}
+  "$root/scripts/build.sh"
+fi
+cd "$BUILD_DIR"
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 900

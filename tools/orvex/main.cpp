@@ -1,0 +1,2 @@
+// The orvex command-line program.
+int main() { return 0; }
