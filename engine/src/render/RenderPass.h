@@ -64,4 +64,9 @@ public:
 // context, no draw context or no renderer.
 std::unique_ptr<RenderPass> BeginRenderPass(const RenderSetup& setup);
 
+// The area in pixels a draw context renders into: its pane when the pane
+// state is on, else the whole target (0, 0)-(width, height). False for a
+// handle that is not a live draw context. Picking maps window points with it.
+bool GetDrawContextArea(TQ3DrawContextObject drawContext, TQ3Area* area);
+
 }  // namespace q3

@@ -1,0 +1,77 @@
+// The engine's object table: every engine object is a C++ object owned by
+// the table and named by a 32-bit handle, (generation << 20) | (slot + 1).
+// Entry points look handles up through here, so a stale, forged or zero
+// handle fails with an engine error and never reaches freed memory.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "Q3Engine.h"
+
+namespace q3 {
+
+class Object {
+public:
+    // types: the type codes from the root down to the leaf, e.g.
+    // {kQ3ObjectTypeShared, kQ3SharedTypeShape, kQ3ShapeTypeGeometry, kQ3GeometryTypeBox}.
+    explicit Object(std::initializer_list<TQ3ObjectType> types) : types_(types) {}
+    virtual ~Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    TQ3ObjectType LeafType() const { return types_.empty() ? kQ3ObjectTypeInvalid : types_.back(); }
+    bool IsType(TQ3ObjectType type) const;
+    const std::vector<TQ3ObjectType>& Types() const { return types_; }
+
+    // Called when the object is submitted into a running pass (geometry,
+    // groups, styles, transforms, shaders, attribute sets). Default: fails.
+    virtual TQ3Status Submit(TQ3ViewObject view);
+
+    TQ3Object handle = 0;      // set by the table
+    uint32_t references = 1;   // counted references
+
+private:
+    std::vector<TQ3ObjectType> types_;
+};
+
+// Sets the engine error that Q3Error_Get reports.
+void PostError(TQ3Error error);
+
+// Adds an object (one reference, the caller's) and answers its handle; 0 with
+// kQ3ErrorOutOfMemory when the table is full, kQ3ErrorNotInitialized when the
+// engine is not running.
+TQ3Object Register(std::unique_ptr<Object> object);
+
+// The live object for a handle, or null with kQ3ErrorInvalidObject posted.
+Object* Find(TQ3Object handle);
+
+// The live object when it is of the given type (any level of its chain), or
+// null with kQ3ErrorInvalidObject / kQ3ErrorInvalidObjectType posted.
+template <typename T>
+T* Get(TQ3Object handle, TQ3ObjectType type) {
+    Object* object = Find(handle);
+    if (!object) return nullptr;
+    if (!object->IsType(type)) {
+        PostError(kQ3ErrorInvalidObjectType);
+        return nullptr;
+    }
+    return static_cast<T*>(object);
+}
+
+// A new reference to a live object (the same handle), 0 when invalid.
+TQ3Object AddReference(TQ3Object handle);
+// Drops one reference; the object is destroyed when none are left.
+TQ3Status Release(TQ3Object handle);
+
+// Releases a handle the holder owns and clears it (0 is ignored, no error).
+inline void ReleaseAndClear(TQ3Object& handle) {
+    if (handle) Release(handle);
+    handle = 0;
+}
+
+bool EngineRunning();
+
+}  // namespace q3
