@@ -232,6 +232,8 @@ Q3_EXTERN TQ3Boolean Q3Object_IsValid(TQ3Object object);
 Q3_EXTERN TQ3Status Q3Object_Submit(TQ3Object object, TQ3ViewObject view);
 /* Objects currently alive in the table (for leak checks). */
 Q3_EXTERN TQ3Uns32 Q3Object_GetLiveCount(void);
+/* How many objects the last stopping Q3Exit found alive and disposed. */
+Q3_EXTERN TQ3Uns32 Q3Object_GetExitDisposedCount(void);
 
 /* The engine allocator: arrays the engine may free come from here. */
 Q3_EXTERN void* Q3Memory_Allocate(TQ3Uns32 size);

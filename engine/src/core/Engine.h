@@ -1,0 +1,28 @@
+// Engine start and stop, shared by the table and the entry points.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Object.h"
+
+namespace q3 {
+
+// True while Q3Exit is disposing the remaining objects.
+bool Stopping();
+
+// The live object for a handle, or null, posting nothing (for validity tests).
+Object* Peek(TQ3Object handle);
+
+uint32_t LiveCount();
+
+// Destroys every live object and answers how many there were.
+uint32_t DisposeAll();
+
+// Checks that a pointer argument is present; posts kQ3ErrorNULLParameter when not.
+inline bool NotNull(const void* pointer) {
+    if (pointer) return true;
+    PostError(kQ3ErrorNULLParameter);
+    return false;
+}
+
+}  // namespace q3
