@@ -74,7 +74,14 @@
 // is present in each program), e.g.
 //   static const orvex::host::ServiceRegistration kNewPicture("newPicture", (void*)&NewPictureService);
 // Registrations live for the process and survive Host::Reset; a later
-// registration of the same name replaces the earlier one.
+// registration of the same name replaces the earlier one, and any
+// registration replaces the host core's own answer for that name.
+//
+// Host classes (e.g. "Picture") belong to one host: register them from an
+// init hook, which runs for every new host (Host::Reset and the first
+// Host::Get) before any module is loaded:
+//   static void AddPictureClass(orvex::host::Host& host) { host.RegisterHostClass(...); }
+//   static const orvex::host::HostInitRegistration kPictureInit(&AddPictureClass);
 #pragma once
 
 #include <cstdint>
@@ -92,6 +99,14 @@ void* FindService(const std::string& name);
 
 struct ServiceRegistration {
     ServiceRegistration(const char* name, void* fn) { RegisterService(name, fn); }
+};
+
+class Host;
+using HostInitFn = void (*)(Host& host);
+void RegisterHostInit(HostInitFn fn);
+
+struct HostInitRegistration {
+    explicit HostInitRegistration(HostInitFn fn) { RegisterHostInit(fn); }
 };
 
 // The signatures above as types, for callers on the host side.
