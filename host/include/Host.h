@@ -89,9 +89,13 @@ struct ClassInfo {
     std::vector<PropertyInfo> properties;
     std::vector<MethodInfo> methods;      // in row order; overloads share a name
     std::vector<EventInfo> events;
+    bool isHostClass = false;             // made by the host (strings, exceptions, pictures)
+    void (*hostConstructor)(NIMBObject) = nullptr;  // host classes
+    void (*hostDestructor)(NIMBObject) = nullptr;
 };
 
-// What a member access or call produced.
+// What a member access or call produced. An Object in result (or in byRef)
+// carries one lock that the caller owns and must Unlock.
 struct CallResult {
     bool ok = true;                 // false: no such member, bad arguments, ...
     std::string error;              // message when !ok
@@ -106,7 +110,7 @@ using EventHandler = std::function<Value(ObjectRef self, const std::vector<Value
 
 struct HostOptions {
     double version = 5.9;                 // what NIMBGetZQVersion answers
-    bool offerVersionService = true;
+    bool offerVersionService = true;      // false: NIMBGetZQVersion is hidden
     std::set<std::string> hiddenServices; // the resolver answers 0 for these
     bool runtime = true;                  // NIMBinRuntime
 };
@@ -169,6 +173,42 @@ public:
 
     // Host exceptions raised during the current call (RuntimeRaiseException).
     std::string TakePendingException();
+
+    // Everything Load found wrong with the module's definitions (missing
+    // superclass, duplicate name, bad rows); the rest stays registered.
+    const std::vector<std::string>& RegistrationErrors() const;
+
+    // A class the host itself provides (not listed by Classes(); found by
+    // FindClass). Constructor and destructor take the instance and may be
+    // null; the record is reached with RecordOf. A host class may derive from
+    // another host class.
+    const ClassInfo* RegisterHostClass(const std::string& name, int32_t dataSize,
+                                       void (*ctor)(ObjectRef) = nullptr,
+                                       void (*dtor)(ObjectRef) = nullptr,
+                                       const ClassInfo* super = nullptr);
+    // As above with property, method and event rows of its own; the definition
+    // must outlive the host. Its systemUse word and event words are filled.
+    const ClassInfo* RegisterHostClass(NIMBClassDefinition* definition);
+    const std::vector<const ClassInfo*>& HostClasses() const;
+
+    // Folder items: host objects holding a native path (one lock for the caller).
+    ObjectRef NewFolderItem(const std::string& path);
+    bool IsString(ObjectRef object) const;
+    bool IsFolderItem(ObjectRef object) const;
+    std::string FolderItemPath(ObjectRef folderItem) const;
+
+    // A new instance of the object's exact class, one lock; nil when not live.
+    ObjectRef NewOfSameClass(ObjectRef object);
+
+    // What GetEventInstance answers: the handler function for the event whose
+    // host word was filled at registration, or nullptr. Precedence: a handler
+    // set on the instance; then, from the instance's exact class up to the
+    // class that declares the event, at each level a class handler set with
+    // SetClassHandler, then that class's event-instance row.
+    void* EventFunction(ObjectRef object, intptr_t hostWord);
+
+    // Stores a live host exception instance as pending for the current call.
+    void RaiseException(ObjectRef exception);
 
     ~Host();
     Host(const Host&) = delete;
