@@ -69,6 +69,21 @@ void SetHostResolver(NIMBResolver resolver);
 // given back. Nothing happens when the host cannot make the class.
 void RaiseException(const char* className);
 
+// A class reference looked up by name (pluginObjectType) on first need and
+// kept while the same host is bound; nil answers are looked up again.
+class ClassReference {
+public:
+    constexpr explicit ClassReference(const char* className) : className_(className) {}
+    void* Get();
+    // A new instance of the class with one lock for the caller, or nil.
+    NIMBObject NewInstance();
+
+private:
+    const char* className_;
+    void* reference_ = nullptr;
+    uint32_t binding_ = 0;
+};
+
 // A class's record inside an instance: the instance address plus the offset
 // the host wrote into the definition's system-use word. Nil gives nullptr.
 template <typename T>

@@ -1,0 +1,203 @@
+// Vector3D: components stored in single precision, arithmetic carried out in
+// double precision and each stored component rounded once.
+#include "geometry/Vector3D.h"
+
+#include <cmath>
+
+#include "plugin/DefinitionRows.h"
+#include "plugin/HostServices.h"
+
+namespace orvex {
+namespace {
+
+ClassReference gVector3DClass("Vector3D");
+
+float Round(double value) { return static_cast<float>(value); }
+
+void Store(Vector3DData* v, double x, double y, double z) {
+    v->x = Round(x);
+    v->y = Round(y);
+    v->z = Round(z);
+}
+
+float* Component(NIMBObject self, int32_t offset) {
+    Vector3DData* v = Vector3DRecord(self);
+    if (v == nullptr) return nullptr;
+    switch (offset) {
+        case offsetof(Vector3DData, x): return &v->x;
+        case offsetof(Vector3DData, y): return &v->y;
+        case offsetof(Vector3DData, z): return &v->z;
+        default: return nullptr;
+    }
+}
+
+double GetComponent(NIMBObject self, int32_t offset) {
+    float* c = Component(self, offset);
+    return c != nullptr ? *c : 0.0;
+}
+
+void SetComponent(NIMBObject self, int32_t offset, double value) {
+    if (float* c = Component(self, offset)) *c = Round(value);
+}
+
+// The length carries single precision only: the squared sum and its root are
+// each rounded to float32.
+float SinglePrecisionLength(const Vector3DData& v) {
+    double x = v.x, y = v.y, z = v.z;
+    float s = Round(x * x + y * y + z * z);
+    return Round(std::sqrt(static_cast<double>(s)));
+}
+
+void ScaleBy(Vector3DData* v, float f) { Store(v, double{v->x} * f, double{v->y} * f, double{v->z} * f); }
+
+void SetZero(NIMBObject self) {
+    if (Vector3DData* v = Vector3DRecord(self)) *v = Vector3DData{0, 0, 0};
+}
+
+void SetComponents(NIMBObject self, double x, double y, double z) {
+    if (Vector3DData* v = Vector3DRecord(self)) Store(v, x, y, z);
+}
+
+void CopyVector(NIMBObject self, NIMBObject source) {
+    Vector3DData* v = Vector3DRecord(self);
+    if (v == nullptr) return;
+    const Vector3DData* s = Vector3DRecord(source);
+    *v = s != nullptr ? *s : Vector3DData{0, 0, 0};
+}
+
+double Length(NIMBObject self) {
+    const Vector3DData* v = Vector3DRecord(self);
+    return v != nullptr ? SinglePrecisionLength(*v) : 0.0;
+}
+
+void SetLength(NIMBObject self, double length) {
+    Vector3DData* v = Vector3DRecord(self);
+    if (v == nullptr) return;
+    double current = SinglePrecisionLength(*v);
+    if (current > 0 && current != length) ScaleBy(v, Round(length / current));
+}
+
+double LenSquared(NIMBObject self) {
+    const Vector3DData* v = Vector3DRecord(self);
+    if (v == nullptr) return 0.0;
+    double x = v->x, y = v->y, z = v->z;
+    return x * x + y * y + z * z;
+}
+
+// No length has a negative (or undefined) square: such a value changes nothing
+// instead of filling the vector with not-a-number.
+void SetLenSquared(NIMBObject self, double squared) {
+    if (!(squared >= 0)) return;
+    SetLength(self, std::sqrt(squared));
+}
+
+void Normalize(NIMBObject self) {
+    Vector3DData* v = Vector3DRecord(self);
+    if (v == nullptr) return;
+    float length = SinglePrecisionLength(*v);
+    if (length > 0 && length != 1) ScaleBy(v, Round(1.0 / length));
+}
+
+NIMBObject Cross(NIMBObject self, NIMBObject other) {
+    const Vector3DData* a = Vector3DRecord(self);
+    NIMBObject result = NewVector3D();
+    Vector3DData* r = Vector3DRecord(result);
+    const Vector3DData* b = Vector3DRecord(other);
+    if (a != nullptr && b != nullptr && r != nullptr) {
+        double ax = a->x, ay = a->y, az = a->z, bx = b->x, by = b->y, bz = b->z;
+        Store(r, ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx);
+    }
+    return result;
+}
+
+double Dot(NIMBObject self, NIMBObject other) {
+    const Vector3DData* a = Vector3DRecord(self);
+    const Vector3DData* b = Vector3DRecord(other);
+    if (a == nullptr || b == nullptr) return 0.0;
+    return double{a->x} * b->x + double{a->y} * b->y + double{a->z} * b->z;
+}
+
+// this + sign * other into a new vector; a nil other gives a copy of this.
+NIMBObject Combined(NIMBObject self, NIMBObject other, double sign) {
+    const Vector3DData* a = Vector3DRecord(self);
+    NIMBObject result = NewVector3D();
+    Vector3DData* r = Vector3DRecord(result);
+    if (a == nullptr || r == nullptr) return result;
+    const Vector3DData* b = Vector3DRecord(other);
+    if (b == nullptr) {
+        *r = *a;
+    } else {
+        Store(r, a->x + sign * b->x, a->y + sign * b->y, a->z + sign * b->z);
+    }
+    return result;
+}
+
+NIMBObject Plus(NIMBObject self, NIMBObject other) { return Combined(self, other, 1.0); }
+NIMBObject Minus(NIMBObject self, NIMBObject other) { return Combined(self, other, -1.0); }
+
+NIMBObject Times(NIMBObject self, double scalar) {
+    const Vector3DData* a = Vector3DRecord(self);
+    NIMBObject result = NewVector3D();
+    Vector3DData* r = Vector3DRecord(result);
+    if (a == nullptr || r == nullptr) return result;
+    *r = *a;
+    ScaleBy(r, Round(scalar));
+    return result;
+}
+
+void Accumulate(NIMBObject self, NIMBObject other, double sign) {
+    Vector3DData* a = Vector3DRecord(self);
+    const Vector3DData* b = Vector3DRecord(other);
+    if (a == nullptr || b == nullptr) return;
+    Store(a, a->x + sign * b->x, a->y + sign * b->y, a->z + sign * b->z);
+}
+
+void Add(NIMBObject self, NIMBObject other) { Accumulate(self, other, 1.0); }
+void Subtract(NIMBObject self, NIMBObject other) { Accumulate(self, other, -1.0); }
+
+void MultiplyBy(NIMBObject self, double scalar) {
+    if (Vector3DData* v = Vector3DRecord(self)) ScaleBy(v, Round(scalar));
+}
+
+NIMBPropertyDefinition gProperties[] = {
+    {nullptr, "Z", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(Vector3DData, z), {}},
+    {nullptr, "Y", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(Vector3DData, y), {}},
+    {nullptr, "X", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(Vector3DData, x), {}},
+};
+
+NIMBMethodDefinition gMethods[] = {
+    {FunctionWord(&SetZero), nullptr, "Vector3D()", 0},
+    {FunctionWord(&SetComponents), nullptr, "Vector3D(x As Double, y as Double, z As Double)", 0},
+    {FunctionWord(&CopyVector), nullptr, "Vector3D(vector As Vector3D)", 0},
+    {FunctionWord(&CopyVector), nullptr, "Copy(vector As Vector3D)", 0},
+    {FunctionWord(&Length), FunctionWord(&SetLength), "Length() as Double", 0},
+    {FunctionWord(&LenSquared), FunctionWord(&SetLenSquared), "LenSquared() as Double", 0},
+    {FunctionWord(&Normalize), nullptr, "Normalize()", 0},
+    {FunctionWord(&Cross), nullptr, "Cross(vector as Vector3D) as Vector3D", 0},
+    {FunctionWord(&Dot), nullptr, "Dot(vector as Vector3D) as Double", 0},
+    {FunctionWord(&Plus), nullptr, "Plus(vector as Vector3D) as Vector3D", 0},
+    {FunctionWord(&Minus), nullptr, "Minus(vector as Vector3D) as Vector3D", 0},
+    {FunctionWord(&Times), nullptr, "Times(scalar as Double) as Vector3D", 0},
+    {FunctionWord(&Add), nullptr, "Add(vector as Vector3D)", 0},
+    {FunctionWord(&Subtract), nullptr, "Subtract(vector as Vector3D)", 0},
+    {FunctionWord(&MultiplyBy), nullptr, "MultiplyBy(scalar as Double)", 0},
+};
+
+}  // namespace
+
+NIMBClassDefinition gVector3DDefinition = {
+    NIMB_PLUGIN_VERSION, "Vector3D", nullptr, sizeof(Vector3DData), 0, nullptr, nullptr,
+    gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), nullptr, 0, nullptr, 0, {},
+};
+
+Vector3DData* Vector3DRecord(NIMBObject vector) { return InstanceData<Vector3DData>(vector, gVector3DDefinition); }
+
+NIMBObject NewVector3D() { return gVector3DClass.NewInstance(); }
+
+NIMBObject NewVector3D(float x, float y, float z) {
+    NIMBObject result = NewVector3D();
+    if (Vector3DData* v = Vector3DRecord(result)) *v = Vector3DData{x, y, z};
+    return result;
+}
+
+}  // namespace orvex
