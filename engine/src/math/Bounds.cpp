@@ -1,0 +1,180 @@
+#include "math/Bounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Object.h"
+
+namespace q3 {
+namespace {
+
+double Dist2(const TQ3Point3D& p, const double c[3]) {
+    double dx = p.x - c[0], dy = p.y - c[1], dz = p.z - c[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+size_t Farthest(const std::vector<TQ3Point3D>& points, const double c[3], double* dist2) {
+    size_t best = 0;
+    double bestD = -1.0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        double d = Dist2(points[i], c);
+        if (d > bestD) {
+            bestD = d;
+            best = i;
+        }
+    }
+    *dist2 = bestD;
+    return best;
+}
+
+}  // namespace
+
+void BoxAddPoint(TQ3BoundingBox& box, const TQ3Point3D& p) {
+    if (box.isEmpty) {
+        box.min = box.max = p;
+        box.isEmpty = kQ3False;
+        return;
+    }
+    box.min.x = std::min(box.min.x, p.x);
+    box.min.y = std::min(box.min.y, p.y);
+    box.min.z = std::min(box.min.z, p.z);
+    box.max.x = std::max(box.max.x, p.x);
+    box.max.y = std::max(box.max.y, p.y);
+    box.max.z = std::max(box.max.z, p.z);
+}
+
+TQ3BoundingSphere EnclosingSphere(const std::vector<TQ3Point3D>& points) {
+    TQ3BoundingSphere sphere{{0, 0, 0}, 0.0f, kQ3True};
+    if (points.empty()) return sphere;
+
+    // Ritter: a diameter guess from two far-apart points, grown to fit all.
+    double c[3] = {points[0].x, points[0].y, points[0].z};
+    double d2;
+    const TQ3Point3D a = points[Farthest(points, c, &d2)];
+    c[0] = a.x, c[1] = a.y, c[2] = a.z;
+    const TQ3Point3D b = points[Farthest(points, c, &d2)];
+    double ritter[3] = {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5, (a.z + b.z) * 0.5};
+    double r = std::sqrt(d2) * 0.5;
+    for (const TQ3Point3D& p : points) {
+        double d = std::sqrt(Dist2(p, ritter));
+        if (d > r) {
+            double grown = (r + d) * 0.5;
+            double k = (grown - r) / d;
+            ritter[0] += (p.x - ritter[0]) * k;
+            ritter[1] += (p.y - ritter[1]) * k;
+            ritter[2] += (p.z - ritter[2]) * k;
+            r = grown;
+        }
+    }
+    Farthest(points, ritter, &d2);
+    double bestR = std::sqrt(d2);
+    double best[3] = {ritter[0], ritter[1], ritter[2]};
+
+    // Refinement: step toward the farthest point with shrinking steps.
+    double centre[3] = {ritter[0], ritter[1], ritter[2]};
+    const int steps = points.size() > 100000 ? 16 : 64;
+    for (int i = 1; i <= steps; ++i) {
+        const TQ3Point3D& far = points[Farthest(points, centre, &d2)];
+        if (std::sqrt(d2) < bestR) {
+            bestR = std::sqrt(d2);
+            best[0] = centre[0], best[1] = centre[1], best[2] = centre[2];
+        }
+        double k = 1.0 / (i + 1);
+        centre[0] += (far.x - centre[0]) * k;
+        centre[1] += (far.y - centre[1]) * k;
+        centre[2] += (far.z - centre[2]) * k;
+    }
+    Farthest(points, centre, &d2);
+    if (std::sqrt(d2) < bestR) {
+        bestR = std::sqrt(d2);
+        best[0] = centre[0], best[1] = centre[1], best[2] = centre[2];
+    }
+    sphere.origin = {float(best[0]), float(best[1]), float(best[2])};
+    // Float rounding of the centre must not leave a point outside.
+    double exact = 0.0;
+    for (const TQ3Point3D& p : points) {
+        double dx = double(p.x) - sphere.origin.x, dy = double(p.y) - sphere.origin.y,
+               dz = double(p.z) - sphere.origin.z;
+        exact = std::max(exact, dx * dx + dy * dy + dz * dz);
+    }
+    sphere.radius = std::nextafter(float(std::sqrt(exact)), INFINITY);
+    sphere.isEmpty = kQ3False;
+    return sphere;
+}
+
+TQ3BoundingSphere SphereAroundBox(const TQ3BoundingBox& box) {
+    TQ3BoundingSphere sphere{{0, 0, 0}, 0.0f, kQ3True};
+    if (box.isEmpty) return sphere;
+    sphere.origin = {(box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f, (box.min.z + box.max.z) * 0.5f};
+    double dx = box.max.x - box.min.x, dy = box.max.y - box.min.y, dz = box.max.z - box.min.z;
+    sphere.radius = float(std::sqrt(dx * dx + dy * dy + dz * dz) * 0.5);
+    sphere.isEmpty = kQ3False;
+    return sphere;
+}
+
+}  // namespace q3
+
+namespace {
+
+// The points of a strided array, or none (with an error) for a null array.
+bool GatherPoints(const TQ3Point3D* points, TQ3Uns32 count, TQ3Uns32 stride, std::vector<TQ3Point3D>* out) {
+    if (count == 0) return true;
+    if (!points) {
+        q3::PostError(kQ3ErrorNULLParameter);
+        return false;
+    }
+    if (stride == 0) stride = sizeof(TQ3Point3D);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(points);
+    out->reserve(count);
+    for (TQ3Uns32 i = 0; i < count; ++i) {
+        TQ3Point3D p;
+        std::memcpy(&p, bytes + size_t(i) * stride, sizeof p);
+        out->push_back(p);
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+Q3_EXTERN TQ3BoundingBox* Q3BoundingBox_SetFromPoints3D(TQ3BoundingBox* box, const TQ3Point3D* points,
+                                                        TQ3Uns32 numPoints, TQ3Uns32 structSize) {
+    TQ3BoundingBox result{{0, 0, 0}, {0, 0, 0}, kQ3True};
+    std::vector<TQ3Point3D> all;
+    if (GatherPoints(points, numPoints, structSize, &all))
+        for (const TQ3Point3D& p : all) q3::BoxAddPoint(result, p);
+    *box = result;
+    return box;
+}
+
+Q3_EXTERN TQ3BoundingBox* Q3BoundingBox_Union(const TQ3BoundingBox* a, const TQ3BoundingBox* b,
+                                              TQ3BoundingBox* result) {
+    TQ3BoundingBox r = *a;
+    if (!b->isEmpty) {
+        q3::BoxAddPoint(r, b->min);
+        q3::BoxAddPoint(r, b->max);
+    }
+    *result = r;
+    return result;
+}
+
+Q3_EXTERN TQ3BoundingBox* Q3BoundingBox_UnionPoint3D(const TQ3BoundingBox* box, const TQ3Point3D* point,
+                                                     TQ3BoundingBox* result) {
+    TQ3BoundingBox r = *box;
+    q3::BoxAddPoint(r, *point);
+    *result = r;
+    return result;
+}
+
+Q3_EXTERN TQ3BoundingSphere* Q3BoundingSphere_SetFromPoints3D(TQ3BoundingSphere* sphere, const TQ3Point3D* points,
+                                                              TQ3Uns32 numPoints, TQ3Uns32 structSize) {
+    std::vector<TQ3Point3D> all;
+    TQ3BoundingSphere result{{0, 0, 0}, 0.0f, kQ3True};
+    if (GatherPoints(points, numPoints, structSize, &all)) result = q3::EnclosingSphere(all);
+    *sphere = result;
+    return sphere;
+}
+
+}  // extern "C"
