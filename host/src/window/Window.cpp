@@ -1,0 +1,218 @@
+#include "window/Window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "Services.h"
+#include "picture/PictureImage.h"
+
+namespace orvex::host {
+
+namespace {
+
+std::set<Window*>& OpenWindows() {
+    static std::set<Window*> windows;
+    return windows;
+}
+
+bool Inside(const NIMBRect& r, int32_t x, int32_t y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+bool FitsRect(int32_t left, int32_t top, int32_t width, int32_t height) {
+    auto fits = [](int64_t v) { return v >= INT16_MIN && v <= INT16_MAX; };
+    return width >= 1 && height >= 1 && fits(left) && fits(top) && fits(int64_t(left) + width) &&
+           fits(int64_t(top) + height);
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(int32_t width, int32_t height, std::string* error) {
+    if (!PictureImage::ValidSize(width, height)) {
+        if (error) *error = "window size " + std::to_string(width) + " x " + std::to_string(height) +
+                            " is outside 1 to 16384 pixels a side";
+        return nullptr;
+    }
+    std::unique_ptr<Window> window(new Window);
+    window->surface_ = OsWindow_New(width, height);
+    if (!window->surface_) {
+        if (error) *error = "out of memory for a window";
+        return nullptr;
+    }
+    window->width_ = width;
+    window->height_ = height;
+    OsSurface* s = OsWindow_Surface(window->surface_);
+    for (int32_t y = 0; y < s->height; ++y)
+        for (int32_t x = 0; x < s->width; ++x) {
+            uint8_t* p = s->pixels + size_t(y) * s->rowBytes + size_t(x) * 4;
+            p[0] = kBackground & 0xFF;
+            p[1] = (kBackground >> 8) & 0xFF;
+            p[2] = (kBackground >> 16) & 0xFF;
+            p[3] = 255;
+        }
+    OpenWindows().insert(window.get());
+    return window;
+}
+
+Window::~Window() {
+    Close();
+    OpenWindows().erase(this);
+    OsWindow_Dispose(surface_);
+}
+
+ControlSlot* Window::Add(ObjectRef control, int32_t left, int32_t top, int32_t width, int32_t height,
+                         std::string* error) {
+    Host& host = Host::Get();
+    const ClassInfo* cls = host.ClassOf(control);
+    if (closed_) {
+        if (error) *error = "the window is closed";
+        return nullptr;
+    }
+    if (!cls || !cls->isControl) {
+        if (error) *error = "not a control instance";
+        return nullptr;
+    }
+    if (!FitsRect(left, top, width, height) || width > PictureImage::kMaxSide ||
+        height > PictureImage::kMaxSide) {
+        if (error) *error = "control bounds must have a positive size and fit 16-bit window coordinates";
+        return nullptr;
+    }
+    if (FindControl(control)) {
+        if (error) *error = "the control is already on a window";
+        return nullptr;
+    }
+    auto slot = std::make_unique<ControlSlot>();
+    slot->surface = OsWindow_New(width, height);
+    if (!slot->surface) {
+        if (error) *error = "out of memory for a control surface";
+        return nullptr;
+    }
+    slot->bounds = NIMBRect{int16_t(top), int16_t(left), int16_t(top + height), int16_t(left + width)};
+    slot->instance = control;
+    host.Lock(control);
+    controls_.push_back(std::move(slot));
+    return controls_.back().get();
+}
+
+void Window::Open(ControlSlot& slot) {
+    if (slot.opened || closed_) return;
+    slot.opened = true;
+    if (auto fn = reinterpret_cast<BehaviourFn>(Host::Get().Behaviour(slot.instance, kNIMBBehaviourOpen)))
+        fn(slot.instance);
+}
+
+void Window::RedrawControl(ControlSlot& slot) {
+    slot.invalid = false;
+    auto fn = reinterpret_cast<BehaviourGraphicsFn>(Host::Get().Behaviour(slot.instance, kNIMBBehaviourRedraw));
+    if (!fn) return;
+    GraphicsContext graphics(slot);
+    fn(slot.instance, graphics.Object());
+}
+
+void Window::Redraw() {
+    if (closed_) return;
+    // A redraw handler may add controls; index rather than iterate.
+    for (size_t i = 0; i < controls_.size(); ++i) RedrawControl(*controls_[i]);
+}
+
+void Window::RedrawInvalid() {
+    if (closed_) return;
+    for (size_t i = 0; i < controls_.size(); ++i)
+        if (controls_[i]->invalid) RedrawControl(*controls_[i]);
+}
+
+ControlSlot* Window::ControlAt(int32_t x, int32_t y) {
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
+        if (Inside((*it)->bounds, x, y)) return it->get();
+    return nullptr;
+}
+
+ControlSlot* Window::Target(int32_t x, int32_t y) { return capture_ ? capture_ : ControlAt(x, y); }
+
+bool Window::MouseDown(int32_t x, int32_t y) {
+    if (closed_) return false;
+    ControlSlot* slot = ControlAt(x, y);
+    capture_ = slot;
+    if (!slot) return false;
+    auto fn = reinterpret_cast<BehaviourMouseDownFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseDown));
+    return fn ? fn(slot->instance, x, y) : false;
+}
+
+void Window::MouseDrag(int32_t x, int32_t y) {
+    if (closed_) return;
+    ControlSlot* slot = Target(x, y);
+    if (!slot) return;
+    if (auto fn = reinterpret_cast<BehaviourMouseFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseDrag)))
+        fn(slot->instance, x, y);
+}
+
+void Window::MouseUp(int32_t x, int32_t y) {
+    if (closed_) return;
+    ControlSlot* slot = Target(x, y);
+    capture_ = nullptr;
+    if (!slot) return;
+    if (auto fn = reinterpret_cast<BehaviourMouseFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseUp)))
+        fn(slot->instance, x, y);
+}
+
+std::vector<uint8_t> Window::Compose() {
+    RedrawInvalid();
+    OsSurface* window = OsWindow_Surface(surface_);
+    std::vector<uint8_t> pixels(size_t(width_) * size_t(height_) * 4);
+    for (int32_t y = 0; y < height_; ++y)
+        std::memcpy(pixels.data() + size_t(y) * width_ * 4, window->pixels + size_t(y) * window->rowBytes,
+                    size_t(width_) * 4);
+    for (const auto& slot : controls_) {
+        OsSurface* s = OsWindow_Surface(slot->surface);
+        if (!s) continue;
+        const NIMBRect& b = slot->bounds;
+        int32_t x0 = std::max<int32_t>(b.left, 0), x1 = std::min<int32_t>(b.left + s->width, width_);
+        int32_t y0 = std::max<int32_t>(b.top, 0), y1 = std::min<int32_t>(b.top + s->height, height_);
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint8_t* src = s->pixels + size_t(y - b.top) * s->rowBytes + size_t(x0 - b.left) * 4;
+            uint8_t* dst = pixels.data() + (size_t(y) * width_ + x0) * 4;
+            for (int32_t x = x0; x < x1; ++x, src += 4, dst += 4) {
+                dst[0] = src[0];
+                dst[1] = src[1];
+                dst[2] = src[2];
+                dst[3] = 255;  // a window on screen is opaque
+            }
+        }
+    }
+    return pixels;
+}
+
+void Window::Close() {
+    if (closed_) return;
+    closed_ = true;
+    capture_ = nullptr;
+    Host& host = Host::Get();
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        ControlSlot& slot = *controls_[i];
+        if (slot.opened && host.IsLive(slot.instance))
+            if (auto fn = reinterpret_cast<BehaviourFn>(host.Behaviour(slot.instance, kNIMBBehaviourClose)))
+                fn(slot.instance);
+        slot.opened = false;
+    }
+    // Unlock after every close ran, so a close behaviour may still reach the
+    // other controls; surfaces go last since destructors may ask for them.
+    std::vector<std::unique_ptr<ControlSlot>> slots = std::move(controls_);
+    controls_.clear();
+    for (auto& slot : slots) {
+        ObjectRef instance = slot->instance;
+        slot->instance = nullptr;
+        if (host.IsLive(instance)) host.Unlock(instance);
+        OsWindow_Dispose(slot->surface);
+    }
+}
+
+ControlSlot* Window::FindControl(ObjectRef instance) {
+    if (!instance) return nullptr;
+    for (Window* w : OpenWindows())
+        for (auto& slot : w->controls_)
+            if (slot->instance == instance) return slot.get();
+    return nullptr;
+}
+
+}  // namespace orvex::host

@@ -1,0 +1,105 @@
+// Host windows and the controls placed on them. A window is an os-shim
+// surface; each control has its own child surface the size of its bounds
+// (its window handle), into which it renders. The window's picture composes
+// the child surfaces at their bounds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Host.h"
+#include "OsWindows.h"
+#include "nimb_plugin.h"
+
+namespace orvex::host {
+
+struct ControlSlot {
+    ObjectRef instance = nullptr;  // one lock, held by the window
+    NIMBRect bounds{};             // window coordinates
+    HWND surface = nullptr;        // the control's own window
+    bool invalid = true;           // needs a redraw before it is shown
+    bool opened = false;
+};
+
+class Window {
+public:
+    static constexpr uint32_t kBackground = 0xFFFFFF;
+
+    // Nullopt-like: nullptr when the size is outside 1..16384 a side.
+    static std::unique_ptr<Window> Create(int32_t width, int32_t height, std::string* error);
+    ~Window();  // closes the window if it is still open
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    HWND Handle() const { return surface_; }
+    bool IsClosed() const { return closed_; }
+
+    // Adds an instance of a control class at the given bounds; the window
+    // takes its own lock. The caller sets initial properties, then calls Open.
+    ControlSlot* Add(ObjectRef control, int32_t left, int32_t top, int32_t width, int32_t height,
+                     std::string* error);
+    void Open(ControlSlot& slot);
+
+    // Every control's redraw behaviour; RedrawInvalid only those marked invalid.
+    void Redraw();
+    void RedrawInvalid();
+    void RedrawControl(ControlSlot& slot);
+
+    // Mouse in window coordinates. Down goes to the topmost control under the
+    // point and captures the mouse until up; drag and up go to the capturing
+    // control, or to the one under the point when nothing captured it.
+    bool MouseDown(int32_t x, int32_t y);
+    void MouseDrag(int32_t x, int32_t y);
+    void MouseUp(int32_t x, int32_t y);
+
+    // The window's pixels as B, G, R, A rows (alpha 255), redrawing invalid
+    // controls first so the picture shows what the window would show.
+    std::vector<uint8_t> Compose();
+
+    // Runs the close behaviours once and releases the controls.
+    void Close();
+
+    const std::vector<std::unique_ptr<ControlSlot>>& Controls() const { return controls_; }
+
+    // The window holding a control instance, and its slot; nullptr when the
+    // instance is on no open window.
+    static ControlSlot* FindControl(ObjectRef instance);
+
+private:
+    Window() = default;
+    ControlSlot* ControlAt(int32_t x, int32_t y);
+    ControlSlot* Target(int32_t x, int32_t y);
+
+    int32_t width_ = 0, height_ = 0;
+    HWND surface_ = nullptr;
+    bool closed_ = false;
+    std::vector<std::unique_ptr<ControlSlot>> controls_;
+    ControlSlot* capture_ = nullptr;
+};
+
+// Graphics objects handed to the redraw and draw-offscreen behaviours: a
+// device context valid during the call. Draws land on the control's surface;
+// the module draws in window coordinates (at its bounds), so the graphics
+// context spans the window's coordinate space and is clipped to the bounds.
+class GraphicsContext {
+public:
+    explicit GraphicsContext(const ControlSlot& slot);
+    ~GraphicsContext();  // moves what was drawn onto the control's surface
+    ObjectRef Object() { return reinterpret_cast<ObjectRef>(this); }
+    HDC DC() const { return dc_; }
+    static GraphicsContext* From(ObjectRef graphics);
+
+private:
+    const ControlSlot& slot_;
+    HWND overlay_ = nullptr;
+    HDC dc_ = nullptr;
+};
+
+// Copies a picture's pixels into a surface rectangle, scaling to fit
+// (nearest pixel); a mask or "Transparent" leaves the covered pixels alone.
+void DrawPictureOnSurface(OsSurface& surface, ObjectRef picture, const NIMBRect& rect);
+
+}  // namespace orvex::host
