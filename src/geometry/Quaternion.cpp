@@ -1,0 +1,183 @@
+// Quaternion: products, inversion and interpolation are the engine's;
+// normalisation is the module's own, in the single-precision style of Vector3D.
+#include "geometry/Quaternion.h"
+
+#include <cmath>
+
+#include "geometry/Vector3D.h"
+#include "plugin/DefinitionRows.h"
+#include "plugin/HostServices.h"
+
+namespace orvex {
+namespace {
+
+ClassReference gQuaternionClass("Quaternion");
+
+float Round(double value) { return static_cast<float>(value); }
+
+float* Component(NIMBObject self, int32_t offset) {
+    QuaternionData* q = QuaternionRecord(self);
+    if (q == nullptr) return nullptr;
+    switch (offset) {
+        case offsetof(QuaternionData, w): return &q->w;
+        case offsetof(QuaternionData, x): return &q->x;
+        case offsetof(QuaternionData, y): return &q->y;
+        case offsetof(QuaternionData, z): return &q->z;
+        default: return nullptr;
+    }
+}
+
+double GetComponent(NIMBObject self, int32_t offset) {
+    float* c = Component(self, offset);
+    return c != nullptr ? *c : 0.0;
+}
+
+void SetComponent(NIMBObject self, int32_t offset, double value) {
+    if (float* c = Component(self, offset)) *c = Round(value);
+}
+
+// Also the class constructor: every new instance starts as the identity.
+void SetIdentity(NIMBObject self) {
+    if (QuaternionData* q = QuaternionRecord(self)) Q3Quaternion_SetIdentity(q);
+}
+
+void CopyQuaternion(NIMBObject self, NIMBObject source) {
+    QuaternionData* q = QuaternionRecord(self);
+    if (q == nullptr) return;
+    if (const QuaternionData* s = QuaternionRecord(source)) {
+        *q = *s;
+    } else {
+        Q3Quaternion_SetIdentity(q);
+    }
+}
+
+void Normalize(NIMBObject self) {
+    QuaternionData* q = QuaternionRecord(self);
+    if (q == nullptr) return;
+    double w = q->w, x = q->x, y = q->y, z = q->z;
+    float s = Round(x * x + w * w + y * y + z * z);
+    float length = Round(std::sqrt(static_cast<double>(s)));
+    if (!(length > 0) || length == 1) return;
+    float f = Round(1.0 / length);
+    q->w = Round(w * f);
+    q->x = Round(x * f);
+    q->y = Round(y * f);
+    q->z = Round(z * f);
+}
+
+void Invert(NIMBObject self) {
+    if (QuaternionData* q = QuaternionRecord(self)) {
+        TQ3Quaternion inverse;
+        Q3Quaternion_Invert(q, &inverse);
+        *q = inverse;
+    }
+}
+
+NIMBObject Inverse(NIMBObject self) {
+    const QuaternionData* q = QuaternionRecord(self);
+    NIMBObject result = NewQuaternion();
+    QuaternionData* r = QuaternionRecord(result);
+    if (q != nullptr && r != nullptr) Q3Quaternion_Invert(q, r);
+    return result;
+}
+
+// The receiver is the first operand, the argument the second: the rotation
+// this followed by other. A nil argument gives a copy of the receiver.
+NIMBObject Times(NIMBObject self, NIMBObject other) {
+    const QuaternionData* q = QuaternionRecord(self);
+    NIMBObject result = NewQuaternion();
+    QuaternionData* r = QuaternionRecord(result);
+    if (q == nullptr || r == nullptr) return result;
+    if (const QuaternionData* b = QuaternionRecord(other)) {
+        Q3Quaternion_Multiply(q, b, r);
+    } else {
+        *r = *q;
+    }
+    return result;
+}
+
+void MultiplyBy(NIMBObject self, NIMBObject other) {
+    QuaternionData* q = QuaternionRecord(self);
+    const QuaternionData* b = QuaternionRecord(other);
+    if (q == nullptr || b == nullptr) return;
+    TQ3Quaternion product;
+    Q3Quaternion_Multiply(q, b, &product);
+    *q = product;
+}
+
+void SetRotateAboutAxis(NIMBObject self, double axisX, double axisY, double axisZ, double radians) {
+    QuaternionData* q = QuaternionRecord(self);
+    if (q == nullptr) return;
+    TQ3Vector3D axis{Round(axisX), Round(axisY), Round(axisZ)};
+    Q3Vector3D_Normalize(&axis, &axis);
+    Q3Quaternion_SetRotateAboutAxis(q, &axis, Round(radians));
+}
+
+// Interpolates from quat1, or its negation when that lies on quat2's side,
+// so the rotation takes the shorter way.
+void SetBetween(NIMBObject self, NIMBObject first, NIMBObject second, double position) {
+    QuaternionData* q = QuaternionRecord(self);
+    const QuaternionData* a = QuaternionRecord(first);
+    const QuaternionData* b = QuaternionRecord(second);
+    if (q == nullptr || a == nullptr || b == nullptr) return;
+    TQ3Quaternion matched, result;
+    Q3Quaternion_MatchReflection(a, b, &matched);
+    Q3Quaternion_InterpolateLinear(&matched, b, Round(position), &result);
+    *q = result;
+}
+
+NIMBObject Transform(NIMBObject self, NIMBObject vector) {
+    const QuaternionData* q = QuaternionRecord(self);
+    NIMBObject result = NewVector3D();
+    Vector3DData* r = Vector3DRecord(result);
+    const Vector3DData* v = Vector3DRecord(vector);
+    if (q != nullptr && r != nullptr && v != nullptr) {
+        TQ3Vector3D in = ToVector3D(*v), out;
+        Q3Vector3D_TransformQuaternion(&in, q, &out);
+        *r = FromVector3D(out);
+    }
+    return result;
+}
+
+NIMBPropertyDefinition gProperties[] = {
+    {nullptr, "Z", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(QuaternionData, z), {}},
+    {nullptr, "Y", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(QuaternionData, y), {}},
+    {nullptr, "X", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(QuaternionData, x), {}},
+    {nullptr, "W", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(QuaternionData, w), {}},
+};
+
+NIMBMethodDefinition gMethods[] = {
+    {FunctionWord(&SetIdentity), nullptr, "Quaternion()", 0},
+    {FunctionWord(&CopyQuaternion), nullptr, "Quaternion(quat As Quaternion)", 0},
+    {FunctionWord(&CopyQuaternion), nullptr, "Copy(quat As Quaternion)", 0},
+    {FunctionWord(&Normalize), nullptr, "Normalize()", 0},
+    {FunctionWord(&Invert), nullptr, "Invert()", 0},
+    {FunctionWord(&Inverse), nullptr, "Inverse() as Quaternion", 0},
+    {FunctionWord(&Times), nullptr, "Times(quat as Quaternion) as Quaternion", 0},
+    {FunctionWord(&MultiplyBy), nullptr, "MultiplyBy(quat as Quaternion)", 0},
+    {FunctionWord(&SetRotateAboutAxis), nullptr,
+     "SetRotateAboutAxis(axisX as Double, axisY as Double, axisZ as Double, radians as Double)", 0},
+    {FunctionWord(&SetBetween), nullptr, "SetBetween(quat1 as Quaternion, quat2 as Quaternion, position as Double)", 0},
+    {FunctionWord(&Transform), nullptr, "Transform(vec as Vector3D) as Vector3D", 0},
+};
+
+}  // namespace
+
+NIMBClassDefinition gQuaternionDefinition = {
+    NIMB_PLUGIN_VERSION, "Quaternion", nullptr, sizeof(QuaternionData), 0, &SetIdentity, nullptr,
+    gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), nullptr, 0, nullptr, 0, {},
+};
+
+QuaternionData* QuaternionRecord(NIMBObject quaternion) {
+    return InstanceData<QuaternionData>(quaternion, gQuaternionDefinition);
+}
+
+NIMBObject NewQuaternion() { return gQuaternionClass.NewInstance(); }
+
+NIMBObject NewQuaternion(const TQ3Quaternion& value) {
+    NIMBObject result = NewQuaternion();
+    if (QuaternionData* q = QuaternionRecord(result)) *q = value;
+    return result;
+}
+
+}  // namespace orvex
