@@ -1,0 +1,122 @@
+// The host core's services, as C functions the module looks up by name.
+// Each one goes to the current host and refuses what it does not know.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "HostImpl.h"
+
+namespace orvex::host {
+namespace {
+
+Host& H() { return Host::Get(); }
+
+// Class references stay valid for the whole process: a module may keep one
+// across a host reset, so the reference names the class and is looked up anew.
+struct ClassToken {
+    std::string name;
+};
+
+std::map<std::string, std::unique_ptr<ClassToken>>& Tokens() {
+    static std::map<std::string, std::unique_ptr<ClassToken>> tokens;
+    return tokens;
+}
+
+const ClassToken* TokenOf(const void* reference) {
+    for (auto& [name, token] : Tokens()) {
+        if (token.get() == reference) return token.get();
+    }
+    return nullptr;
+}
+
+void RegisterPluginVersion(int32_t) {}
+
+double NIMBGetZQVersion() { return H().Options().version; }
+
+void PluginRegisterClass(NIMBClassDefinition* definition) { RegisterClassDefinition(H(), definition); }
+
+void PluginRegisterControl(NIMBControlDefinition* definition) { RegisterControlDefinition(H(), definition); }
+
+NIMBObject PluginNewInstance(const char* className) {
+    if (className == nullptr) return nullptr;
+    return H().New(std::string(className));
+}
+
+void* pluginObjectType(const char* className) {
+    if (className == nullptr) return nullptr;
+    const ClassInfo* cls = H().FindClass(className);
+    if (cls == nullptr) return nullptr;
+    auto& slot = Tokens()[cls->name];
+    if (!slot) slot = std::make_unique<ClassToken>(ClassToken{cls->name});
+    return slot.get();
+}
+
+NIMBObject CreateInstance(void* classReference) {
+    const ClassToken* token = TokenOf(classReference);
+    return token != nullptr ? H().New(token->name) : nullptr;
+}
+
+NIMBObject PluginNewOfSameClass(NIMBObject instance) { return H().NewOfSameClass(instance); }
+
+void NIMBLockObject(NIMBObject object) { H().Lock(object); }
+
+void NIMBUnlockObject(NIMBObject object) { H().Unlock(object); }
+
+const char* StringGetCString(NIMBObject string) {
+    if (!H().IsString(string)) return "";
+    return reinterpret_cast<const char*>(string) + sizeof(ObjectHeader);
+}
+
+NIMBObject NIMBpathFromFolderItem(NIMBObject folderItem) {
+    Host& host = H();
+    if (!host.IsFolderItem(folderItem)) return nullptr;
+    return host.NewString(host.FolderItemPath(folderItem));
+}
+
+void NIMBUnlockString(NIMBObject string) { H().Unlock(string); }
+
+void RuntimeRaiseException(NIMBObject exception) { H().RaiseException(exception); }
+
+void* GetEventInstance(NIMBObject instance, intptr_t hostWord) { return H().EventFunction(instance, hostWord); }
+
+bool NIMBinRuntime() { return H().Options().runtime; }
+
+bool NIMBGetPropValueInt(NIMBObject object, const char* property, int32_t* value) {
+    if (property == nullptr || value == nullptr) return false;
+    CallResult r = H().GetProperty(object, property);
+    if (!r.ok) return false;
+    switch (r.result.kind) {
+    case ValueKind::Integer:
+    case ValueKind::Color: *value = static_cast<int32_t>(static_cast<uint32_t>(r.result.integer)); return true;
+    case ValueKind::Boolean: *value = r.result.boolean ? 1 : 0; return true;
+    case ValueKind::Object: H().Unlock(r.result.object); return false;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+const std::map<std::string, void*>& CoreServiceTable() {
+    static const std::map<std::string, void*> table = {
+        {"RegisterPluginVersion", reinterpret_cast<void*>(&RegisterPluginVersion)},
+        {"NIMBGetZQVersion", reinterpret_cast<void*>(&NIMBGetZQVersion)},
+        {"PluginRegisterClass", reinterpret_cast<void*>(&PluginRegisterClass)},
+        {"PluginRegisterControl", reinterpret_cast<void*>(&PluginRegisterControl)},
+        {"PluginNewInstance", reinterpret_cast<void*>(&PluginNewInstance)},
+        {"pluginObjectType", reinterpret_cast<void*>(&pluginObjectType)},
+        {"CreateInstance", reinterpret_cast<void*>(&CreateInstance)},
+        {"PluginNewOfSameClass", reinterpret_cast<void*>(&PluginNewOfSameClass)},
+        {"NIMBLockObject", reinterpret_cast<void*>(&NIMBLockObject)},
+        {"NIMBUnlockObject", reinterpret_cast<void*>(&NIMBUnlockObject)},
+        {"StringGetCString", reinterpret_cast<void*>(&StringGetCString)},
+        {"NIMBpathFromFolderItem", reinterpret_cast<void*>(&NIMBpathFromFolderItem)},
+        {"NIMBUnlockString", reinterpret_cast<void*>(&NIMBUnlockString)},
+        {"RuntimeRaiseException", reinterpret_cast<void*>(&RuntimeRaiseException)},
+        {"GetEventInstance", reinterpret_cast<void*>(&GetEventInstance)},
+        {"NIMBinRuntime", reinterpret_cast<void*>(&NIMBinRuntime)},
+        {"NIMBGetPropValueInt", reinterpret_cast<void*>(&NIMBGetPropValueInt)},
+    };
+    return table;
+}
+
+}  // namespace orvex::host

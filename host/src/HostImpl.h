@@ -1,0 +1,132 @@
+// The host's inner state, shared by the units that implement Host.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Host.h"
+#include "Services.h"
+
+namespace orvex::host {
+
+// Every object block starts with this header; the first record follows at
+// kFirstRecordOffset. A string's 32-bit length sits at byte 12, its bytes at 16.
+struct ObjectHeader {
+    uint32_t magic;
+    uint32_t kind;
+    uint32_t reserved;
+    int32_t length;
+};
+static_assert(sizeof(ObjectHeader) == 16);
+static_assert(offsetof(ObjectHeader, length) == NIMB_STRING_LENGTH_OFFSET);
+
+constexpr uint32_t kObjectMagic = 0x4f52564f;  // "ORVO"
+constexpr int32_t kFirstRecordOffset = 16;
+constexpr int32_t kRecordAlignment = 16;
+constexpr int32_t kMaxDataSize = 1 << 24;
+constexpr int32_t kMaxRowCount = 4096;
+constexpr size_t kMaxStringBytes = size_t(1) << 30;
+
+enum class ObjectKind : uint32_t { Instance = 1, String = 2, FolderItem = 3 };
+
+// Case-insensitive ordering for member and class names.
+struct NameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+bool SameName(const std::string& a, const std::string& b);
+
+struct ObjectEntry {
+    const ClassInfo* cls = nullptr;
+    ObjectKind kind = ObjectKind::Instance;
+    int locks = 0;
+    bool constructing = false;
+    bool dying = false;
+    uint64_t serial = 0;  // creation order, for teardown
+    std::string path;  // folder items
+    std::map<std::string, EventHandler, NameLess> handlers;  // per instance
+};
+
+// One event declared by a class; its host word is its index here plus one.
+struct EventSlot {
+    const ClassInfo* cls = nullptr;
+    size_t index = 0;
+};
+
+struct ClosureRecord;  // EventClosures.cpp
+
+struct Host::Impl {
+    HostOptions options;
+    void* module = nullptr;
+    std::map<std::string, int> lookups;
+
+    std::vector<std::unique_ptr<ClassInfo>> ownedClasses;
+    std::unordered_set<const ClassInfo*> knownClasses;  // to check class references
+    std::vector<const ClassInfo*> registered;           // module classes and controls
+    std::vector<const ClassInfo*> hostClasses;
+    std::map<std::string, const ClassInfo*, NameLess> byName;
+    std::vector<std::string> registrationErrors;
+
+    std::unordered_map<const void*, ObjectEntry> objects;
+    std::vector<EventSlot> eventSlots;
+    std::map<const ClassInfo*, std::map<std::string, EventHandler, NameLess>> classHandlers;
+
+    // Closures handed to the module, per (class or instance, event slot).
+    std::map<std::pair<const void*, size_t>, ClosureRecord*> closures;
+    std::vector<ClosureRecord*> retiredClosures;  // freed once no closure runs
+    int closureDepth = 0;
+    uint64_t nextSerial = 1;
+
+    // One pending exception per call in progress; [0] collects those raised
+    // outside any call.
+    std::vector<ObjectRef> pending{nullptr};
+
+    const ClassInfo* stringClass = nullptr;
+    const ClassInfo* folderItemClass = nullptr;
+    const ClassInfo* exceptionClass = nullptr;
+
+    ObjectEntry* Find(const void* object);
+    const ObjectEntry* Find(const void* object) const;
+    ClassInfo* NewClass();
+    const ClassInfo* AddHostClass(const std::string& name, int32_t dataSize, const ClassInfo* super);
+    void FreeClosure(ClosureRecord* record);
+    void RetireClosuresOf(const void* owner);
+    void FlushRetiredClosures();
+    void DestroyAll(Host& host);
+    ObjectRef Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes);
+    void Destroy(Host& host, ObjectRef object);
+};
+
+// Call frames for pending exceptions: every member access runs inside one.
+class CallFrame {
+public:
+    explicit CallFrame(Host& host);
+    ~CallFrame();
+    // The class name of the exception raised during the frame ("" if none);
+    // releases the host's lock on it.
+    std::string Finish();
+
+private:
+    Host& host_;
+    bool finished_ = false;
+};
+
+// The host core's own services by name (CoreServices.cpp).
+const std::map<std::string, void*>& CoreServiceTable();
+// Init hooks registered by other host units (Services.cpp).
+const std::vector<HostInitFn>& HostInitHooks();
+
+// Registration entry points used by the services (Registry.cpp).
+void RegisterClassDefinition(Host& host, NIMBClassDefinition* definition);
+void RegisterControlDefinition(Host& host, NIMBControlDefinition* definition);
+
+// The members of a class and its superclasses, most derived first.
+const PropertyInfo* FindProperty(const ClassInfo* cls, const std::string& name, const ClassInfo** owner);
+// The class whose record holds a row (the owner found along the chain).
+const ClassInfo* RecordClass(const ClassInfo* cls);
+
+}  // namespace orvex::host

@@ -1,0 +1,245 @@
+// Instances, strings and folder items: zero-filled blocks tracked in a table,
+// so that a reference the host never made (or already freed) is refused
+// instead of being dereferenced.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "HostImpl.h"
+
+namespace orvex::host {
+namespace {
+
+// The chain from the root class down to cls.
+std::vector<const ClassInfo*> Chain(const ClassInfo* cls) {
+    std::vector<const ClassInfo*> chain;
+    for (; cls != nullptr; cls = cls->super) chain.push_back(cls);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+using ObjectFnPtr = void (*)(NIMBObject);
+
+ObjectFnPtr Constructor(const ClassInfo* cls) {
+    if (cls->isHostClass) return cls->hostConstructor;
+    if (cls->isScriptClass) return nullptr;
+    if (cls->classDef != nullptr) return cls->classDef->constructor;
+    if (cls->controlDef != nullptr && cls->controlDef->behaviour != nullptr)
+        return reinterpret_cast<ObjectFnPtr>(cls->controlDef->behaviour->slots[kNIMBBehaviourConstructor]);
+    return nullptr;
+}
+
+ObjectFnPtr Destructor(const ClassInfo* cls) {
+    if (cls->isHostClass) return cls->hostDestructor;
+    if (cls->isScriptClass) return nullptr;
+    if (cls->classDef != nullptr) return cls->classDef->destructor;
+    if (cls->controlDef != nullptr && cls->controlDef->behaviour != nullptr)
+        return reinterpret_cast<ObjectFnPtr>(cls->controlDef->behaviour->slots[kNIMBBehaviourDestructor]);
+    return nullptr;
+}
+
+}  // namespace
+
+ObjectEntry* Host::Impl::Find(const void* object) {
+    if (object == nullptr) return nullptr;
+    auto it = objects.find(object);
+    return it == objects.end() ? nullptr : &it->second;
+}
+
+const ObjectEntry* Host::Impl::Find(const void* object) const {
+    if (object == nullptr) return nullptr;
+    auto it = objects.find(object);
+    return it == objects.end() ? nullptr : &it->second;
+}
+
+ObjectRef Host::Impl::Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes) {
+    bytes = std::max(bytes, sizeof(ObjectHeader));
+    void* block = std::calloc(1, bytes);
+    if (block == nullptr) return nullptr;
+    auto* header = static_cast<ObjectHeader*>(block);
+    header->magic = kObjectMagic;
+    header->kind = static_cast<uint32_t>(kind);
+    ObjectEntry& entry = objects[block];
+    entry.cls = cls;
+    entry.kind = kind;
+    entry.locks = 1;
+    entry.serial = nextSerial++;
+    return static_cast<ObjectRef>(block);
+}
+
+void Host::Impl::Destroy(Host& host, ObjectRef object) {
+    ObjectEntry* entry = Find(object);
+    if (entry == nullptr || entry->dying) return;
+    entry->dying = true;
+    if (entry->kind == ObjectKind::Instance) {
+        std::vector<const ClassInfo*> chain = Chain(entry->cls);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if (ObjectFnPtr dtor = Destructor(*it)) dtor(object);
+        }
+    }
+    (void)host;
+    RetireClosuresOf(object);
+    objects.erase(object);
+    static_cast<ObjectHeader*>(static_cast<void*>(object))->magic = 0;
+    std::free(object);
+}
+
+void Host::Impl::DestroyAll(Host& host) {
+    for (ObjectRef& p : pending) {
+        ObjectRef exception = p;
+        p = nullptr;
+        if (exception != nullptr) host.Unlock(exception);
+    }
+    // Oldest first: holders usually predate what they hold, so their
+    // destructors still find their fields alive.
+    for (int pass = 0; pass < 8 && !objects.empty(); ++pass) {
+        std::vector<std::pair<uint64_t, const void*>> order;
+        for (auto& [ref, entry] : objects) {
+            if (!entry.dying) order.emplace_back(entry.serial, ref);
+        }
+        std::sort(order.begin(), order.end());
+        for (auto& [serial, ref] : order) Destroy(host, static_cast<ObjectRef>(const_cast<void*>(ref)));
+    }
+}
+
+ObjectRef Host::New(const std::string& className) { return New(FindClass(className)); }
+
+ObjectRef Host::New(const ClassInfo* cls) {
+    if (cls == nullptr || impl_->knownClasses.count(cls) == 0) return nullptr;
+    if (cls == impl_->stringClass) return NewString("");
+    if (cls == impl_->folderItemClass) return NewFolderItem("");
+    ObjectRef object = impl_->Allocate(cls, ObjectKind::Instance, size_t(cls->instanceSize));
+    if (object == nullptr) return nullptr;
+    impl_->Find(object)->constructing = true;
+    for (const ClassInfo* k : Chain(cls)) {
+        if (ObjectFnPtr ctor = Constructor(k)) ctor(object);
+    }
+    ObjectEntry* entry = impl_->Find(object);
+    entry->constructing = false;
+    // A constructor that gave up the caller's lock leaves nothing to return.
+    if (entry->locks <= 0) {
+        impl_->Destroy(*this, object);
+        return nullptr;
+    }
+    return object;
+}
+
+void Host::Lock(ObjectRef object) {
+    ObjectEntry* entry = impl_->Find(object);
+    if (entry != nullptr && !entry->dying) entry->locks++;
+}
+
+void Host::Unlock(ObjectRef object) {
+    ObjectEntry* entry = impl_->Find(object);
+    if (entry == nullptr || entry->dying || entry->locks <= 0) return;
+    if (--entry->locks == 0 && !entry->constructing) impl_->Destroy(*this, object);
+}
+
+int Host::LockCount(ObjectRef object) const {
+    const ObjectEntry* entry = impl_->Find(object);
+    return entry == nullptr ? 0 : entry->locks;
+}
+
+bool Host::IsLive(ObjectRef object) const {
+    const ObjectEntry* entry = impl_->Find(object);
+    return entry != nullptr && !entry->dying;
+}
+
+size_t Host::LiveInstanceCount() const { return impl_->objects.size(); }
+
+const ClassInfo* Host::ClassOf(ObjectRef object) const {
+    const ObjectEntry* entry = impl_->Find(object);
+    return entry == nullptr ? nullptr : entry->cls;
+}
+
+bool Host::IsA(ObjectRef object, const std::string& className) const {
+    const ClassInfo* target = FindClass(className);
+    if (target == nullptr) return false;
+    for (const ClassInfo* cls = ClassOf(object); cls != nullptr; cls = cls->super) {
+        if (cls == target) return true;
+    }
+    return false;
+}
+
+void* Host::RecordOf(ObjectRef object, const ClassInfo* cls) const {
+    cls = RecordClass(cls);
+    if (cls == nullptr) return nullptr;
+    for (const ClassInfo* k = ClassOf(object); k != nullptr; k = k->super) {
+        if (k == cls) return reinterpret_cast<char*>(object) + cls->recordOffset;
+    }
+    return nullptr;
+}
+
+ObjectRef Host::NewString(const std::string& bytes) {
+    if (bytes.size() > kMaxStringBytes) return nullptr;
+    ObjectRef string = impl_->Allocate(impl_->stringClass, ObjectKind::String, sizeof(ObjectHeader) + bytes.size() + 1);
+    if (string == nullptr) return nullptr;
+    auto* header = reinterpret_cast<ObjectHeader*>(string);
+    header->length = static_cast<int32_t>(bytes.size());
+    std::memcpy(reinterpret_cast<char*>(string) + sizeof(ObjectHeader), bytes.data(), bytes.size());
+    return string;
+}
+
+bool Host::IsString(ObjectRef object) const {
+    const ObjectEntry* entry = impl_->Find(object);
+    return entry != nullptr && entry->kind == ObjectKind::String;
+}
+
+std::string Host::StringBytes(ObjectRef string) const {
+    if (!IsString(string)) return {};
+    const auto* header = reinterpret_cast<const ObjectHeader*>(string);
+    return std::string(reinterpret_cast<const char*>(string) + sizeof(ObjectHeader), size_t(header->length));
+}
+
+ObjectRef Host::NewFolderItem(const std::string& path) {
+    ObjectRef item = impl_->Allocate(impl_->folderItemClass, ObjectKind::FolderItem, sizeof(ObjectHeader));
+    if (item != nullptr) impl_->Find(item)->path = path;
+    return item;
+}
+
+bool Host::IsFolderItem(ObjectRef object) const {
+    const ObjectEntry* entry = impl_->Find(object);
+    return entry != nullptr && entry->kind == ObjectKind::FolderItem;
+}
+
+std::string Host::FolderItemPath(ObjectRef folderItem) const {
+    const ObjectEntry* entry = impl_->Find(folderItem);
+    return entry != nullptr && entry->kind == ObjectKind::FolderItem ? entry->path : std::string();
+}
+
+ObjectRef Host::NewOfSameClass(ObjectRef object) {
+    if (!IsLive(object)) return nullptr;
+    return New(ClassOf(object));
+}
+
+void Host::RaiseException(ObjectRef exception) {
+    if (!IsLive(exception) || !IsA(exception, "RuntimeException")) return;
+    Lock(exception);
+    ObjectRef old = impl_->pending.back();
+    impl_->pending.back() = exception;
+    if (old != nullptr) Unlock(old);
+}
+
+std::string Host::TakePendingException() {
+    ObjectRef exception = impl_->pending.back();
+    impl_->pending.back() = nullptr;
+    if (exception == nullptr) return {};
+    const ClassInfo* cls = ClassOf(exception);
+    std::string name = cls != nullptr ? cls->name : std::string();
+    Unlock(exception);
+    return name;
+}
+
+CallFrame::CallFrame(Host& host) : host_(host) { host_.impl().pending.push_back(nullptr); }
+
+std::string CallFrame::Finish() {
+    if (finished_) return {};
+    finished_ = true;
+    std::string name = host_.TakePendingException();
+    host_.impl().pending.pop_back();
+    return name;
+}
+
+CallFrame::~CallFrame() { Finish(); }
+
+}  // namespace orvex::host

@@ -1,0 +1,70 @@
+// Values between scripts and a module: the host type of a declared type name,
+// its C width, and conversion of Values to and from raw C values.
+#pragma once
+
+#include <ffi.h>
+
+#include <string>
+#include <vector>
+
+#include "HostImpl.h"
+
+namespace orvex::host {
+
+enum class TypeKind { Void, Integer, Color, Boolean, Double, String, FolderItem, Object };
+
+TypeKind KindOfType(const std::string& type);
+ffi_type* FfiTypeOf(TypeKind kind);
+const char* KindName(ValueKind kind);
+
+// One raw C value, wide enough for what libffi writes back for results.
+union RawValue {
+    int32_t i;
+    uint8_t b;
+    double d;
+    void* p;
+    ffi_arg wide;
+    uint64_t bits;
+};
+
+// How well a Value fits a declared type: -1 not at all, 0 exactly, 1 with a
+// conversion (Integer to Double or Color, a path String to a FolderItem).
+int Fit(const Host& host, const Value& value, const std::string& type);
+
+// Objects a call made for its arguments (strings, folder items); released
+// when the call is over.
+class Temporaries {
+public:
+    explicit Temporaries(Host& host) : host_(host) {}
+    ~Temporaries();
+    void Add(ObjectRef object) { objects_.push_back(object); }
+    Host& host() { return host_; }
+
+private:
+    Host& host_;
+    std::vector<ObjectRef> objects_;
+};
+
+// Encodes a fitting value (Fit >= 0) for a parameter of the type.
+bool Encode(const Value& value, const std::string& type, RawValue& out, Temporaries& temps, std::string* error);
+
+// Reads a raw C result. owned: the module handed over one lock (results), so
+// objects keep it and strings are released once read; otherwise (fields)
+// objects get a lock of their own for the caller.
+Value Decode(Host& host, const std::string& type, const RawValue& raw, bool owned);
+
+// The Value of a declared default literal, or nullopt when it does not parse.
+std::optional<Value> DefaultValue(const std::string& type, const std::string& literal);
+
+}  // namespace orvex::host
+
+namespace orvex::host {
+
+// Calls fn through libffi with the given argument types and value addresses.
+bool Invoke(void* fn, std::vector<ffi_type*>& types, std::vector<void*>& values, ffi_type* result,
+            RawValue& out);
+
+// Checks that an object can take member calls; answers an error text or "".
+std::string CheckReceiver(const Host& host, ObjectRef object);
+
+}  // namespace orvex::host

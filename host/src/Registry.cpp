@@ -1,0 +1,274 @@
+// The class registry: module classes and controls from their definition
+// records, host classes and script classes, with the words the host fills.
+#include <cstring>
+
+#include "HostImpl.h"
+
+namespace orvex::host {
+namespace {
+
+int32_t AlignRecord(int32_t offset) {
+    return (offset + kRecordAlignment - 1) / kRecordAlignment * kRecordAlignment;
+}
+
+const char* Text(const char* s) { return s != nullptr ? s : ""; }
+
+// Width of a standard field of the given type, so a row's offset can be checked.
+int32_t FieldWidth(const std::string& type) {
+    if (SameName(type, "Integer") || SameName(type, "Color")) return 4;
+    if (SameName(type, "Boolean")) return 1;
+    if (SameName(type, "Double")) return 8;
+    return static_cast<int32_t>(sizeof(void*));
+}
+
+bool CountOk(int32_t count, const void* table) {
+    return count >= 0 && count <= kMaxRowCount && (count == 0 || table != nullptr);
+}
+
+// Fills a class's member lists from its rows; answers an error text or "".
+std::string ReadRows(Host::Impl& d, ClassInfo& cls, int32_t dataSize, NIMBPropertyDefinition* props,
+                     int32_t propCount, NIMBMethodDefinition* methods, int32_t methodCount,
+                     NIMBEventDefinition* events, int32_t eventCount) {
+    if (!CountOk(propCount, props) || !CountOk(methodCount, methods) || !CountOk(eventCount, events))
+        return "bad row table or count";
+    for (int32_t i = 0; i < propCount; ++i) {
+        const NIMBPropertyDefinition& row = props[i];
+        if (row.name == nullptr || row.type == nullptr || *row.name == '\0')
+            return "property row " + std::to_string(i) + " has no name or type";
+        PropertyInfo info;
+        info.row = &row;
+        info.name = row.name;
+        info.type = row.type;
+        info.group = Text(row.group);
+        info.readable = row.getter != nullptr;
+        info.writable = row.setter != nullptr;
+        bool standard = row.getter == NIMB_STANDARD_ACCESSOR || row.setter == NIMB_STANDARD_ACCESSOR;
+        if (standard && (row.param < 0 || int64_t(row.param) + FieldWidth(info.type) > dataSize))
+            return "property " + info.name + " has a field outside the record";
+        cls.properties.push_back(std::move(info));
+    }
+    for (int32_t i = 0; i < methodCount; ++i) {
+        const NIMBMethodDefinition& row = methods[i];
+        std::optional<Declaration> decl = row.declaration ? ParseDeclaration(row.declaration) : std::nullopt;
+        if (!decl) return std::string("malformed method declaration \"") + Text(row.declaration) + "\"";
+        if (row.function == nullptr) return "method " + decl->name + " has no function";
+        MethodInfo info;
+        info.row = &row;
+        info.decl = std::move(*decl);
+        info.assignable = row.setter != nullptr;
+        cls.methods.push_back(std::move(info));
+    }
+    for (int32_t i = 0; i < eventCount; ++i) {
+        NIMBEventDefinition& row = events[i];
+        std::optional<Declaration> decl = row.declaration ? ParseDeclaration(row.declaration) : std::nullopt;
+        if (!decl) return std::string("malformed event declaration \"") + Text(row.declaration) + "\"";
+        EventInfo info;
+        info.row = &row;
+        info.decl = std::move(*decl);
+        cls.events.push_back(std::move(info));
+    }
+    // Host words are filled only once the whole definition is accepted.
+    for (size_t i = 0; i < cls.events.size(); ++i) {
+        d.eventSlots.push_back({&cls, i});
+        events[i].hostWord = static_cast<intptr_t>(d.eventSlots.size());
+    }
+    return "";
+}
+
+bool Refuse(Host::Impl& d, const std::string& what, const std::string& name, const std::string& why) {
+    d.registrationErrors.push_back("cannot register " + what + " \"" + name + "\": " + why);
+    return false;
+}
+
+bool CheckName(Host::Impl& d, const std::string& what, const char* name) {
+    if (name == nullptr || *name == '\0') return Refuse(d, what, "", "no name");
+    if (d.byName.count(name) != 0) return Refuse(d, what, name, "the name is taken");
+    return true;
+}
+
+void Publish(Host::Impl& d, ClassInfo* cls, bool listed) {
+    d.byName[cls->name] = cls;
+    if (listed) d.registered.push_back(cls);
+}
+
+}  // namespace
+
+ClassInfo* Host::Impl::NewClass() {
+    ownedClasses.push_back(std::make_unique<ClassInfo>());
+    knownClasses.insert(ownedClasses.back().get());
+    return ownedClasses.back().get();
+}
+
+const ClassInfo* Host::Impl::AddHostClass(const std::string& name, int32_t dataSize, const ClassInfo* super) {
+    if (name.empty() || byName.count(name) != 0 || dataSize < 0 || dataSize > kMaxDataSize) return nullptr;
+    ClassInfo* cls = NewClass();
+    cls->name = name;
+    cls->super = super;
+    cls->isHostClass = true;
+    int32_t base = super != nullptr ? super->instanceSize : kFirstRecordOffset;
+    cls->recordOffset = AlignRecord(base);
+    cls->instanceSize = cls->recordOffset + dataSize;
+    byName[name] = cls;
+    hostClasses.push_back(cls);
+    return cls;
+}
+
+void RegisterClassDefinition(Host& host, NIMBClassDefinition* def) {
+    Host::Impl& d = host.impl();
+    if (def == nullptr) {
+        Refuse(d, "class", "", "no definition");
+        return;
+    }
+    if (!CheckName(d, "class", def->name)) return;
+    std::string name = def->name;
+    if (def->version != NIMB_PLUGIN_VERSION)
+        return void(Refuse(d, "class", name, "definition version " + std::to_string(def->version) +
+                                                 ", the host reads version " +
+                                                 std::to_string(NIMB_PLUGIN_VERSION)));
+    if (def->dataSize < 0 || def->dataSize > kMaxDataSize)
+        return void(Refuse(d, "class", name, "bad data size " + std::to_string(def->dataSize)));
+    const ClassInfo* super = nullptr;
+    if (def->superName != nullptr && *def->superName != '\0') {
+        auto it = d.byName.find(def->superName);
+        if (it == d.byName.end())
+            return void(Refuse(d, "class", name, std::string("no superclass \"") + def->superName + "\""));
+        super = it->second;
+        if (super->isControl || super->isScriptClass || super->isHostClass)
+            return void(Refuse(d, "class", name, std::string("cannot derive from \"") + def->superName + "\""));
+    }
+    if (!CountOk(def->eventInstanceCount, def->eventInstances))
+        return void(Refuse(d, "class", name, "bad event-instance table or count"));
+    for (int32_t i = 0; i < def->eventInstanceCount; ++i) {
+        if (def->eventInstances[i].name == nullptr || def->eventInstances[i].function == nullptr)
+            return void(Refuse(d, "class", name, "event-instance row " + std::to_string(i) + " is incomplete"));
+    }
+    auto cls = std::make_unique<ClassInfo>();
+    cls->name = name;
+    cls->super = super;
+    cls->classDef = def;
+    cls->recordOffset = AlignRecord(super != nullptr ? super->instanceSize : kFirstRecordOffset);
+    cls->instanceSize = cls->recordOffset + def->dataSize;
+    std::string why = ReadRows(d, *cls, def->dataSize, def->properties, def->propertyCount, def->methods,
+                               def->methodCount, def->events, def->eventCount);
+    if (!why.empty()) return void(Refuse(d, "class", name, why));
+    def->systemUse = cls->recordOffset;
+    d.ownedClasses.push_back(std::move(cls));
+    ClassInfo* stored = d.ownedClasses.back().get();
+    d.knownClasses.insert(stored);
+    Publish(d, stored, true);
+}
+
+void RegisterControlDefinition(Host& host, NIMBControlDefinition* def) {
+    Host::Impl& d = host.impl();
+    if (def == nullptr) return void(Refuse(d, "control", "", "no definition"));
+    if (!CheckName(d, "control", def->name)) return;
+    std::string name = def->name;
+    if (def->version != NIMB_PLUGIN_VERSION)
+        return void(Refuse(d, "control", name, "definition version " + std::to_string(def->version)));
+    if (def->dataSize < 0 || def->dataSize > kMaxDataSize)
+        return void(Refuse(d, "control", name, "bad data size " + std::to_string(def->dataSize)));
+    auto cls = std::make_unique<ClassInfo>();
+    cls->name = name;
+    cls->isControl = true;
+    cls->controlDef = def;
+    cls->recordOffset = kFirstRecordOffset;
+    cls->instanceSize = kFirstRecordOffset + def->dataSize;
+    std::string why = ReadRows(d, *cls, def->dataSize, def->properties, def->propertyCount, def->methods,
+                               def->methodCount, def->events, def->eventCount);
+    if (!why.empty()) return void(Refuse(d, "control", name, why));
+    def->systemUse = cls->recordOffset;
+    d.ownedClasses.push_back(std::move(cls));
+    ClassInfo* stored = d.ownedClasses.back().get();
+    d.knownClasses.insert(stored);
+    Publish(d, stored, true);
+}
+
+const ClassInfo* Host::RegisterHostClass(const std::string& name, int32_t dataSize, void (*ctor)(ObjectRef),
+                                         void (*dtor)(ObjectRef), const ClassInfo* super) {
+    if (super != nullptr && (impl_->knownClasses.count(super) == 0 || !super->isHostClass)) return nullptr;
+    const ClassInfo* made = impl_->AddHostClass(name, dataSize, super);
+    if (made == nullptr) return nullptr;
+    auto* cls = const_cast<ClassInfo*>(made);
+    cls->hostConstructor = ctor;
+    cls->hostDestructor = dtor;
+    return cls;
+}
+
+const ClassInfo* Host::RegisterHostClass(NIMBClassDefinition* def) {
+    Impl& d = *impl_;
+    if (def == nullptr || def->name == nullptr || d.byName.count(def->name) != 0) return nullptr;
+    const ClassInfo* super = nullptr;
+    if (def->superName != nullptr && *def->superName != '\0') {
+        auto it = d.byName.find(def->superName);
+        if (it == d.byName.end() || !it->second->isHostClass) return nullptr;
+        super = it->second;
+    }
+    if (def->dataSize < 0 || def->dataSize > kMaxDataSize) return nullptr;
+    auto cls = std::make_unique<ClassInfo>();
+    cls->name = def->name;
+    cls->super = super;
+    cls->isHostClass = true;
+    cls->classDef = def;
+    cls->hostConstructor = def->constructor;
+    cls->hostDestructor = def->destructor;
+    cls->recordOffset = AlignRecord(super != nullptr ? super->instanceSize : kFirstRecordOffset);
+    cls->instanceSize = cls->recordOffset + def->dataSize;
+    size_t errors = d.registrationErrors.size();
+    std::string why = ReadRows(d, *cls, def->dataSize, def->properties, def->propertyCount, def->methods,
+                               def->methodCount, def->events, def->eventCount);
+    if (!why.empty()) {
+        d.registrationErrors.resize(errors);
+        return nullptr;
+    }
+    def->systemUse = cls->recordOffset;
+    d.ownedClasses.push_back(std::move(cls));
+    ClassInfo* stored = d.ownedClasses.back().get();
+    d.knownClasses.insert(stored);
+    d.byName[stored->name] = stored;
+    d.hostClasses.push_back(stored);
+    return stored;
+}
+
+const std::vector<const ClassInfo*>& Host::HostClasses() const { return impl_->hostClasses; }
+
+const ClassInfo* Host::DefineScriptClass(const std::string& name, const ClassInfo* super) {
+    Impl& d = *impl_;
+    if (name.empty() || super == nullptr || d.knownClasses.count(super) == 0 || d.byName.count(name) != 0)
+        return nullptr;
+    if (super->isHostClass) return nullptr;
+    ClassInfo* cls = d.NewClass();
+    cls->name = name;
+    cls->super = super;
+    cls->isScriptClass = true;
+    cls->isControl = super->isControl;
+    cls->recordOffset = super->recordOffset;
+    cls->instanceSize = super->instanceSize;
+    d.byName[name] = cls;
+    return cls;
+}
+
+const std::vector<const ClassInfo*>& Host::Classes() const { return impl_->registered; }
+
+const ClassInfo* Host::FindClass(const std::string& name) const {
+    auto it = impl_->byName.find(name);
+    return it == impl_->byName.end() ? nullptr : it->second;
+}
+
+const ClassInfo* RecordClass(const ClassInfo* cls) {
+    while (cls != nullptr && cls->isScriptClass) cls = cls->super;
+    return cls;
+}
+
+const PropertyInfo* FindProperty(const ClassInfo* cls, const std::string& name, const ClassInfo** owner) {
+    for (; cls != nullptr; cls = cls->super) {
+        for (const PropertyInfo& p : cls->properties) {
+            if (SameName(p.name, name)) {
+                if (owner != nullptr) *owner = cls;
+                return &p;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace orvex::host
