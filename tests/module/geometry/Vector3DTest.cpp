@@ -1,0 +1,144 @@
+#include <cmath>
+#include <limits>
+
+#include "GeometryFixture.h"
+
+namespace orvex::geometry_test {
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+using Vector3DTest = GeometryTest;
+
+TEST_F(Vector3DTest, NewVectorIsZeroWithoutAnyConstructor) {
+    ExpectEq(Read(New("Vector3D")), {0, 0, 0});
+}
+
+TEST_F(Vector3DTest, ComponentsAreStoredInSinglePrecision) {
+    ObjectRef v = New("Vector3D");
+    Set(v, "X", Value::Dbl(0.1));
+    EXPECT_EQ(Get(v, "X").number, F(0.1));
+    EXPECT_NE(Get(v, "X").number, 0.1);
+    Call(v, "Vector3D", {Value::Dbl(0.2), Value::Dbl(1e-3), Value::Dbl(-7.7)});
+    ExpectEq(Read(v), {F(0.2), F(1e-3), F(-7.7)});
+}
+
+TEST_F(Vector3DTest, ConstructorMethodsAndCopy) {
+    ObjectRef v = Vec({1, 2, 3});
+    ObjectRef w = New("Vector3D");
+    Call(w, "Copy", {Value::Obj(v)});
+    ExpectEq(Read(w), {1, 2, 3});
+    Call(w, "Vector3D", {});
+    ExpectEq(Read(w), {0, 0, 0});
+    Call(w, "Vector3D", {Value::Obj(v)});
+    ExpectEq(Read(w), {1, 2, 3});
+}
+
+TEST_F(Vector3DTest, LengthAndNormalize) {
+    ObjectRef v = Vec({3, 4, 0});
+    EXPECT_EQ(CallDouble(v, "Length"), 5.0);
+    EXPECT_EQ(CallDouble(v, "LenSquared"), 25.0);
+    Call(v, "Normalize");
+    ExpectEq(Read(v), {F(3 * F(1.0 / 5)), F(4 * F(1.0 / 5)), 0});
+    ExpectNear(Read(v), {0.6, 0.8, 0});
+}
+
+TEST_F(Vector3DTest, LengthCarriesSinglePrecisionOnlyAndLenSquaredDoesNot) {
+    ObjectRef v = Vec({1, 1, 0});
+    EXPECT_EQ(CallDouble(v, "Length"), F(std::sqrt(2.0)));
+    ObjectRef w = Vec({0.1, 0, 0});
+    EXPECT_EQ(CallDouble(w, "LenSquared"), F(0.1) * F(0.1));
+}
+
+struct Rescale {
+    const char* method;
+    V3 start;
+    double assigned;
+    V3 expected;
+};
+
+class Vector3DRescaleTest : public GeometryTest, public ::testing::WithParamInterface<Rescale> {};
+
+TEST_P(Vector3DRescaleTest, AssigningLengthRescales) {
+    const Rescale& c = GetParam();
+    ObjectRef v = Vec(c.start);
+    CallResult r = H().Assign(v, c.method, {}, Value::Dbl(c.assigned));
+    ASSERT_TRUE(r.ok) << r.error;
+    ExpectEq(Read(v), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Vector3DRescaleTest,
+    ::testing::Values(Rescale{"Length", {0, 0, 3}, 2, {0, 0, 2}},
+                      Rescale{"Length", {0, 0, 3}, -2, {0, 0, -2}},
+                      Rescale{"Length", {0, 0, 3}, 3, {0, 0, 3}},
+                      Rescale{"Length", {0, 0, 0}, 5, {0, 0, 0}},
+                      Rescale{"LenSquared", {0, 3, 0}, 16, {0, 4, 0}},
+                      Rescale{"LenSquared", {0, 0, 0}, 16, {0, 0, 0}},
+                      // No length has a negative square: the vector stays as it was.
+                      Rescale{"LenSquared", {0, 3, 0}, -4, {0, 3, 0}},
+                      Rescale{"LenSquared", {1, 2, 3}, kNaN, {1, 2, 3}}));
+
+TEST_F(Vector3DTest, NormalizeLeavesZeroAndUnitVectorsAlone) {
+    ObjectRef zero = New("Vector3D");
+    Call(zero, "Normalize");
+    ExpectEq(Read(zero), {0, 0, 0});
+    ObjectRef unit = Vec({0, 1, 0});
+    Call(unit, "Normalize");
+    ExpectEq(Read(unit), {0, 1, 0});
+}
+
+TEST_F(Vector3DTest, ArithmeticGivesNewVectors) {
+    ObjectRef a = Vec({1, 2, 3});
+    ObjectRef b = Vec({0.5, -1, 4});
+    ExpectEq(Read(CallObject(a, "Plus", {Value::Obj(b)})), {1.5, 1, 7});
+    ExpectEq(Read(CallObject(a, "Minus", {Value::Obj(b)})), {0.5, 3, -1});
+    EXPECT_EQ(CallDouble(a, "Dot", {Value::Obj(b)}), 0.5 - 2 + 12);
+    ExpectEq(Read(CallObject(Vec({1, 0, 0}), "Cross", {Value::Obj(Vec({0, 1, 0}))})), {0, 0, 1});
+    ExpectEq(Read(CallObject(a, "Cross", {Value::Obj(b)})), {2 * 4 - 3 * -1, 3 * 0.5 - 1 * 4, 1 * -1 - 2 * 0.5});
+    ExpectEq(Read(a), {1, 2, 3});
+    ExpectEq(Read(b), {0.5, -1, 4});
+}
+
+TEST_F(Vector3DTest, InPlaceArithmetic) {
+    ObjectRef a = Vec({1, 2, 3});
+    Call(a, "Add", {Value::Obj(Vec({1, 1, 1}))});
+    ExpectEq(Read(a), {2, 3, 4});
+    Call(a, "Subtract", {Value::Obj(Vec({2, 0, 1}))});
+    ExpectEq(Read(a), {0, 3, 3});
+    Call(a, "MultiplyBy", {Value::Dbl(-2)});
+    ExpectEq(Read(a), {0, -6, -6});
+}
+
+TEST_F(Vector3DTest, ScalarsAreRoundedToSinglePrecisionFirst) {
+    ObjectRef a = Vec({9, 13, 1});
+    V3 expected{F(9 * F(0.1)), F(13 * F(0.1)), F(0.1)};
+    ASSERT_NE(expected.x, F(9 * 0.1)) << "the case must tell the two roundings apart";
+    ExpectEq(Read(CallObject(a, "Times", {Value::Dbl(0.1)})), expected);
+    Call(a, "MultiplyBy", {Value::Dbl(0.1)});
+    ExpectEq(Read(a), expected);
+}
+
+TEST_F(Vector3DTest, NilArguments) {
+    ObjectRef a = Vec({1, 2, 3});
+    const Value nil = Value::Nil();
+
+    ObjectRef plus = CallObject(a, "Plus", {nil});
+    ASSERT_NE(plus, nullptr);
+    EXPECT_NE(plus, a);
+    ExpectEq(Read(plus), {1, 2, 3});
+    Set(plus, "X", Value::Dbl(9));
+    ExpectEq(Read(a), {1, 2, 3});
+
+    ExpectEq(Read(CallObject(a, "Minus", {nil})), {1, 2, 3});
+    ExpectEq(Read(CallObject(a, "Cross", {nil})), {0, 0, 0});
+    EXPECT_EQ(CallDouble(a, "Dot", {nil}), 0.0);
+    Call(a, "Add", {nil});
+    Call(a, "Subtract", {nil});
+    ExpectEq(Read(a), {1, 2, 3});
+    Call(a, "Copy", {nil});
+    ExpectEq(Read(a), {0, 0, 0});
+}
+
+}  // namespace
+}  // namespace orvex::geometry_test
