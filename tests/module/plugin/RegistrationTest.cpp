@@ -1,0 +1,115 @@
+// The entry point and registration, seen from the host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Host.h"
+
+namespace orvex {
+namespace {
+
+using host::Host;
+using host::HostOptions;
+using host::ObjectRef;
+using host::Value;
+
+const std::vector<std::string> kRegistrationOrder = {
+    "Light3D",    "Vector3D", "Bounds3D",     "Quaternion", "Material", "Element3D", "Object3D",
+    "Group3D",    "VectorList", "UVList",     "TriangleList", "ColorList", "Trimesh", "OrvexSpace"};
+
+// The module's definitions the host received, in the order it received them.
+std::vector<std::string> ModuleClasses(const Host& host) {
+    std::vector<std::string> names;
+    for (const host::ClassInfo* cls : host.Classes())
+        if (std::find(kRegistrationOrder.begin(), kRegistrationOrder.end(), cls->name) != kRegistrationOrder.end())
+            names.push_back(cls->name);
+    return names;
+}
+
+Host& LoadWith(const HostOptions& options) {
+    Host& host = Host::Reset(options);
+    std::string error;
+    EXPECT_TRUE(host.Load(ORVEX_MODULE_PATH, &error)) << error;
+    return host;
+}
+
+struct VersionCase {
+    double version;
+    bool offered;
+    bool registers;
+};
+
+class RegistrationVersionTest : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(RegistrationVersionTest, OnlyHostsFromVersion59OnGetDefinitions) {
+    const VersionCase& c = GetParam();
+    HostOptions options;
+    options.version = c.version;
+    options.offerVersionService = c.offered;
+    Host& host = LoadWith(options);
+    std::vector<std::string> classes = ModuleClasses(host);
+    if (c.registers) {
+        for (const char* name : {"Vector3D", "Bounds3D", "Quaternion"})
+            EXPECT_NE(std::find(classes.begin(), classes.end(), name), classes.end()) << name;
+    } else {
+        EXPECT_TRUE(classes.empty());
+        EXPECT_EQ(host.New("Vector3D"), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, RegistrationVersionTest,
+                         ::testing::Values(VersionCase{5.9, true, true}, VersionCase{6.5, true, true},
+                                           VersionCase{5.89, true, false}, VersionCase{0.0, true, false},
+                                           VersionCase{5.9, false, false}));
+
+TEST(RegistrationTest, BuiltDefinitionsComeInTheFixedOrder) {
+    Host& host = LoadWith(HostOptions{});
+    std::vector<std::string> classes = ModuleClasses(host);
+    ASSERT_GE(classes.size(), 3u);
+    std::vector<size_t> positions;
+    for (const std::string& name : classes)
+        positions.push_back(std::find(kRegistrationOrder.begin(), kRegistrationOrder.end(), name) -
+                            kRegistrationOrder.begin());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end()) << "registered twice";
+}
+
+TEST(RegistrationTest, AHostWithoutTheVersionCallIsStillRegisteredWith) {
+    HostOptions options;
+    options.hiddenServices = {"RegisterPluginVersion"};
+    Host& host = LoadWith(options);
+    EXPECT_EQ(host.LookupCount("RegisterPluginVersion"), 1);
+    EXPECT_FALSE(ModuleClasses(host).empty());
+}
+
+// A service the host lacks is asked for again at every use (and, being
+// absent, never called); one that is found is asked for once.
+TEST(RegistrationTest, MissingServicesAreLookedUpAtEveryUse) {
+    for (const char* missing : {"CreateInstance", "pluginObjectType"}) {
+        HostOptions options;
+        options.hiddenServices = {missing};
+        Host& host = LoadWith(options);
+        ObjectRef v = host.New("Vector3D");
+        ASSERT_NE(v, nullptr);
+        int before = host.LookupCount(missing);
+        for (int i = 1; i <= 3; ++i) {
+            host::CallResult r = host.Call(v, "Plus", {Value::Obj(v)});
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(r.result.object, nullptr) << missing;
+            EXPECT_EQ(host.LookupCount(missing), before + i) << missing;
+        }
+        host.Unlock(v);
+        EXPECT_EQ(host.LiveInstanceCount(), 0u);
+    }
+    Host& host = LoadWith(HostOptions{});
+    ObjectRef v = host.New("Vector3D");
+    for (int i = 0; i < 3; ++i) host.Unlock(host.Call(v, "Plus", {Value::Obj(v)}).result.object);
+    EXPECT_EQ(host.LookupCount("pluginObjectType"), 1);
+    EXPECT_EQ(host.LookupCount("CreateInstance"), 1);
+    host.Unlock(v);
+}
+
+}  // namespace
+}  // namespace orvex
