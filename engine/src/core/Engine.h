@@ -10,9 +10,6 @@ namespace q3 {
 // True while Q3Exit is disposing the remaining objects.
 bool Stopping();
 
-// The live object for a handle, or null, posting nothing (for validity tests).
-Object* Peek(TQ3Object handle);
-
 uint32_t LiveCount();
 
 // Destroys every live object and answers how many there were.

@@ -48,6 +48,10 @@ TQ3Object Register(std::unique_ptr<Object> object);
 // The live object for a handle, or null with kQ3ErrorInvalidObject posted.
 Object* Find(TQ3Object handle);
 
+// The live object for a handle, or null, posting nothing (for validity tests
+// and for optional handles such as a vertex's attribute set).
+Object* Peek(TQ3Object handle);
+
 // The live object when it is of the given type (any level of its chain), or
 // null with kQ3ErrorInvalidObject / kQ3ErrorInvalidObjectType posted.
 template <typename T>

@@ -1,0 +1,217 @@
+#include "camera/Camera.h"
+
+#include <cmath>
+
+#include "core/Engine.h"
+#include "math/MathUtil.h"
+
+namespace q3 {
+
+TQ3Matrix4x4 Camera::WorldToView() const {
+    const TQ3CameraPlacement& p = data.cameraData.placement;
+    TQ3Vector3D z = Normalized(Sub(p.cameraLocation, p.pointOfInterest));
+    TQ3Vector3D x = Normalized(Cross(p.upVector, z));
+    TQ3Vector3D y = Cross(z, x);
+    TQ3Vector3D l = AsVector(p.cameraLocation);
+    TQ3Matrix4x4 m = Identity();
+    m.value[0][0] = x.x, m.value[0][1] = y.x, m.value[0][2] = z.x;
+    m.value[1][0] = x.y, m.value[1][1] = y.y, m.value[1][2] = z.y;
+    m.value[2][0] = x.z, m.value[2][1] = y.z, m.value[2][2] = z.z;
+    m.value[3][0] = -Dot(l, x), m.value[3][1] = -Dot(l, y), m.value[3][2] = -Dot(l, z);
+    return m;
+}
+
+TQ3Matrix4x4 Camera::ViewToFrustum() const {
+    const TQ3CameraRange& range = data.cameraData.range;
+    const TQ3CameraViewPort& port = data.cameraData.viewPort;
+    double f = 1.0 / std::tan(double(data.fov) * 0.5);
+    double a = data.aspectRatioXToY;
+    double sx = a >= 1.0 ? f / a : f;
+    double sy = a >= 1.0 ? f : f * a;
+    double kx = 2.0 / port.width, ky = 2.0 / port.height;
+    double cx = port.origin.x + port.width * 0.5, cy = port.origin.y - port.height * 0.5;
+    double h = range.hither, y = range.yon;
+    TQ3Matrix4x4 m{};
+    m.value[0][0] = float(sx * kx);
+    m.value[1][1] = float(sy * ky);
+    m.value[2][0] = float(cx * kx);
+    m.value[2][1] = float(cy * ky);
+    m.value[2][2] = float(y / (y - h));
+    m.value[2][3] = -1.0f;
+    m.value[3][2] = float(y * h / (y - h));
+    return m;
+}
+
+TQ3Matrix4x4 Camera::WorldToFrustum() const { return Multiply(WorldToView(), ViewToFrustum()); }
+
+bool ValidCameraData(const TQ3CameraData& data) {
+    const TQ3CameraPlacement& p = data.placement;
+    TQ3Vector3D look = Sub(p.cameraLocation, p.pointOfInterest);
+    bool ok = Length(look) > 0.0f && Length(Cross(p.upVector, look)) > 0.0f && data.range.hither > 0.0f &&
+              data.range.yon > data.range.hither && data.viewPort.width > 0.0f && data.viewPort.height > 0.0f &&
+              std::isfinite(data.range.yon);
+    if (!ok) PostError(kQ3ErrorInvalidParameter);
+    return ok;
+}
+
+}  // namespace q3
+
+using namespace q3;
+
+namespace {
+
+Camera* CameraOf(TQ3CameraObject camera) { return Get<Camera>(camera, kQ3ShapeTypeCamera); }
+
+bool ValidAngle(float fov, float aspect) {
+    bool ok = fov > 0.0f && fov < kQ3Pi && aspect > 0.0f && std::isfinite(aspect);
+    if (!ok) PostError(kQ3ErrorInvalidParameter);
+    return ok;
+}
+
+}  // namespace
+
+extern "C" {
+
+Q3_EXTERN TQ3CameraObject Q3ViewAngleAspectCamera_New(const TQ3ViewAngleAspectCameraData* data) {
+    if (!NotNull(data) || !ValidCameraData(data->cameraData) || !ValidAngle(data->fov, data->aspectRatioXToY))
+        return 0;
+    return Register(std::make_unique<Camera>(*data));
+}
+
+Q3_EXTERN TQ3ObjectType Q3Camera_GetType(TQ3CameraObject camera) {
+    Camera* c = CameraOf(camera);
+    return c ? c->LeafType() : kQ3ObjectTypeInvalid;
+}
+
+Q3_EXTERN TQ3Status Q3Camera_GetData(TQ3CameraObject camera, TQ3CameraData* data) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(data)) return kQ3Failure;
+    *data = c->data.cameraData;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Camera_SetData(TQ3CameraObject camera, const TQ3CameraData* data) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(data) || !ValidCameraData(*data)) return kQ3Failure;
+    c->data.cameraData = *data;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Camera_SetPlacement(TQ3CameraObject camera, const TQ3CameraPlacement* placement) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(placement)) return kQ3Failure;
+    TQ3CameraData next = c->data.cameraData;
+    next.placement = *placement;
+    if (!ValidCameraData(next)) return kQ3Failure;
+    c->data.cameraData = next;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Camera_GetPlacement(TQ3CameraObject camera, TQ3CameraPlacement* placement) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(placement)) return kQ3Failure;
+    *placement = c->data.cameraData.placement;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Camera_SetRange(TQ3CameraObject camera, const TQ3CameraRange* range) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(range)) return kQ3Failure;
+    TQ3CameraData next = c->data.cameraData;
+    next.range = *range;
+    if (!ValidCameraData(next)) return kQ3Failure;
+    c->data.cameraData = next;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Camera_GetRange(TQ3CameraObject camera, TQ3CameraRange* range) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(range)) return kQ3Failure;
+    *range = c->data.cameraData.range;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Camera_SetViewPort(TQ3CameraObject camera, const TQ3CameraViewPort* viewPort) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(viewPort)) return kQ3Failure;
+    TQ3CameraData next = c->data.cameraData;
+    next.viewPort = *viewPort;
+    if (!ValidCameraData(next)) return kQ3Failure;
+    c->data.cameraData = next;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Camera_GetViewPort(TQ3CameraObject camera, TQ3CameraViewPort* viewPort) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(viewPort)) return kQ3Failure;
+    *viewPort = c->data.cameraData.viewPort;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Camera_GetWorldToView(TQ3CameraObject camera, TQ3Matrix4x4* worldToView) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(worldToView)) return kQ3Failure;
+    *worldToView = c->WorldToView();
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Camera_GetViewToFrustum(TQ3CameraObject camera, TQ3Matrix4x4* viewToFrustum) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(viewToFrustum)) return kQ3Failure;
+    *viewToFrustum = c->ViewToFrustum();
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Camera_GetWorldToFrustum(TQ3CameraObject camera, TQ3Matrix4x4* worldToFrustum) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(worldToFrustum)) return kQ3Failure;
+    *worldToFrustum = c->WorldToFrustum();
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_GetData(TQ3CameraObject camera, TQ3ViewAngleAspectCameraData* data) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(data)) return kQ3Failure;
+    *data = c->data;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_SetData(TQ3CameraObject camera,
+                                                    const TQ3ViewAngleAspectCameraData* data) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(data) || !ValidCameraData(data->cameraData) ||
+        !ValidAngle(data->fov, data->aspectRatioXToY))
+        return kQ3Failure;
+    c->data = *data;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_SetFOV(TQ3CameraObject camera, float fov) {
+    Camera* c = CameraOf(camera);
+    if (!c || !ValidAngle(fov, c->data.aspectRatioXToY)) return kQ3Failure;
+    c->data.fov = fov;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_GetFOV(TQ3CameraObject camera, float* fov) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(fov)) return kQ3Failure;
+    *fov = c->data.fov;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_SetAspectRatio(TQ3CameraObject camera, float aspectRatioXToY) {
+    Camera* c = CameraOf(camera);
+    if (!c || !ValidAngle(c->data.fov, aspectRatioXToY)) return kQ3Failure;
+    c->data.aspectRatioXToY = aspectRatioXToY;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_GetAspectRatio(TQ3CameraObject camera, float* aspectRatioXToY) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(aspectRatioXToY)) return kQ3Failure;
+    *aspectRatioXToY = c->data.aspectRatioXToY;
+    return kQ3Success;
+}
+
+}  // extern "C"

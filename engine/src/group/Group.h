@@ -1,0 +1,65 @@
+// Groups: an ordered list of entries, each holding one reference and named
+// by a position that is unique within the group for as long as the entry
+// lives. Display groups submit their members in order; light groups hold
+// lights only.
+#pragma once
+
+#include <list>
+#include <unordered_map>
+
+#include "Q3Engine.h"
+#include "core/Object.h"
+
+namespace q3 {
+
+class Group : public Object {
+public:
+    explicit Group(std::initializer_list<TQ3ObjectType> types) : Object(types) {}
+    ~Group() override { Empty(); }
+
+    struct Entry {
+        TQ3GroupPosition position;
+        TQ3Object object;
+    };
+
+    // Adds (a new reference to) object at the end; 0 on failure.
+    TQ3GroupPosition Add(TQ3Object object);
+    void Empty();
+    Entry* At(TQ3GroupPosition position);   // null (kQ3ErrorInvalidParameter) for a stale position
+    TQ3Status Replace(TQ3GroupPosition position, TQ3Object object);
+    TQ3Object Remove(TQ3GroupPosition position);
+    TQ3GroupPosition First() const { return entries_.empty() ? 0 : entries_.front().position; }
+    TQ3GroupPosition Last() const { return entries_.empty() ? 0 : entries_.back().position; }
+    TQ3GroupPosition Next(TQ3GroupPosition position);      // 0 at the end
+    TQ3GroupPosition Previous(TQ3GroupPosition position);  // 0 at the start
+    TQ3Uns32 Count() const { return static_cast<TQ3Uns32>(entries_.size()); }
+    const std::list<Entry>& Entries() const { return entries_; }
+
+    // Whether this group may hold the object (type and no cycle).
+    bool Accepts(TQ3Object object);
+    // Whether group is this one or (recursively) one of its members.
+    bool Reaches(const Group* group, int depth = 0) const;
+
+    TQ3Status Submit(TQ3ViewObject view) override;
+
+    TQ3DisplayGroupState state = kQ3DisplayGroupStateMaskIsDrawn | kQ3DisplayGroupStateMaskIsPicked |
+                                 kQ3DisplayGroupStateMaskIsWritten;
+
+private:
+    TQ3GroupPosition NewPosition();
+    std::list<Entry> entries_;
+    std::unordered_map<TQ3GroupPosition, std::list<Entry>::iterator> index_;
+    TQ3GroupPosition lastPosition_ = 0;
+};
+
+// Calls fn(member) for each member of a live group handle, in order; false
+// for a handle that is not a group. For renderers walking light groups.
+template <typename Fn>
+bool ForEachMember(TQ3GroupObject group, Fn fn) {
+    Object* object = Peek(group);
+    if (!object || !object->IsType(kQ3ShapeTypeGroup)) return false;
+    for (const Group::Entry& entry : static_cast<Group*>(object)->Entries()) fn(entry.object);
+    return true;
+}
+
+}  // namespace q3

@@ -1,0 +1,149 @@
+// Pixmap and mipmap textures. Creation checks that the storage holds every
+// row the record describes, so readers of the pixels never run past it.
+#include "core/Engine.h"
+#include "shader/Shader.h"
+
+namespace q3 {
+
+TQ3Uns32 BytesPerPixel(TQ3PixelType type) {
+    switch (type) {
+    case kQ3PixelTypeRGB32:
+    case kQ3PixelTypeARGB32: return 4;
+    case kQ3PixelTypeRGB16:
+    case kQ3PixelTypeARGB16:
+    case kQ3PixelTypeRGB16_565: return 2;
+    case kQ3PixelTypeRGB24: return 3;
+    default: return 0;
+    }
+}
+
+TQ3Uns32 Texture::Width() const {
+    return LeafType() == kQ3TextureTypePixmap ? pixmap.width : mipmap.mipmaps[0].width;
+}
+
+TQ3Uns32 Texture::Height() const {
+    return LeafType() == kQ3TextureTypePixmap ? pixmap.height : mipmap.mipmaps[0].height;
+}
+
+}  // namespace q3
+
+using namespace q3;
+
+namespace {
+
+constexpr TQ3Uns32 kMaxTextureSide = 1u << 16;
+
+// The storage's size, when image is a live storage object.
+bool StorageSize(TQ3StorageObject image, TQ3Uns32* size) {
+    if (!Get<Object>(image, kQ3SharedTypeStorage)) return false;
+    return Q3Storage_GetSize(image, size) == kQ3Success;
+}
+
+// One image of width x height at offset with rowBytes fits in size bytes.
+bool ImageFits(TQ3Uns32 width, TQ3Uns32 height, TQ3Uns32 rowBytes, TQ3Uns32 offset, TQ3Uns32 bpp, TQ3Uns32 size) {
+    if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide || bpp == 0) return false;
+    uint64_t rowNeeded = uint64_t(width) * bpp;
+    if (rowBytes < rowNeeded) return false;
+    uint64_t end = uint64_t(offset) + uint64_t(rowBytes) * (height - 1) + rowNeeded;
+    return end <= size;
+}
+
+Texture* TextureOf(TQ3TextureObject texture) { return Get<Texture>(texture, kQ3SharedTypeTexture); }
+
+}  // namespace
+
+extern "C" {
+
+Q3_EXTERN TQ3TextureObject Q3PixmapTexture_New(const TQ3StoragePixmap* pixmap) {
+    if (!NotNull(pixmap)) return 0;
+    TQ3Uns32 size = 0;
+    if (!StorageSize(pixmap->image, &size)) return 0;
+    TQ3Uns32 bpp = BytesPerPixel(pixmap->pixelType);
+    if (pixmap->pixelSize != bpp * 8 ||
+        !ImageFits(pixmap->width, pixmap->height, pixmap->rowBytes, 0, bpp, size)) {
+        PostError(kQ3ErrorInvalidParameter);
+        return 0;
+    }
+    auto texture = std::make_unique<Texture>(kQ3TextureTypePixmap);
+    texture->pixmap = *pixmap;
+    texture->pixmap.image = 0;
+    Texture* raw = texture.get();
+    TQ3TextureObject handle = Register(std::move(texture));
+    if (handle) raw->image = AddReference(pixmap->image);
+    return handle;
+}
+
+Q3_EXTERN TQ3Status Q3PixmapTexture_GetPixmap(TQ3TextureObject texture, TQ3StoragePixmap* pixmap) {
+    Texture* t = Get<Texture>(texture, kQ3TextureTypePixmap);
+    if (!t || !NotNull(pixmap)) return kQ3Failure;
+    TQ3StorageObject image = AddReference(t->image);
+    if (!image) return kQ3Failure;
+    *pixmap = t->pixmap;
+    pixmap->image = image;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3TextureObject Q3MipmapTexture_New(const TQ3Mipmap* mipmap) {
+    if (!NotNull(mipmap)) return 0;
+    TQ3Uns32 size = 0;
+    if (!StorageSize(mipmap->image, &size)) return 0;
+    TQ3Uns32 bpp = BytesPerPixel(mipmap->pixelType);
+    // Without mipmapping only level 0 is used; with it, levels halve down to 1 x 1.
+    bool ok = ImageFits(mipmap->mipmaps[0].width, mipmap->mipmaps[0].height, mipmap->mipmaps[0].rowBytes,
+                        mipmap->mipmaps[0].offset, bpp, size);
+    if (ok && mipmap->useMipmapping) {
+        TQ3Uns32 w = mipmap->mipmaps[0].width, h = mipmap->mipmaps[0].height;
+        for (int level = 1; level < 32 && (w > 1 || h > 1); ++level) {
+            w = w > 1 ? w / 2 : 1;
+            h = h > 1 ? h / 2 : 1;
+            const TQ3MipmapImage& image = mipmap->mipmaps[level];
+            if (image.width != w || image.height != h ||
+                !ImageFits(image.width, image.height, image.rowBytes, image.offset, bpp, size)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (!ok) {
+        PostError(kQ3ErrorInvalidParameter);
+        return 0;
+    }
+    auto texture = std::make_unique<Texture>(kQ3TextureTypeMipmap);
+    texture->mipmap = *mipmap;
+    texture->mipmap.image = 0;
+    Texture* raw = texture.get();
+    TQ3TextureObject handle = Register(std::move(texture));
+    if (handle) raw->image = AddReference(mipmap->image);
+    return handle;
+}
+
+Q3_EXTERN TQ3Status Q3MipmapTexture_GetMipmap(TQ3TextureObject texture, TQ3Mipmap* mipmap) {
+    Texture* t = Get<Texture>(texture, kQ3TextureTypeMipmap);
+    if (!t || !NotNull(mipmap)) return kQ3Failure;
+    TQ3StorageObject image = AddReference(t->image);
+    if (!image) return kQ3Failure;
+    *mipmap = t->mipmap;
+    mipmap->image = image;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3ObjectType Q3Texture_GetType(TQ3TextureObject texture) {
+    Texture* t = TextureOf(texture);
+    return t ? t->LeafType() : kQ3ObjectTypeInvalid;
+}
+
+Q3_EXTERN TQ3Status Q3Texture_GetWidth(TQ3TextureObject texture, TQ3Uns32* width) {
+    Texture* t = TextureOf(texture);
+    if (!t || !NotNull(width)) return kQ3Failure;
+    *width = t->Width();
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Texture_GetHeight(TQ3TextureObject texture, TQ3Uns32* height) {
+    Texture* t = TextureOf(texture);
+    if (!t || !NotNull(height)) return kQ3Failure;
+    *height = t->Height();
+    return kQ3Success;
+}
+
+}  // extern "C"

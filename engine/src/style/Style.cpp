@@ -1,0 +1,143 @@
+#include "style/Style.h"
+
+#include "core/Engine.h"
+#include "view/View.h"
+
+namespace q3 {
+
+void ApplyStyle(const StyleValue& value, DrawState& state) {
+    switch (value.kind) {
+    case kQ3StyleTypeInterpolation: state.interpolation = TQ3InterpolationStyle(value.value); break;
+    case kQ3StyleTypeBackfacing: state.backfacing = TQ3BackfacingStyle(value.value); break;
+    case kQ3StyleTypeFill: state.fill = TQ3FillStyle(value.value); break;
+    case kQ3StyleTypeOrientation: state.orientation = TQ3OrientationStyle(value.value); break;
+    case kQ3StyleTypeFog: state.fog = value.fog; break;
+    case kQ3StyleTypePickID: state.pickID = value.pickID; break;
+    default: break;
+    }
+}
+
+TQ3Status Style::Submit(TQ3ViewObject view) {
+    View* v = ViewInPass(view);
+    if (!v) return kQ3Failure;
+    ApplyStyle(value, v->State());
+    return kQ3Success;
+}
+
+}  // namespace q3
+
+using namespace q3;
+
+namespace {
+
+// Enumerated styles accept only their own values (0..last).
+bool InRange(TQ3Int32 value, TQ3Int32 last) {
+    if (value >= 0 && value <= last) return true;
+    PostError(kQ3ErrorInvalidParameter);
+    return false;
+}
+
+bool ValidFog(const TQ3FogStyleData* data) {
+    if (!NotNull(data)) return false;
+    return InRange(data->state, kQ3On) && InRange(data->mode, kQ3FogModeAlpha);
+}
+
+TQ3Status SubmitValue(const StyleValue& value, TQ3ViewObject view) {
+    View* v = ViewInPass(view);
+    if (!v) return kQ3Failure;
+    ApplyStyle(value, v->State());
+    return kQ3Success;
+}
+
+StyleValue Enumerated(TQ3ObjectType kind, TQ3Int32 value) {
+    StyleValue style;
+    style.kind = kind;
+    style.value = value;
+    return style;
+}
+
+StyleValue Fog(const TQ3FogStyleData& data) {
+    StyleValue style;
+    style.kind = kQ3StyleTypeFog;
+    style.fog = data;
+    return style;
+}
+
+StyleValue PickID(TQ3PickID id) {
+    StyleValue style;
+    style.kind = kQ3StyleTypePickID;
+    style.pickID = id;
+    return style;
+}
+
+TQ3StyleObject NewStyle(const StyleValue& value) { return Register(std::make_unique<Style>(value)); }
+
+}  // namespace
+
+extern "C" {
+
+Q3_EXTERN TQ3ObjectType Q3Style_GetType(TQ3StyleObject style) {
+    Style* s = Get<Style>(style, kQ3ShapeTypeStyle);
+    return s ? s->LeafType() : kQ3ObjectTypeInvalid;
+}
+
+Q3_EXTERN TQ3Status Q3Style_Submit(TQ3StyleObject style, TQ3ViewObject view) {
+    Style* s = Get<Style>(style, kQ3ShapeTypeStyle);
+    return s ? s->Submit(view) : kQ3Failure;
+}
+
+Q3_EXTERN TQ3Status Q3InterpolationStyle_Submit(TQ3InterpolationStyle style, TQ3ViewObject view) {
+    if (!InRange(style, kQ3InterpolationStylePixel)) return kQ3Failure;
+    return SubmitValue(Enumerated(kQ3StyleTypeInterpolation, style), view);
+}
+
+Q3_EXTERN TQ3Status Q3BackfacingStyle_Submit(TQ3BackfacingStyle style, TQ3ViewObject view) {
+    if (!InRange(style, kQ3BackfacingStyleFlip)) return kQ3Failure;
+    return SubmitValue(Enumerated(kQ3StyleTypeBackfacing, style), view);
+}
+
+Q3_EXTERN TQ3Status Q3FillStyle_Submit(TQ3FillStyle style, TQ3ViewObject view) {
+    if (!InRange(style, kQ3FillStylePoints)) return kQ3Failure;
+    return SubmitValue(Enumerated(kQ3StyleTypeFill, style), view);
+}
+
+Q3_EXTERN TQ3Status Q3OrientationStyle_Submit(TQ3OrientationStyle style, TQ3ViewObject view) {
+    if (!InRange(style, kQ3OrientationStyleClockwise)) return kQ3Failure;
+    return SubmitValue(Enumerated(kQ3StyleTypeOrientation, style), view);
+}
+
+Q3_EXTERN TQ3Status Q3FogStyle_Submit(const TQ3FogStyleData* data, TQ3ViewObject view) {
+    if (!ValidFog(data)) return kQ3Failure;
+    return SubmitValue(Fog(*data), view);
+}
+
+Q3_EXTERN TQ3Status Q3PickIDStyle_Submit(TQ3PickID id, TQ3ViewObject view) { return SubmitValue(PickID(id), view); }
+
+Q3_EXTERN TQ3StyleObject Q3InterpolationStyle_New(TQ3InterpolationStyle style) {
+    if (!InRange(style, kQ3InterpolationStylePixel)) return 0;
+    return NewStyle(Enumerated(kQ3StyleTypeInterpolation, style));
+}
+
+Q3_EXTERN TQ3StyleObject Q3BackfacingStyle_New(TQ3BackfacingStyle style) {
+    if (!InRange(style, kQ3BackfacingStyleFlip)) return 0;
+    return NewStyle(Enumerated(kQ3StyleTypeBackfacing, style));
+}
+
+Q3_EXTERN TQ3StyleObject Q3FillStyle_New(TQ3FillStyle style) {
+    if (!InRange(style, kQ3FillStylePoints)) return 0;
+    return NewStyle(Enumerated(kQ3StyleTypeFill, style));
+}
+
+Q3_EXTERN TQ3StyleObject Q3OrientationStyle_New(TQ3OrientationStyle style) {
+    if (!InRange(style, kQ3OrientationStyleClockwise)) return 0;
+    return NewStyle(Enumerated(kQ3StyleTypeOrientation, style));
+}
+
+Q3_EXTERN TQ3StyleObject Q3FogStyle_New(const TQ3FogStyleData* data) {
+    if (!ValidFog(data)) return 0;
+    return NewStyle(Fog(*data));
+}
+
+Q3_EXTERN TQ3StyleObject Q3PickIDStyle_New(TQ3PickID id) { return NewStyle(PickID(id)); }
+
+}  // extern "C"

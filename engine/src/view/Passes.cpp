@@ -1,0 +1,180 @@
+// Starting and ending passes, and the state stack calls valid inside them.
+#include <cmath>
+
+#include "camera/Camera.h"
+#include "core/Engine.h"
+#include "math/Bounds.h"
+#include "math/MathUtil.h"
+#include "view/View.h"
+
+using namespace q3;
+
+namespace {
+
+View* ViewOf(TQ3ViewObject view) { return Get<View>(view, kQ3ObjectTypeView); }
+
+// The view in the given pass; posts kQ3ErrorViewNotStarted otherwise.
+View* ViewIn(TQ3ViewObject view, PassKind kind) {
+    View* v = ViewOf(view);
+    if (!v) return nullptr;
+    if (v->pass != kind) {
+        PostError(kQ3ErrorViewNotStarted);
+        return nullptr;
+    }
+    return v;
+}
+
+TQ3Status StartBounds(TQ3ViewObject view, TQ3ComputeBounds compute, PassKind kind) {
+    View* v = ViewOf(view);
+    if (!v) return kQ3Failure;
+    if (compute != kQ3ComputeBoundsExact && compute != kQ3ComputeBoundsApproximate) {
+        PostError(kQ3ErrorInvalidParameter);
+        return kQ3Failure;
+    }
+    v->BeginPass(kind);
+    v->computeBounds = compute;
+    return kQ3Success;
+}
+
+// The world ray through the pick's window point (pixel centres at +0.5).
+bool MakeRay(const View& v, const Pick& pick, PickRay* ray) {
+    Camera* camera = static_cast<Camera*>(Peek(v.camera));
+    if (!camera) {
+        PostError(kQ3ErrorNoCamera);
+        return false;
+    }
+    TQ3Area area;
+    if (!v.drawContext || !GetDrawContextArea(v.drawContext, &area) || !(area.max.x > area.min.x) ||
+        !(area.max.y > area.min.y)) {
+        PostError(kQ3ErrorNoDrawContext);
+        return false;
+    }
+    ray->worldToFrustum = camera->WorldToFrustum();
+    TQ3Matrix4x4 frustumToWorld;
+    if (!Invert(ray->worldToFrustum, &frustumToWorld)) {
+        PostError(kQ3ErrorNonInvertibleMatrix);
+        return false;
+    }
+    ray->area = area;
+    ray->pixel = {pick.data.point.x + 0.5f, pick.data.point.y + 0.5f};
+    float fx = (ray->pixel.x - area.min.x) / (area.max.x - area.min.x) * 2.0f - 1.0f;
+    float fy = 1.0f - (ray->pixel.y - area.min.y) / (area.max.y - area.min.y) * 2.0f;
+    TQ3Point3D nearPoint = TransformPoint({fx, fy, 0.0f}, frustumToWorld);
+    TQ3Point3D farPoint = TransformPoint({fx, fy, -1.0f}, frustumToWorld);
+    ray->eye = camera->data.cameraData.placement.cameraLocation;
+    ray->origin = nearPoint;
+    ray->direction = Normalized(Sub(farPoint, nearPoint));
+    ray->vertexTolerance = std::fabs(pick.data.vertexTolerance);
+    ray->edgeTolerance = std::fabs(pick.data.edgeTolerance);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+Q3_EXTERN TQ3Status Q3View_StartRendering(TQ3ViewObject view) {
+    View* v = ViewOf(view);
+    if (!v) return kQ3Failure;
+    v->BeginPass(PassKind::Rendering);
+    RenderSetup setup;
+    setup.view = view;
+    setup.camera = v->camera;
+    setup.lightGroup = v->lightGroup;
+    setup.drawContext = v->drawContext;
+    setup.renderer = v->renderer;
+    if (!v->camera) {
+        PostError(kQ3ErrorNoCamera);
+    } else if (!v->drawContext) {
+        PostError(kQ3ErrorNoDrawContext);
+    } else if (!v->renderer) {
+        PostError(kQ3ErrorRendererNotSet);
+    } else {
+        v->renderPass = BeginRenderPass(setup);
+    }
+    // Without a renderer pass the pass still runs, so that the caller's
+    // submissions and End call stay balanced; it draws nothing.
+    v->passFailed = !v->renderPass;
+    return v->passFailed ? kQ3Failure : kQ3Success;
+}
+
+Q3_EXTERN TQ3ViewStatus Q3View_EndRendering(TQ3ViewObject view) {
+    View* v = ViewIn(view, PassKind::Rendering);
+    if (!v) return kQ3ViewStatusError;
+    TQ3ViewStatus status = kQ3ViewStatusError;
+    if (v->renderPass && v->renderPass->Finish() == kQ3Success) status = kQ3ViewStatusDone;
+    v->EndPass();
+    return status;
+}
+
+Q3_EXTERN TQ3Status Q3View_StartBoundingBox(TQ3ViewObject view, TQ3ComputeBounds computeBounds) {
+    return StartBounds(view, computeBounds, PassKind::BoundingBox);
+}
+
+Q3_EXTERN TQ3ViewStatus Q3View_EndBoundingBox(TQ3ViewObject view, TQ3BoundingBox* result) {
+    if (!NotNull(result)) return kQ3ViewStatusError;
+    View* v = ViewIn(view, PassKind::BoundingBox);
+    if (!v) return kQ3ViewStatusError;
+    *result = v->box;
+    v->EndPass();
+    return kQ3ViewStatusDone;
+}
+
+Q3_EXTERN TQ3Status Q3View_StartBoundingSphere(TQ3ViewObject view, TQ3ComputeBounds computeBounds) {
+    return StartBounds(view, computeBounds, PassKind::BoundingSphere);
+}
+
+// Exact: a close enclosing sphere of every point (see EnclosingSphere);
+// approximate: the sphere around the points' box.
+Q3_EXTERN TQ3ViewStatus Q3View_EndBoundingSphere(TQ3ViewObject view, TQ3BoundingSphere* result) {
+    if (!NotNull(result)) return kQ3ViewStatusError;
+    View* v = ViewIn(view, PassKind::BoundingSphere);
+    if (!v) return kQ3ViewStatusError;
+    *result = v->computeBounds == kQ3ComputeBoundsExact ? EnclosingSphere(v->points) : SphereAroundBox(v->box);
+    v->EndPass();
+    return kQ3ViewStatusDone;
+}
+
+Q3_EXTERN TQ3Status Q3View_StartPicking(TQ3ViewObject view, TQ3PickObject pick) {
+    View* v = ViewOf(view);
+    if (!v) return kQ3Failure;
+    Pick* p = Get<Pick>(pick, kQ3ObjectTypePick);
+    if (!p) return kQ3Failure;
+    PickRay ray;
+    if (!MakeRay(*v, *p, &ray)) return kQ3Failure;
+    v->BeginPass(PassKind::Picking);
+    p->EmptyHits();
+    v->pick = AddReference(pick);
+    v->ray = ray;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3ViewStatus Q3View_EndPicking(TQ3ViewObject view) {
+    View* v = ViewIn(view, PassKind::Picking);
+    if (!v) return kQ3ViewStatusError;
+    if (Pick* p = static_cast<Pick*>(Peek(v->pick))) p->FinishPass();
+    v->EndPass();
+    return kQ3ViewStatusDone;
+}
+
+Q3_EXTERN TQ3Status Q3View_GetLocalToWorldMatrixState(TQ3ViewObject view, TQ3Matrix4x4* matrix) {
+    if (!NotNull(matrix)) return kQ3Failure;
+    View* v = ViewInPass(view);
+    if (!v) return kQ3Failure;
+    *matrix = v->State().localToWorld;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Push_Submit(TQ3ViewObject view) {
+    View* v = ViewInPass(view);
+    if (!v) return kQ3Failure;
+    v->Push();
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Pop_Submit(TQ3ViewObject view) {
+    View* v = ViewInPass(view);
+    return v ? v->Pop() : kQ3Failure;
+}
+
+}  // extern "C"
