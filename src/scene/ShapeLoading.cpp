@@ -1,0 +1,92 @@
+// Shapes of an Object3D from 3DMF bytes (a host string or a whole file) and
+// from engine handles a script holds.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "OsWindows.h"
+#include "plugin/HostServices.h"
+#include "scene/Object3D.h"
+
+namespace orvex {
+namespace {
+
+// The bytes of a host string: its text and the 32-bit length at byte 12.
+std::string StringBytes(NIMBObject string) {
+    if (string == nullptr) return {};
+    const char* text = nimb::StringGetCString(string);
+    uint32_t length = 0;
+    std::memcpy(&length, reinterpret_cast<const char*>(string) + NIMB_STRING_LENGTH_OFFSET, sizeof length);
+    if (text == nullptr) return {};
+    return std::string(text, length);
+}
+
+}  // namespace
+
+void AddShapeFromBuffer(NIMBObject self, const unsigned char* bytes, uint32_t length, int32_t insertPos) {
+    Object3DData* object = ObjectRecord(self);
+    if (object == nullptr || !CheckInsertPosition(*object, insertPos)) return;
+    TQ3GroupObject group = Q3DisplayGroup_New();
+    if (group == 0) return;
+    TQ3FileObject file = Q3File_New();
+    // The storage reads the bytes in place; the file keeps its own reference to it.
+    TQ3StorageObject storage = Q3MemoryStorage_NewBuffer(const_cast<unsigned char*>(bytes), length, length);
+    Q3File_SetStorage(file, storage);
+    if (storage != 0) Q3Object_Dispose(storage);
+    TQ3FileMode mode = 0;
+    Q3File_OpenRead(file, &mode);
+    // Every object takes at least one byte, so a reader that stops advancing
+    // cannot keep the loop going past the end of the data.
+    for (uint64_t reads = 0; reads <= length && Q3File_IsEndOfFile(file) == kQ3False; ++reads) {
+        if (TQ3Object read = Q3File_ReadObject(file)) {
+            Q3Group_AddObject(group, read);
+            Q3Object_Dispose(read);
+        }
+    }
+    InsertShape(*object, group, insertPos);
+    Q3File_Close(file);
+    if (file != 0) Q3Object_Dispose(file);
+}
+
+void AddShapeFromString(NIMBObject self, NIMBObject data, int32_t insertPos) {
+    const std::string bytes = StringBytes(data);
+    AddShapeFromBuffer(self, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                       insertPos);
+}
+
+void AddShapeFromFile(NIMBObject self, NIMBObject file, int32_t insertPos) {
+    if (ObjectRecord(self) == nullptr || file == nullptr) return;
+    NIMBObject pathString = nimb::NIMBpathFromFolderItem(file);
+    if (pathString == nullptr) return;
+    // The path ends at its first zero byte, as the open call reads it.
+    const std::string path = StringBytes(pathString).c_str();
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+    nimb::NIMBUnlockString(pathString);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return;
+
+    const int32_t size = static_cast<int32_t>(GetFileSize(handle, nullptr));
+    unsigned char* buffer = size > 0 ? static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size))) : nullptr;
+    DWORD read = 0;
+    if (buffer != nullptr && ReadFile(handle, buffer, static_cast<DWORD>(size), &read, nullptr) == FALSE) read = 0;
+    CloseHandle(handle);
+    // Only what the read delivered is parsed; nothing read is an empty file.
+    if (read > static_cast<DWORD>(size)) read = 0;
+    if (buffer != nullptr && read > 0) AddShapeFromBuffer(self, buffer, read, insertPos);
+    std::free(buffer);
+}
+
+void AddShapeFromHandle(NIMBObject self, int32_t handle, int32_t insertPos) {
+    Object3DData* object = ObjectRecord(self);
+    if (object == nullptr || !CheckInsertPosition(*object, insertPos)) return;
+    const TQ3Object shape = static_cast<TQ3Object>(handle);
+    // A zero, stale or forged handle is refused: only live engine objects are drawn.
+    TQ3Object reference = Q3Object_IsValid(shape) == kQ3True ? Q3Shared_GetReference(shape) : 0;
+    if (reference == 0) {
+        RaiseException("NilObjectException");
+        return;
+    }
+    InsertShape(*object, reference, insertPos);
+}
+
+}  // namespace orvex

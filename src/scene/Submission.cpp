@@ -1,0 +1,157 @@
+#include "scene/Submission.h"
+
+#include "geometry/Bounds3D.h"
+#include "plugin/HostServices.h"
+#include "plugin/OrvexUtil.h"
+#include "scene/Element3D.h"
+#include "scene/Group3D.h"
+
+namespace orvex {
+namespace {
+
+// A pass that keeps asking for another traversal ends after this many.
+constexpr int kMaxPasses = 100;
+
+// Bounds computations started from Render handlers inside a bounds pass nest;
+// deeper than this (an element bounding itself from its own handler) they
+// compute nothing, so the recursion ends.
+constexpr int kMaxBoundsNesting = 8;
+int gBoundsNesting = 0;
+
+using RenderHandler = void (*)(NIMBObject element, int32_t view);
+
+TQ3ViewObject NewBoundsView() {
+    TQ3ViewObject view = Q3View_New();
+    TQ3ViewAngleAspectCameraData data{};
+    data.cameraData.placement.cameraLocation = TQ3Point3D{0, 1, 10};
+    data.cameraData.placement.pointOfInterest = TQ3Point3D{0, 0, 0};
+    data.cameraData.placement.upVector = TQ3Vector3D{0, 1, 0};
+    data.cameraData.range = TQ3CameraRange{1, 10000};
+    data.cameraData.viewPort = TQ3CameraViewPort{{-1, 1}, 2, 2};
+    data.fov = 0.7853982f;
+    data.aspectRatioXToY = 1;
+    TQ3CameraObject camera = Q3ViewAngleAspectCamera_New(&data);
+    Q3View_SetCamera(view, camera);
+    if (camera != 0) Q3Object_Dispose(camera);
+    return view;
+}
+
+// Keeps an object alive while script code that runs inside may drop its locks.
+class Held {
+public:
+    explicit Held(NIMBObject object) : object_(object) { nimb::NIMBLockObject(object_); }
+    ~Held() { nimb::NIMBUnlockObject(object_); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    NIMBObject object_;
+};
+
+void SubmitLeaf(NIMBObject element, Element3DData& data, TQ3ViewObject view) {
+    Q3Push_Submit(view);
+    const TQ3Vector3D translation = ToVector3D(ElementPosition(data));
+    Q3TranslateTransform_Submit(&translation, view);
+    const TQ3Quaternion orientation = ElementOrientation(data);
+    Q3QuaternionTransform_Submit(&orientation, view);
+    const TQ3Vector3D scale = ToVector3D(ElementScale(data));
+    Q3ScaleTransform_Submit(&scale, view);
+    Q3PickIDStyle_Submit(reinterpret_cast<TQ3PickID>(element), view);
+    if (data.NullShader) {
+        if (NullIlluminationShader == 0) NullIlluminationShader = Q3NULLIllumination_New();
+        Q3Shader_Submit(NullIlluminationShader, view);
+    }
+    if (data.RenderBackFaces) Q3BackfacingStyle_Submit(kQ3BackfacingStyleFlip, view);
+    if (void* handler = nimb::GetEventInstance(element, RenderEventWord()))
+        reinterpret_cast<RenderHandler>(handler)(element, static_cast<int32_t>(view));
+    // The handler may have changed anything; only the view is used from here.
+    Q3Pop_Submit(view);
+}
+
+}  // namespace
+
+void SubmitElement(NIMBObject element, TQ3ViewObject view) {
+    Element3DData* data = ElementRecord(element);
+    if (data == nullptr || !data->Visible) return;
+    Held held(element);
+    if (data->IsGroup) {
+        UpdateGroup(element);
+        // A member's handler may change the list: the count is read afresh each time.
+        for (uint32_t i = 0; i < GroupMemberCount(element); ++i) SubmitElement(GroupMember(element, i), view);
+        return;
+    }
+    SubmitLeaf(element, *data, view);
+}
+
+void ComputeBoundsInto(NIMBObject element, NIMBObject bounds) {
+    const Element3DData* data = ElementRecord(element);
+    const Bounds3DData* target = Bounds3DRecord(bounds);
+    if (data == nullptr || target == nullptr || !data->Visible) return;
+    const int32_t type = target->type;
+    if (type != kBoundsTypeSphere && type != kBoundsTypeBox) return;
+    if (gBoundsNesting >= kMaxBoundsNesting) return;
+
+    // The module-wide view serves the outermost computation; one started from
+    // a Render handler inside it gets a view of its own for its own result.
+    const bool nested = gBoundsNesting > 0;
+    TQ3ViewObject view;
+    if (nested) {
+        view = NewBoundsView();
+    } else {
+        if (BoundsView == 0) BoundsView = NewBoundsView();
+        view = BoundsView;
+    }
+    Held heldElement(element);
+    Held heldBounds(bounds);
+    ++gBoundsNesting;
+
+    // The result is gathered apart from the record, which handlers may change.
+    Bounds3DData result = *target;
+    if (type == kBoundsTypeSphere) {
+        Q3View_StartBoundingSphere(view, kQ3ComputeBoundsExact);
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
+            SubmitElement(element, view);
+            if (Q3View_EndBoundingSphere(view, &result.sphere) != kQ3ViewStatusRetraverse) break;
+        }
+    } else {
+        Q3View_StartBoundingBox(view, kQ3ComputeBoundsExact);
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
+            SubmitElement(element, view);
+            if (Q3View_EndBoundingBox(view, &result.box) != kQ3ViewStatusRetraverse) break;
+        }
+    }
+
+    --gBoundsNesting;
+    if (nested && view != 0) Q3Object_Dispose(view);
+    if (Bounds3DData* stored = Bounds3DRecord(bounds)) {
+        if (type == kBoundsTypeSphere) {
+            stored->sphere = result.sphere;
+            stored->box.isEmpty = kQ3True;
+        } else {
+            stored->box = result.box;
+            stored->sphere.isEmpty = kQ3True;
+        }
+    }
+}
+
+NIMBObject ComputeBounds(NIMBObject self, int32_t type) {
+    NIMBObject bounds = nimb::PluginNewInstance("Bounds3D");
+    Bounds3DData* data = Bounds3DRecord(bounds);
+    if (data == nullptr) return bounds;
+    data->type = type;
+    ComputeBoundsInto(self, bounds);
+    return bounds;
+}
+
+void UpdateBounds(NIMBObject self) {
+    const Element3DData* data = ElementRecord(self);
+    if (data == nullptr || !data->Visible) return;
+    Held held(self);
+    if (data->IsGroup) {
+        UpdateGroup(self);
+        for (uint32_t i = 0; i < GroupMemberCount(self); ++i) UpdateBounds(GroupMember(self, i));
+    }
+    if (NIMBObject bounds = ElementRecord(self)->Bounds) ComputeBoundsInto(self, bounds);
+}
+
+}  // namespace orvex

@@ -1,0 +1,25 @@
+// The one way into a running engine pass for every element, and the bounds
+// computations built on it.
+#pragma once
+
+#include <cstdint>
+
+#include "Q3Engine.h"
+#include "nimb_plugin.h"
+
+namespace orvex {
+
+// Submits an element into a pass the caller has started: a group is brought
+// up to date and flattened into its members; any other element pushes its
+// transform, pick identity and styles, raises Render with the view, and pops.
+void SubmitElement(NIMBObject element, TQ3ViewObject view);
+
+// Runs a bounds pass over the element and stores the result in the Bounds3D,
+// by the type it already has (1 sphere, 2 box; anything else does nothing).
+void ComputeBoundsInto(NIMBObject element, NIMBObject bounds);
+
+// The script methods "ComputeBounds(type as Integer) as Bounds3D" and "UpdateBounds".
+NIMBObject ComputeBounds(NIMBObject self, int32_t type);
+void UpdateBounds(NIMBObject self);
+
+}  // namespace orvex
