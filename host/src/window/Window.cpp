@@ -102,6 +102,19 @@ void Window::Open(ControlSlot& slot) {
         fn(slot.instance);
 }
 
+void Window::Remove(ObjectRef control) {
+    for (auto it = controls_.begin(); it != controls_.end(); ++it) {
+        if ((*it)->instance != control || (*it)->opened) continue;
+        std::unique_ptr<ControlSlot> slot = std::move(*it);
+        controls_.erase(it);
+        if (capture_ == slot.get()) capture_ = nullptr;
+        Host& host = Host::Get();
+        if (host.IsLive(control)) host.Unlock(control);
+        OsWindow_Dispose(slot->surface);
+        return;
+    }
+}
+
 void Window::RedrawControl(ControlSlot& slot) {
     slot.invalid = false;
     auto fn = reinterpret_cast<BehaviourGraphicsFn>(Host::Get().Behaviour(slot.instance, kNIMBBehaviourRedraw));

@@ -42,6 +42,8 @@ public:
     ControlSlot* Add(ObjectRef control, int32_t left, int32_t top, int32_t width, int32_t height,
                      std::string* error);
     void Open(ControlSlot& slot);
+    // Takes back a control that was never opened (its setup failed).
+    void Remove(ObjectRef control);
 
     // Every control's redraw behaviour; RedrawInvalid only those marked invalid.
     void Redraw();

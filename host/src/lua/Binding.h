@@ -1,0 +1,109 @@
+// Internals of the Lua binding, shared by its units. The binding works from
+// the definition records alone: it knows no class of any module.
+#pragma once
+
+#include <lua.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Host.h"
+
+namespace orvex::host::lua {
+
+inline constexpr const char* kObjectMeta = "orvex.object";
+inline constexpr const char* kWindowMeta = "orvex.window";
+inline constexpr const char* kExceptionMeta = "orvex.exception";
+
+// Errors inside the binding are C++ exceptions until the entry function
+// has left every C++ frame; only then is the Lua error raised, so no
+// destructor is skipped by Lua's longjmp.
+struct BindingError {
+    std::string message;         // a plain message (the location is added)
+    std::string exceptionClass;  // or a host exception
+    std::string member;
+    bool pending = false;        // or the pending Lua error value
+};
+[[noreturn]] int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Runs fn as a Lua C function; a BindingError becomes the Lua error.
+int Protected(lua_State* L, lua_CFunction fn);
+template <lua_CFunction F>
+int Entry(lua_State* L) {
+    return Protected(L, F);
+}
+
+// The state calls into the host come from; event handlers run on it.
+lua_State* CurrentState();
+class StateScope {
+public:
+    explicit StateScope(lua_State* L);
+    ~StateScope();
+
+private:
+    lua_State* previous_;
+};
+
+// Objects: one userdata per live host object (identity kept), one lock each.
+void InstallObjects(lua_State* L);
+// Pushes the object (nil for nullptr). ownsLock: the caller's lock passes to
+// the Lua value (released at once when the object already has one).
+void PushObject(lua_State* L, ObjectRef object, bool ownsLock);
+// The host object at idx, or nullptr when it is not one.
+ObjectRef ToObject(lua_State* L, int idx);
+// The table of Lua fields of an object (created when create is set); pushes
+// it, or nothing and returns false.
+bool PushFields(lua_State* L, ObjectRef object, bool create);
+// obj[key] = value with the rules of assignment (fails on bad members).
+void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx);
+// Called when the runtime shuts down: values left are not unlocked twice.
+void ShutdownObjects(lua_State* L);
+
+// Classes: global tables for every registered class; script subclasses.
+void InstallClasses(lua_State* L);
+// The table of a class (registered, host or script); pushes nil if none.
+void PushClassTable(lua_State* L, const ClassInfo* cls);
+
+// Members along a class chain (most derived first); names compare without case.
+bool SameName(const std::string& a, const std::string& b);
+const PropertyInfo* FindProperty(const ClassInfo* cls, const std::string& name);
+std::vector<const MethodInfo*> FindMethods(const ClassInfo* cls, const std::string& name);
+const EventInfo* FindEvent(const ClassInfo* cls, const std::string& name);
+
+// Values by declared type.
+// Converts the Lua value at idx to the declared type; false when it does not fit.
+bool ToValue(lua_State* L, int idx, const std::string& type, Value* out);
+bool Fits(lua_State* L, int idx, const std::string& type);
+// Pushes a value; objects in it carry a lock owned by the caller when owned.
+void PushValue(lua_State* L, const Value& value, bool owned);
+// The value a declared default literal stands for.
+Value DefaultValue(const std::string& type, const std::optional<std::string>& text);
+
+// Calls: overload choice, defaults, ByRef results. Each pushes its results
+// and returns their count, or raises a Lua error.
+int CallMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg);
+int AssignMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg);
+// Runs a constructor method of cls on a fresh instance (args from firstArg);
+// returns false when the class has none to run for no arguments.
+void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firstArg);
+// Fails with the error of a failed host call (host exception or message).
+[[noreturn]] void RaiseCallError(lua_State* L, const CallResult& result, const std::string& what);
+// An error raised by a Lua event handler while the host was calling; raised
+// again once control is back in the binding (RaisePendingError fails with
+// it when there is one).
+void SetPendingError(lua_State* L);  // pops the error value
+void RaisePendingError(lua_State* L);
+[[noreturn]] void FailPending(lua_State* L);  // pops the error value
+bool HasPendingError(lua_State* L);
+
+// Event handlers: a host EventHandler that calls the Lua function found for
+// the event on the instance (its fields, then its class tables).
+EventHandler MakeEventHandler(const std::string& event);
+
+// Windows, pictures, the Host table, FolderItem.
+void InstallWindows(lua_State* L);
+void CloseAllWindows(lua_State* L);
+void InstallPictureExtras(lua_State* L);
+void InstallHostTable(lua_State* L, bool runtime, std::vector<std::string>* debugLines);
+
+}  // namespace orvex::host::lua

@@ -1,0 +1,275 @@
+// Method calls from Lua: the overload whose parameters fit the arguments,
+// declared defaults for missing trailing arguments, ByRef results after the
+// result, host exceptions as Lua errors.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+
+#include "lua/Binding.h"
+
+namespace orvex::host::lua {
+
+namespace {
+
+char kPendingKey;
+
+struct Fit {
+    const MethodInfo* method = nullptr;
+    int badArg = 0;  // 1-based argument that did not fit, 0: count mismatch
+};
+
+std::vector<const ParamInfo*> Visible(const MethodInfo& m) {
+    std::vector<const ParamInfo*> params;
+    for (const ParamInfo& p : m.decl.params)
+        if (!p.byRef) params.push_back(&p);
+    return params;
+}
+
+// How well the arguments fit a parameter list: -1 when they do not; more
+// for exact kinds (an integer for Integer rather than for Double).
+int Score(lua_State* L, const MethodInfo& m, int firstArg, int nargs, int* badArg) {
+    std::vector<const ParamInfo*> params = Visible(m);
+    size_t required = 0;
+    for (size_t i = 0; i < params.size(); ++i)
+        if (!params[i]->defaultText) required = i + 1;
+    *badArg = 0;
+    if (size_t(nargs) < required || size_t(nargs) > params.size()) return -1;
+    int score = 1;
+    for (int i = 0; i < nargs; ++i) {
+        const std::string& type = params[size_t(i)]->type;
+        int idx = firstArg + i;
+        if (!Fits(L, idx, type)) {
+            *badArg = i + 1;
+            return -1;
+        }
+        bool exact = (SameName(type, "Integer") || SameName(type, "Color")) ? lua_isinteger(L, idx)
+                     : SameName(type, "Double") ? lua_type(L, idx) == LUA_TNUMBER && !lua_isinteger(L, idx)
+                     : !lua_isnil(L, idx);
+        score += exact ? 2 : 1;
+    }
+    return score;
+}
+
+const MethodInfo* Choose(lua_State* L, const std::vector<const MethodInfo*>& candidates, const std::string& name,
+                         int firstArg, int nargs) {
+    const MethodInfo* best = nullptr;
+    int bestScore = -1;
+    Fit nearest;
+    for (const MethodInfo* m : candidates) {
+        int bad = 0;
+        int s = Score(L, *m, firstArg, nargs, &bad);
+        if (s > bestScore) {
+            best = m;
+            bestScore = s;
+        }
+        if (bad > nearest.badArg) nearest = Fit{m, bad};
+    }
+    if (best) return best;
+    if (nearest.method) {
+        const ParamInfo* p = Visible(*nearest.method)[size_t(nearest.badArg - 1)];
+        Fail("bad argument #%d to '%s' (%s expected)", nearest.badArg, name.c_str(), p->type.c_str());
+    }
+    Fail("wrong number of arguments to '%s' (%d given)", name.c_str(), nargs);
+    return nullptr;
+}
+
+// Every declared parameter in order: the Lua arguments, declared defaults
+// for the missing ones, initial values for ByRef parameters.
+std::vector<Value> BuildArgs(lua_State* L, const MethodInfo& m, int firstArg, int nargs) {
+    std::vector<Value> args;
+    int next = 0;
+    for (const ParamInfo& p : m.decl.params) {
+        if (p.byRef) {
+            args.push_back(DefaultValue(p.type, p.defaultText));
+            continue;
+        }
+        Value v;
+        if (next < nargs && ToValue(L, firstArg + next, p.type, &v))
+            args.push_back(v);
+        else
+            args.push_back(DefaultValue(p.type, p.defaultText));
+        ++next;
+    }
+    return args;
+}
+
+int PushResults(lua_State* L, const MethodInfo& m, CallResult& r) {
+    int count = 0;
+    if (!m.decl.resultType.empty()) {
+        PushValue(L, r.result, true);
+        ++count;
+    } else if (r.result.kind == ValueKind::Object && r.result.object) {
+        Host::Get().Unlock(r.result.object);
+    }
+    for (const Value& v : r.byRef) {
+        PushValue(L, v, true);
+        ++count;
+    }
+    return count;
+}
+
+int Argc(lua_State* L, int firstArg) { return std::max(0, lua_gettop(L) - firstArg + 1); }
+
+}  // namespace
+
+int CallMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg) {
+    Host& host = Host::Get();
+    std::vector<const MethodInfo*> candidates = FindMethods(host.ClassOf(self), name);
+    if (candidates.empty()) Fail("%s has no method '%s'", host.ClassOf(self)->name.c_str(), name.c_str());
+    int nargs = Argc(L, firstArg);
+    const MethodInfo* m = Choose(L, candidates, candidates.front()->decl.name, firstArg, nargs);
+    CallResult r = host.Call(self, m->decl.name, BuildArgs(L, *m, firstArg, nargs));
+    RaisePendingError(L);
+    if (!r.ok || !r.exceptionClass.empty()) RaiseCallError(L, r, m->decl.name);
+    luaL_checkstack(L, int(r.byRef.size()) + 2, "too many results");
+    return PushResults(L, *m, r);
+}
+
+int AssignMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg) {
+    Host& host = Host::Get();
+    std::vector<const MethodInfo*> candidates;
+    for (const MethodInfo* m : FindMethods(host.ClassOf(self), name))
+        if (m->assignable) candidates.push_back(m);
+    if (candidates.empty()) Fail("%s has no assignable method '%s'", host.ClassOf(self)->name.c_str(), name.c_str());
+    int nargs = Argc(L, firstArg) - 1;
+    std::string setName = "Set" + candidates.front()->decl.name;
+    if (nargs < 0) Fail("'%s' needs the value to assign as its last argument", setName.c_str());
+    const MethodInfo* m = Choose(L, candidates, setName, firstArg, nargs);
+    int valueIdx = firstArg + nargs;
+    Value value;
+    if (!ToValue(L, valueIdx, m->decl.resultType, &value))
+        Fail("bad argument #%d to '%s' (%s expected)", nargs + 1, setName.c_str(),
+                          m->decl.resultType.c_str());
+    CallResult r = host.Assign(self, m->decl.name, BuildArgs(L, *m, firstArg, nargs), value);
+    RaisePendingError(L);
+    if (!r.ok || !r.exceptionClass.empty()) RaiseCallError(L, r, setName);
+    if (r.result.kind == ValueKind::Object && r.result.object) host.Unlock(r.result.object);
+    for (const Value& v : r.byRef)
+        if (v.kind == ValueKind::Object && v.object) host.Unlock(v.object);
+    return 0;
+}
+
+void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firstArg) {
+    int nargs = Argc(L, firstArg);
+    // The nearest class along the chain that has a constructor: a Lua
+    // function named as a script class, or methods named as the class.
+    for (const ClassInfo* c = cls; c; c = c->super) {
+        if (c->isScriptClass) {
+            int top = lua_gettop(L);
+            PushClassTable(L, c);
+            if (lua_istable(L, -1) && lua_getfield(L, -1, c->name.c_str()) == LUA_TFUNCTION) {
+                lua_remove(L, -2);
+                PushObject(L, self, false);
+                for (int i = 0; i < nargs; ++i) lua_pushvalue(L, firstArg + i);
+                if (lua_pcall(L, nargs + 1, 0, 0) != LUA_OK) FailPending(L);
+                return;
+            }
+            lua_settop(L, top);
+            continue;
+        }
+        std::vector<const MethodInfo*> ctors;
+        for (const MethodInfo& m : c->methods)
+            if (SameName(m.decl.name, c->name)) ctors.push_back(&m);
+        if (ctors.empty()) continue;
+        if (nargs == 0) {
+            bool none = false;
+            for (const MethodInfo* m : ctors) none = none || Visible(*m).empty();
+            if (!none) return;
+        }
+        const MethodInfo* m = Choose(L, ctors, c->name, firstArg, nargs);
+        Host& host = Host::Get();
+        CallResult r = host.Call(self, m->decl.name, BuildArgs(L, *m, firstArg, nargs));
+        RaisePendingError(L);
+        if (!r.ok || !r.exceptionClass.empty()) RaiseCallError(L, r, c->name);
+        if (r.result.kind == ValueKind::Object && r.result.object) host.Unlock(r.result.object);
+        for (const Value& v : r.byRef)
+            if (v.kind == ValueKind::Object && v.object) host.Unlock(v.object);
+        return;
+    }
+    if (nargs > 0) Fail("%s has no constructor taking arguments", cls->name.c_str());
+}
+
+void RaiseCallError(lua_State*, const CallResult& result, const std::string& what) {
+    BindingError e;
+    if (!result.exceptionClass.empty()) {
+        e.exceptionClass = result.exceptionClass;
+        e.member = what;
+    } else {
+        e.message = result.error.empty() ? "call of '" + what + "' failed" : result.error;
+    }
+    throw e;
+}
+
+void SetPendingError(lua_State* L) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kPendingKey) != LUA_TNIL) {
+        lua_pop(L, 2);  // the first error stands
+        return;
+    }
+    lua_pop(L, 1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kPendingKey);
+}
+
+bool HasPendingError(lua_State* L) {
+    bool pending = lua_rawgetp(L, LUA_REGISTRYINDEX, &kPendingKey) != LUA_TNIL;
+    lua_pop(L, 1);
+    return pending;
+}
+
+void RaisePendingError(lua_State* L) {
+    if (HasPendingError(L)) throw BindingError{"", "", "", true};
+}
+
+void FailPending(lua_State* L) {
+    SetPendingError(L);
+    throw BindingError{"", "", "", true};
+}
+
+namespace {
+
+bool RunProtected(lua_State* L, lua_CFunction fn, int* results) {
+    StateScope scope(L);
+    try {
+        *results = fn(L);
+        return true;
+    } catch (const BindingError& e) {
+        if (e.pending) {
+            lua_rawgetp(L, LUA_REGISTRYINDEX, &kPendingKey);
+            lua_pushnil(L);
+            lua_rawsetp(L, LUA_REGISTRYINDEX, &kPendingKey);
+        } else if (!e.exceptionClass.empty()) {
+            lua_newtable(L);
+            lua_pushstring(L, e.exceptionClass.c_str());
+            lua_setfield(L, -2, "ClassName");
+            lua_pushstring(L, e.member.c_str());
+            lua_setfield(L, -2, "Member");
+            luaL_setmetatable(L, kExceptionMeta);
+        } else {
+            luaL_where(L, 1);
+            lua_pushlstring(L, e.message.data(), e.message.size());
+            lua_concat(L, 2);
+        }
+    } catch (const std::bad_alloc&) {
+        lua_pushstring(L, "out of memory");
+    }
+    return false;
+}
+
+}  // namespace
+
+int Protected(lua_State* L, lua_CFunction fn) {
+    int results = 0;
+    if (RunProtected(L, fn, &results)) return results;
+    return lua_error(L);
+}
+
+int Fail(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    throw BindingError{buffer, "", "", false};
+}
+
+}  // namespace orvex::host::lua

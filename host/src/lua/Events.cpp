@@ -1,0 +1,77 @@
+// Events raised by the module reach Lua functions: one stored on the
+// instance, else one of its class tables, named as the event. Handlers run
+// protected; an error is kept and raised when the host call returns.
+#include "lua/Binding.h"
+
+namespace orvex::host::lua {
+
+namespace {
+
+lua_State* gCurrent = nullptr;
+
+// Pushes the Lua function handling the event for self, or returns false.
+bool PushHandler(lua_State* L, ObjectRef self, const std::string& event) {
+    if (PushFields(L, self, false)) {
+        if (lua_getfield(L, -1, event.c_str()) == LUA_TFUNCTION) {
+            lua_remove(L, -2);
+            return true;
+        }
+        lua_pop(L, 2);
+    }
+    for (const ClassInfo* c = Host::Get().ClassOf(self); c; c = c->super) {
+        PushClassTable(L, c);
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, event.c_str());
+            if (lua_rawget(L, -2) == LUA_TFUNCTION) {
+                lua_remove(L, -2);
+                return true;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    return false;
+}
+
+Value ZeroResult(const EventInfo* info) {
+    if (!info || info->decl.resultType.empty()) return Value();
+    return DefaultValue(info->decl.resultType, std::nullopt);
+}
+
+}  // namespace
+
+lua_State* CurrentState() { return gCurrent; }
+
+StateScope::StateScope(lua_State* L) : previous_(gCurrent) { gCurrent = L; }
+StateScope::~StateScope() { gCurrent = previous_; }
+
+EventHandler MakeEventHandler(const std::string& event) {
+    return [event](ObjectRef self, const std::vector<Value>& args) -> Value {
+        lua_State* L = CurrentState();
+        const EventInfo* info = FindEvent(Host::Get().ClassOf(self), event);
+        Value result = ZeroResult(info);
+        // After an error nothing more runs until the script sees it.
+        if (!L || HasPendingError(L) || !lua_checkstack(L, int(args.size()) + 8)) return result;
+        int top = lua_gettop(L);
+        if (!PushHandler(L, self, event)) return result;
+        PushObject(L, self, false);
+        for (const Value& v : args) PushValue(L, v, false);
+        if (lua_pcall(L, int(args.size()) + 1, 1, 0) != LUA_OK) {
+            SetPendingError(L);
+            lua_settop(L, top);
+            return result;
+        }
+        if (info && !info->decl.resultType.empty()) {
+            if (SameName(info->decl.resultType, "Boolean"))
+                result = Value::Bool(lua_toboolean(L, -1) != 0);
+            else
+                ToValue(L, -1, info->decl.resultType, &result);
+            // An object handed back to the module carries a lock it takes over.
+            if (result.kind == ValueKind::Object && result.object) Host::Get().Lock(result.object);
+        }
+        lua_settop(L, top);
+        return result;
+    };
+}
+
+}  // namespace orvex::host::lua

@@ -1,0 +1,106 @@
+// The `Host` table, `FolderItem.new` and the picture constructors.
+#include "lua/Binding.h"
+#include "picture/Picture.h"
+
+namespace orvex::host::lua {
+
+namespace {
+
+int DebugLines(lua_State* L) {
+    auto* lines = static_cast<std::vector<std::string>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    lua_createtable(L, int(lines->size()), 0);
+    for (size_t i = 0; i < lines->size(); ++i) {
+        lua_pushlstring(L, (*lines)[i].data(), (*lines)[i].size());
+        lua_rawseti(L, -2, lua_Integer(i + 1));
+    }
+    return 1;
+}
+
+int LiveInstances(lua_State* L) {
+    lua_pushinteger(L, lua_Integer(Host::Get().LiveInstanceCount()));
+    return 1;
+}
+
+int NewFolderItem(lua_State* L) {
+    int idx = lua_istable(L, 1) ? 2 : 1;  // FolderItem:new(path) works too
+    if (lua_type(L, idx) != LUA_TSTRING) Fail("bad argument #1 to 'new' (string expected)");
+    size_t n = 0;
+    const char* path = lua_tolstring(L, idx, &n);
+    ObjectRef item = Host::Get().NewFolderItem(std::string(path, n));
+    if (!item) Fail("cannot make a folder item");
+    PushObject(L, item, true);
+    return 1;
+}
+
+int32_t CheckSide(lua_State* L, int idx, int argNumber) {
+    Value v;
+    if (!ToValue(L, idx, "Integer", &v)) Fail("bad argument #%d to 'new' (Integer expected)", argNumber);
+    return int32_t(v.integer);
+}
+
+// Picture.new(w, h): nil when the size is refused (below 1 or above 16384).
+int NewPicture(lua_State* L) {
+    int idx = lua_istable(L, 1) ? 2 : 1;
+    int32_t w = CheckSide(L, idx, 1), h = CheckSide(L, idx + 1, 2);
+    PushObject(L, NewPictureObject(w, h), true);
+    return 1;
+}
+
+// Picture.load(path): the picture, or nil and the reason.
+int LoadPicture(lua_State* L) {
+    int idx = lua_istable(L, 1) ? 2 : 1;
+    Value path;
+    if (!ToValue(L, idx, "FolderItem", &path)) Fail("bad argument #1 to 'load' (string expected)");
+    std::string error;
+    ObjectRef picture = LoadPictureObject(path.bytes, &error);
+    if (!picture) {
+        lua_pushnil(L);
+        lua_pushlstring(L, error.data(), error.size());
+        return 2;
+    }
+    PushObject(L, picture, true);
+    return 1;
+}
+
+}  // namespace
+
+void InstallHostTable(lua_State* L, bool runtime, std::vector<std::string>* debugLines) {
+    lua_newtable(L);
+    lua_pushboolean(L, runtime);
+    lua_setfield(L, -2, "Runtime");
+    lua_pushlightuserdata(L, debugLines);
+    lua_pushcclosure(L, &DebugLines, 1);
+    lua_setfield(L, -2, "DebugLines");
+    lua_pushcfunction(L, &LiveInstances);
+    lua_setfield(L, -2, "LiveInstances");
+    lua_setglobal(L, "Host");
+
+    if (lua_getglobal(L, "FolderItem") != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setglobal(L, "FolderItem");
+    }
+    lua_pushstring(L, "new");
+    lua_pushcfunction(L, &Entry<NewFolderItem>);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void InstallPictureExtras(lua_State* L) {
+    if (lua_getglobal(L, "Picture") != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setglobal(L, "Picture");
+    }
+    lua_pushstring(L, "new");
+    lua_pushcfunction(L, &Entry<NewPicture>);
+    lua_rawset(L, -3);
+    lua_pushstring(L, "load");
+    lua_pushcfunction(L, &Entry<LoadPicture>);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+}  // namespace orvex::host::lua

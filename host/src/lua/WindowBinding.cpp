@@ -1,0 +1,235 @@
+// `Window.new(w, h)` and its methods. Windows stay open until closed or
+// until the script ends, whether or not the script still refers to them.
+#include <cstring>
+
+#include "lua/Binding.h"
+#include "picture/Picture.h"
+#include "window/Window.h"
+
+namespace orvex::host::lua {
+
+namespace {
+
+char kOpenWindowsKey;
+
+struct WindowBox {
+    Window* window;
+};
+
+Window* CheckWindow(lua_State* L) {
+    auto* box = static_cast<WindowBox*>(luaL_testudata(L, 1, kWindowMeta));
+    if (!box || !box->window) Fail("a Window method needs a window (use win:Method(...))");
+    return box->window;
+}
+
+int32_t CheckInt(lua_State* L, int idx, const char* method, int argNumber) {
+    Value v;
+    if (!ToValue(L, idx, "Integer", &v)) Fail("bad argument #%d to '%s' (Integer expected)", argNumber, method);
+    return int32_t(v.integer);
+}
+
+void Remember(lua_State* L, int idx, bool open) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kOpenWindowsKey);
+    lua_pushvalue(L, idx);
+    if (open)
+        lua_pushboolean(L, 1);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+int NewWindow(lua_State* L) {
+    int idx = lua_istable(L, 1) ? 2 : 1;
+    int32_t w = CheckInt(L, idx, "new", 1), h = CheckInt(L, idx + 1, "new", 2);
+    std::string error;
+    std::unique_ptr<Window> window = Window::Create(w, h, &error);
+    if (!window) Fail("%s", error.c_str());
+    auto* box = static_cast<WindowBox*>(lua_newuserdatauv(L, sizeof(WindowBox), 0));
+    box->window = window.release();
+    luaL_setmetatable(L, kWindowMeta);
+    Remember(L, -1, true);
+    return 1;
+}
+
+int GetIntField(lua_State* L, int table, const char* key, int32_t fallback) {
+    lua_getfield(L, table, key);
+    Value v;
+    bool isNil = lua_isnil(L, -1);
+    bool ok = isNil || ToValue(L, -1, "Integer", &v);
+    lua_pop(L, 1);
+    if (!ok) Fail("bad field '%s' to 'AddControl' (Integer expected)", key);
+    return isNil ? fallback : int32_t(v.integer);
+}
+
+bool IsBoundsKey(const char* key) {
+    return !std::strcmp(key, "left") || !std::strcmp(key, "top") || !std::strcmp(key, "width") ||
+           !std::strcmp(key, "height");
+}
+
+// win:AddControl(name, {left=, top=, width=, height=, Property = value...})
+int AddControl(lua_State* L) {
+    Window* window = CheckWindow(L);
+    if (lua_type(L, 2) != LUA_TSTRING) Fail("bad argument #1 to 'AddControl' (string expected)");
+    if (!lua_isnoneornil(L, 3) && !lua_istable(L, 3)) Fail("bad argument #2 to 'AddControl' (table expected)");
+    Host& host = Host::Get();
+    const ClassInfo* cls = host.FindClass(lua_tostring(L, 2));
+    if (!cls || !cls->isControl) Fail("'%s' is not a control class", lua_tostring(L, 2));
+    int32_t defaultW = cls->controlDef ? cls->controlDef->defaultWidth : 100;
+    int32_t defaultH = cls->controlDef ? cls->controlDef->defaultHeight : 100;
+    int32_t left = 0, top = 0, width = defaultW > 0 ? defaultW : 100, height = defaultH > 0 ? defaultH : 100;
+    if (lua_istable(L, 3)) {
+        left = GetIntField(L, 3, "left", left);
+        top = GetIntField(L, 3, "top", top);
+        width = GetIntField(L, 3, "width", width);
+        height = GetIntField(L, 3, "height", height);
+    }
+    ObjectRef control = host.New(cls);
+    if (!control) Fail("cannot create a %s", cls->name.c_str());
+    PushObject(L, control, true);
+    int controlIdx = lua_gettop(L);
+    std::string error;
+    ControlSlot* slot = window->Add(control, left, top, width, height, &error);
+    if (!slot) Fail("%s", error.c_str());
+    if (lua_istable(L, 3)) {
+        lua_pushnil(L);
+        while (lua_next(L, 3)) {
+            if (lua_type(L, -2) != LUA_TSTRING) {
+                window->Remove(control);
+                Fail("AddControl properties are named by strings");
+            }
+            const char* key = lua_tostring(L, -2);
+            if (!IsBoundsKey(key)) {
+                try {
+                    SetMember(L, control, lua_gettop(L) - 1, lua_gettop(L));
+                } catch (...) {
+                    window->Remove(control);
+                    throw;
+                }
+            }
+            lua_pop(L, 1);
+        }
+    }
+    window->Open(*slot);
+    RaisePendingError(L);
+    lua_settop(L, controlIdx);
+    return 1;
+}
+
+int Redraw(lua_State* L) {
+    CheckWindow(L)->Redraw();
+    RaisePendingError(L);
+    return 0;
+}
+
+int PictureOf(lua_State* L) {
+    Window* window = CheckWindow(L);
+    std::vector<uint8_t> pixels = window->Compose();
+    RaisePendingError(L);
+    auto image = PictureImage::Create(window->Width(), window->Height());
+    if (!image) Fail("out of memory for the window's picture");
+    std::memcpy(image->Bits(), pixels.data(), pixels.size());
+    PushObject(L, NewPictureObject(std::move(*image)), true);
+    return 1;
+}
+
+int MouseDown(lua_State* L) {
+    Window* window = CheckWindow(L);
+    bool answer = window->MouseDown(CheckInt(L, 2, "MouseDown", 1), CheckInt(L, 3, "MouseDown", 2));
+    RaisePendingError(L);
+    lua_pushboolean(L, answer);
+    return 1;
+}
+
+int MouseDrag(lua_State* L) {
+    CheckWindow(L)->MouseDrag(CheckInt(L, 2, "MouseDrag", 1), CheckInt(L, 3, "MouseDrag", 2));
+    RaisePendingError(L);
+    return 0;
+}
+
+int MouseUp(lua_State* L) {
+    CheckWindow(L)->MouseUp(CheckInt(L, 2, "MouseUp", 1), CheckInt(L, 3, "MouseUp", 2));
+    RaisePendingError(L);
+    return 0;
+}
+
+int Close(lua_State* L) {
+    CheckWindow(L)->Close();
+    Remember(L, 1, false);
+    RaisePendingError(L);
+    return 0;
+}
+
+int Index(lua_State* L) {
+    Window* window = CheckWindow(L);
+    const char* key = lua_tostring(L, 2);
+    if (key && !std::strcmp(key, "Width")) {
+        lua_pushinteger(L, window->Width());
+        return 1;
+    }
+    if (key && !std::strcmp(key, "Height")) {
+        lua_pushinteger(L, window->Height());
+        return 1;
+    }
+    luaL_getmetatable(L, kWindowMeta);
+    lua_getfield(L, -1, "methods");
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    return 1;
+}
+
+int Gc(lua_State* L) {
+    auto* box = static_cast<WindowBox*>(lua_touserdata(L, 1));
+    delete box->window;  // closes it if the end of the script did not
+    box->window = nullptr;
+    return 0;
+}
+
+int ToString(lua_State* L) {
+    auto* box = static_cast<WindowBox*>(lua_touserdata(L, 1));
+    if (box->window)
+        lua_pushfstring(L, "Window %d x %d", int(box->window->Width()), int(box->window->Height()));
+    else
+        lua_pushstring(L, "Window (closed)");
+    return 1;
+}
+
+}  // namespace
+
+void InstallWindows(lua_State* L) {
+    lua_newtable(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kOpenWindowsKey);
+    luaL_newmetatable(L, kWindowMeta);
+    lua_newtable(L);
+    const luaL_Reg methods[] = {{"AddControl", &Entry<AddControl>}, {"Redraw", &Entry<Redraw>},
+                                {"Picture", &Entry<PictureOf>},     {"MouseDown", &Entry<MouseDown>},
+                                {"MouseDrag", &Entry<MouseDrag>},   {"MouseUp", &Entry<MouseUp>},
+                                {"Close", &Entry<Close>},           {nullptr, nullptr}};
+    luaL_setfuncs(L, methods, 0);
+    lua_setfield(L, -2, "methods");
+    const luaL_Reg meta[] = {{"__index", &Entry<Index>}, {"__gc", &Gc}, {"__tostring", &ToString}, {nullptr, nullptr}};
+    luaL_setfuncs(L, meta, 0);
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L, &Entry<NewWindow>);
+    lua_setfield(L, -2, "new");
+    lua_setglobal(L, "Window");
+}
+
+void CloseAllWindows(lua_State* L) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kOpenWindowsKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        lua_pop(L, 1);
+        if (auto* box = static_cast<WindowBox*>(luaL_testudata(L, -1, kWindowMeta)))
+            if (box->window) box->window->Close();
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kOpenWindowsKey);
+}
+
+}  // namespace orvex::host::lua
