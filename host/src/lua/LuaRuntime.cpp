@@ -1,4 +1,4 @@
-#include "lua/LuaRuntime.h"
+#include "LuaRuntime.h"
 
 #include <cstdio>
 
