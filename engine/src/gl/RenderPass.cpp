@@ -235,8 +235,9 @@ const gl::Program* GlRenderPass::Use(const gl::ProgramKey& key, const DrawState&
     api.UniformMatrix4fv(p->model, 1, GL_FALSE, &state.localToWorld.value[0][0]);
     float inverse[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     Invert3(state.localToWorld, inverse);
-    // Normals go through the inverse transpose; GLSL's column order transposes once more.
-    if (p->normalMatrix >= 0) api.UniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, inverse);
+    // Normals go through the inverse transpose of the row-vector matrix, which
+    // as a column-vector matrix is the plain inverse, given here row by row.
+    if (p->normalMatrix >= 0) api.UniformMatrix3fv(p->normalMatrix, 1, GL_TRUE, inverse);
     if (p->eyeDepth >= 0) api.Uniform4f(p->eyeDepth, eyeDepth_[0], eyeDepth_[1], eyeDepth_[2], eyeDepth_[3]);
     if (p->lightCount >= 0) api.Uniform1i(p->lightCount, GLint(lights_.count));
     if (p->ambient >= 0) api.Uniform3f(p->ambient, lights_.ambient.r, lights_.ambient.g, lights_.ambient.b);

@@ -1,0 +1,299 @@
+// Scenes drawn by the OpenGL renderers into pixmaps, checked pixel by pixel.
+#include <cmath>
+
+#include "GlScene.h"
+
+namespace gltest {
+namespace {
+
+using Draws = std::vector<std::pair<q3::DrawState, q3::MeshView>>;
+
+constexpr TQ3ColorARGB kClear{1.0f, 0.2f, 0.4f, 0.6f};  // 51, 102, 153
+
+bool Near(Rgb a, Rgb b, int tolerance = 3) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+::testing::AssertionResult IsClear(Rgb c) {
+    if (Near(c, {51, 102, 153})) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << c.r << "," << c.g << "," << c.b << " is not the clear colour";
+}
+
+q3::DrawState Unlit(TQ3ColorRGB color) {
+    q3::DrawState s = Identity();
+    s.lit = false;
+    s.diffuse = color;
+    return s;
+}
+
+class RenderTest : public Scene {};
+
+TEST_F(RenderTest, ClearColourWhereNothingIsDrawn) {
+    PixmapTarget target(40, 30, kClear);
+    Render(target, {});
+    for (int y = 0; y < 30; y += 7)
+        for (int x = 0; x < 40; x += 9) EXPECT_TRUE(IsClear(target.At(x, y))) << x << "," << y;
+}
+
+TEST_F(RenderTest, NullIlluminationDrawsTheColourUnlit) {
+    PixmapTarget target(32, 32, kClear);
+    Square square;
+    Render(target, {{Unlit({0.5f, 0.25f, 1.0f}), square.View()}});  // no lights at all
+    EXPECT_TRUE(Near(target.At(16, 16), {128, 64, 255}, 2));
+    EXPECT_TRUE(IsClear(target.At(1, 1)));
+}
+
+TEST_F(RenderTest, RedBoxIsBrighterOnTheFaceTowardAPointLight) {
+    AddLight(NewAmbient(0.1f));
+    AddLight(NewPoint({8, 0, 8}, 1.0f, kQ3AttenuationTypeNone));
+    PixmapTarget target(64, 64, kClear);
+    Cube cube;
+    q3::DrawState s = Identity();
+    s.diffuse = {1, 0, 0};
+    TQ3Matrix4x4 turn, scale;
+    Q3Matrix4x4_SetRotate_XYZ(&turn, 0, kQ3Pi / 4, 0);
+    Q3Matrix4x4_SetScale(&scale, 2, 2, 2);
+    Q3Matrix4x4_Multiply(&scale, &turn, &s.localToWorld);
+    Render(target, {{s, cube.View()}});
+    // The two visible faces face (-0.7, 0, 0.7) (left) and (0.7, 0, 0.7) (right).
+    const Rgb left = target.At(32 - 8, 32), right = target.At(32 + 8, 32);
+    EXPECT_GT(right.r, left.r + 60);
+    EXPECT_GT(left.r, 10);  // the ambient light still reaches it
+    EXPECT_LT(right.g + right.b + left.g + left.b, 8);
+}
+
+TEST_F(RenderTest, AttenuationDarkensWithDistance) {
+    int previous = 1000;
+    for (TQ3AttenuationType attenuation :
+         {kQ3AttenuationTypeNone, kQ3AttenuationTypeInverseDistance, kQ3AttenuationTypeInverseDistanceSquared}) {
+        SCOPED_TRACE(attenuation);
+        TQ3GroupObject group = Q3LightGroup_New();
+        TQ3LightObject light = NewPoint({0, 0, 4}, 1.0f, attenuation);  // 4 units in front of the square
+        Q3Group_AddObject(group, light);
+        Q3Object_Dispose(light);
+        std::swap(group, lights);
+        PixmapTarget target(32, 32, kClear);
+        Square square;
+        q3::MeshView mesh = square.View();
+        mesh.normals = nullptr;  // lit per pixel, so the centre sees exactly distance 4
+        Render(target, {{Identity(), mesh}});
+        std::swap(group, lights);
+        Q3Object_Dispose(group);
+        const Rgb c = target.At(16, 16);
+        EXPECT_LT(c.r, previous - 30);
+        previous = c.r;
+        // White light on a white square: the expected level is 1, 1/4 and 1/16.
+        const float expected[] = {1.0f, 0.25f, 0.0625f};
+        EXPECT_NEAR(c.r, 255 * expected[attenuation], 6);
+    }
+}
+
+TEST_F(RenderTest, MoreLightsThanGlsFixedLimitAllCount) {
+    auto brightness = [&](int count) {
+        TQ3GroupObject group = Q3LightGroup_New();
+        for (int i = 0; i < count; ++i) {
+            TQ3LightObject light = NewDirectional({0, 0, -1}, 0.05f);
+            Q3Group_AddObject(group, light);
+            Q3Object_Dispose(light);
+        }
+        std::swap(group, lights);
+        PixmapTarget target(16, 16, kClear);
+        Square square;
+        Render(target, {{Identity(), square.View()}});
+        std::swap(group, lights);
+        Q3Object_Dispose(group);
+        return target.At(8, 8).r;
+    };
+    EXPECT_NEAR(brightness(8), 0.40 * 255, 4);
+    EXPECT_NEAR(brightness(16), 0.80 * 255, 4);
+}
+
+struct FogCase {
+    const char* name;
+    TQ3FogMode mode;
+    float start, end, density;
+    float expected;  // fraction of the white square left at distance 10
+};
+
+TEST_F(RenderTest, FogBlendsTowardTheFogColour) {
+    const FogCase cases[] = {
+        {"linear half way", kQ3FogModeLinear, 5, 15, 0, 0.5f},
+        {"linear before start", kQ3FogModeLinear, 20, 30, 0, 1.0f},
+        {"linear past end", kQ3FogModeLinear, 2, 8, 0, 0.0f},
+        {"exponential", kQ3FogModeExponential, 0, 0, 0.1f, std::exp(-1.0f)},
+        {"exponential squared", kQ3FogModeExponentialSquared, 0, 0, 0.1f, std::exp(-1.0f)},
+    };
+    for (const FogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixmapTarget target(32, 32, kClear);
+        Square square;
+        q3::DrawState s = Unlit({1, 1, 1});
+        s.fog = {kQ3On, c.mode, c.start, c.end, c.density, {0, 0, 0, 0}};
+        Render(target, {{s, square.View()}});
+        const int level = int(std::lround(255 * c.expected));
+        EXPECT_TRUE(Near(target.At(16, 16), {level, level, level}, 4))
+            << target.At(16, 16).r << " expected " << level;
+    }
+}
+
+TEST_F(RenderTest, BackFacesRemovedShownAndFlipped) {
+    AddLight(NewAmbient(0.2f));
+    AddLight(NewDirectional({0, 0, -1}, 0.8f));  // shines from the camera
+    // A square whose front faces away from the camera.
+    Square square;
+    square.triangles = {{{0, 2, 1}}, {{0, 3, 2}}};
+    square.normals.assign(4, {0, 0, -1});
+    struct Case {
+        TQ3BackfacingStyle style;
+        bool drawn;
+        int red;
+    } cases[] = {{kQ3BackfacingStyleRemove, false, 0},
+                 {kQ3BackfacingStyleBoth, true, 51},     // normals away from the light: ambient only
+                 {kQ3BackfacingStyleFlip, true, 255}};  // reversed normals face the light
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        PixmapTarget target(32, 32, kClear);
+        q3::DrawState s = Identity();
+        s.backfacing = c.style;
+        s.diffuse = {1, 1, 1};
+        Render(target, {{s, square.View()}});
+        if (!c.drawn) {
+            EXPECT_TRUE(IsClear(target.At(16, 16)));
+        } else {
+            EXPECT_NEAR(target.At(16, 16).r, c.red, 4);
+        }
+    }
+}
+
+TEST_F(RenderTest, BackFacesOfAMeshWithoutNormalsFollowTheStyleToo) {
+    AddLight(NewDirectional({0, 0, -1}, 1.0f));
+    Square square;
+    square.triangles = {{{0, 2, 1}}, {{0, 3, 2}}};
+    q3::MeshView mesh = square.View();
+    mesh.normals = nullptr;  // the face's own normal points away from the light
+    for (auto [style, red] : {std::pair{kQ3BackfacingStyleBoth, 0}, std::pair{kQ3BackfacingStyleFlip, 255}}) {
+        PixmapTarget target(32, 32, kClear);
+        q3::DrawState s = Identity();
+        s.backfacing = style;
+        Render(target, {{s, mesh}});
+        EXPECT_NEAR(target.At(16, 16).r, red, 4) << style;
+    }
+}
+
+TEST_F(RenderTest, WireframeShowsEdgesOnly) {
+    PixmapTarget wire(64, 64, kClear), filled(64, 64, kClear);
+    Square square(0.0f, 4.0f);
+    Render(wire, {{Unlit({1, 1, 1}), square.View()}}, kQ3RendererTypeWireFrame);
+    Render(filled, {{Unlit({1, 1, 1}), square.View()}});
+    // Inside the lower right triangle, away from every edge.
+    EXPECT_TRUE(IsClear(wire.At(40, 40)));
+    EXPECT_TRUE(Near(filled.At(40, 40), {255, 255, 255}));
+    int edgePixels = 0;
+    for (int x = 0; x < 64; ++x)
+        for (int y = 0; y < 64; ++y) edgePixels += wire.At(x, y).Sum() > 600;
+    EXPECT_GT(edgePixels, 60);   // the outline and the diagonal
+    EXPECT_LT(edgePixels, 400);  // far from the 1500 of the filled square
+}
+
+TEST_F(RenderTest, EdgeAndPointFillStyles) {
+    Square square(0.0f, 4.0f);
+    for (TQ3FillStyle fill : {kQ3FillStyleEdges, kQ3FillStylePoints}) {
+        PixmapTarget target(64, 64, kClear);
+        q3::DrawState s = Unlit({1, 1, 1});
+        s.fill = fill;
+        Render(target, {{s, square.View()}});
+        EXPECT_TRUE(IsClear(target.At(40, 40))) << fill;
+    }
+}
+
+TEST_F(RenderTest, MeshLandsWhereTheCameraFrustumSaysItLies) {
+    PixmapTarget target(80, 60, kClear);
+    TQ3CameraObject camera = NewCamera(80.0f / 60.0f);
+    TQ3Matrix4x4 worldToFrustum;
+    ASSERT_EQ(Q3Camera_GetWorldToFrustum(camera, &worldToFrustum), kQ3Success);
+    Q3Object_Dispose(camera);
+    const TQ3Point3D where{2.5f, 1.5f, 1.0f};
+    TQ3Point3D frustum;
+    Q3Point3D_Transform(&where, &worldToFrustum, &frustum);
+    const int px = int(std::floor((frustum.x + 1) / 2 * 80)), py = int(std::floor((1 - frustum.y) / 2 * 60));
+
+    Square dot(0.0f, 0.08f);
+    q3::DrawState s = Unlit({1, 1, 0});
+    Q3Matrix4x4_SetTranslate(&s.localToWorld, where.x, where.y, where.z);
+    Render(target, {{s, dot.View()}});
+    EXPECT_TRUE(Near(target.At(px, py), {255, 255, 0})) << px << "," << py;
+    EXPECT_TRUE(IsClear(target.At(px + 4, py)));
+    EXPECT_TRUE(IsClear(target.At(px, py + 4)));
+    EXPECT_TRUE(IsClear(target.At(80 - px, py)));
+}
+
+TEST_F(RenderTest, PerTriangleAndPerVertexColours) {
+    Square square(0.0f, 4.0f);
+    const TQ3ColorRGB triangleColors[] = {{1, 0, 0}, {0, 0, 1}};
+    q3::MeshView mesh = square.View();
+    mesh.triangleColors = triangleColors;
+    PixmapTarget target(64, 64, kClear);
+    Render(target, {{Unlit({1, 1, 1}), mesh}});
+    EXPECT_TRUE(Near(target.At(40, 40), {255, 0, 0}));  // triangle 0 (lower right)
+    EXPECT_TRUE(Near(target.At(24, 24), {0, 0, 255}));  // triangle 1 (upper left)
+
+    // Vertex colours win over triangle colours.
+    const TQ3ColorRGB vertexColors[] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+    mesh.colors = vertexColors;
+    PixmapTarget green(64, 64, kClear);
+    Render(green, {{Unlit({1, 1, 1}), mesh}});
+    EXPECT_TRUE(Near(green.At(40, 40), {0, 255, 0}));
+}
+
+TEST_F(RenderTest, FlatInterpolationUsesTriangleNormals) {
+    AddLight(NewDirectional({0, 0, -1}, 1.0f));
+    Square square(0.0f, 4.0f);
+    // Vertex normals tilted away; the triangle normals face the light.
+    square.normals.assign(4, {1, 0, 0});
+    const TQ3Vector3D triangleNormals[] = {{0, 0, 1}, {0, 0, 1}};
+    q3::MeshView mesh = square.View();
+    mesh.triangleNormals = triangleNormals;
+    PixmapTarget smooth(64, 64, kClear), flat(64, 64, kClear);
+    Render(smooth, {{Identity(), mesh}});
+    q3::DrawState s = Identity();
+    s.interpolation = kQ3InterpolationStyleNone;
+    Render(flat, {{s, mesh}});
+    EXPECT_LT(smooth.At(40, 40).r, 10);
+    EXPECT_GT(flat.At(40, 40).r, 245);
+}
+
+TEST_F(RenderTest, NearerGeometryHidesFartherGeometry) {
+    Square near(1.0f, 1.0f), far(-1.0f, 2.0f);
+    PixmapTarget target(32, 32, kClear);
+    Render(target, {{Unlit({1, 0, 0}), near.View()}, {Unlit({0, 1, 0}), far.View()}});
+    EXPECT_TRUE(Near(target.At(16, 16), {255, 0, 0}));
+}
+
+TEST_F(RenderTest, LinesAndMarkersAreDrawnAndBadIndicesRefused) {
+    const TQ3Point3D points[] = {{-3, 0, 0}, {3, 0, 0}, {0, 2, 0}};
+    const TQ3Uns32 lines[] = {0, 1};
+    const TQ3Uns32 markers[] = {2};
+    q3::MeshView mesh;
+    mesh.numPoints = 3;
+    mesh.points = points;
+    mesh.numLines = 1;
+    mesh.lines = lines;
+    mesh.numMarkers = 1;
+    mesh.markers = markers;
+    PixmapTarget target(64, 64, kClear);
+    Render(target, {{Unlit({1, 1, 1}), mesh}});
+    int lit = 0;
+    for (int x = 0; x < 64; ++x) lit += target.At(x, 32).Sum() > 600 || target.At(x, 31).Sum() > 600;
+    EXPECT_GT(lit, 20);
+
+    const TQ3Uns32 bad[] = {0, 7};
+    mesh.lines = bad;
+    mesh.numMarkers = 0;
+    PixmapTarget untouched(64, 64, kClear);
+    Render(untouched, {{Unlit({1, 1, 1}), mesh}});
+    EXPECT_EQ(LastError(), kQ3ErrorInvalidData);
+    EXPECT_TRUE(IsClear(untouched.At(32, 32)));
+}
+
+}  // namespace
+}  // namespace gltest
