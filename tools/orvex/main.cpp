@@ -1,2 +1,50 @@
-// The orvex command-line program.
-int main() { return 0; }
+// The orvex command-line program: `orvex COMMAND [ARGS...]`.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Commands.h"
+
+namespace orvex::tool {
+
+std::string TakeModulePath(Args& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--module" && i + 1 < args.size()) {
+            std::string path = args[i + 1];
+            args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+            return path;
+        }
+        if (args[i].rfind("--module=", 0) == 0) {
+            std::string path = args[i].substr(9);
+            args.erase(args.begin() + long(i));
+            return path;
+        }
+    }
+    if (const char* env = std::getenv("ORVEX_MODULE"); env != nullptr && *env != '\0') return env;
+    return ORVEX_DEFAULT_MODULE;
+}
+
+}  // namespace orvex::tool
+
+namespace {
+
+void Usage(FILE* out) {
+    std::fprintf(out, "usage:\n");
+    for (const auto& c : orvex::tool::Commands()) std::fprintf(out, "  %s\n", c.usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        Usage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    orvex::tool::Args args(argv + 2, argv + argc);
+    for (const auto& c : orvex::tool::Commands()) {
+        if (std::strcmp(c.name, argv[1]) == 0) return c.run(args);
+    }
+    std::fprintf(stderr, "orvex: unknown command '%s'\n", argv[1]);
+    Usage(stderr);
+    return 2;
+}

@@ -1,0 +1,14 @@
+// A service only tests offer: lets the test plugin return host strings.
+#include "Host.h"
+#include "Services.h"
+
+namespace {
+
+NIMBObject TestMakeString(const char* bytes, int32_t length) {
+    if (bytes == nullptr || length < 0) return nullptr;
+    return orvex::host::Host::Get().NewString(std::string(bytes, size_t(length)));
+}
+
+const orvex::host::ServiceRegistration kMakeString("TestMakeString", reinterpret_cast<void*>(&TestMakeString));
+
+}  // namespace

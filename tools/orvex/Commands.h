@@ -1,0 +1,34 @@
+// The commands of the orvex program. A command gets the arguments after its
+// name and answers the exit status; add one by declaring its function here
+// and adding a row to Commands().
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvex::tool {
+
+using Args = std::vector<std::string>;
+
+struct Command {
+    const char* name;
+    int (*run)(const Args& args);
+    const char* usage;
+};
+
+// `orvex classes [--module PATH]`: every class and control the module
+// registers, with its members, in registration order.
+int RunClasses(const Args& args);
+
+// Takes "--module PATH" out of args; otherwise env ORVEX_MODULE, otherwise
+// the module built beside the program.
+std::string TakeModulePath(Args& args);
+
+inline const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"classes", &RunClasses, "orvex classes [--module PATH]"},
+    };
+    return commands;
+}
+
+}  // namespace orvex::tool
