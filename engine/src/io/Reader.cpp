@@ -120,7 +120,7 @@ TQ3Object Reader::ReadItem(const Node& node, uint32_t& pos, uint32_t limit, int 
             }
         }
         TQ3Object group = ReadGroup(node, pos, limit, depth);
-        if (group && form_->IsTarget(node.start)) cache_.emplace(node.start, AddReference(group));
+        if (group && form_->IsTarget(node.start)) Remember(node.start, group);
         return group;
     }
     if (node.type == cls::kEndGroup) return 0;
@@ -192,8 +192,13 @@ TQ3Object Reader::Build(const Node& node, int depth) {
     } else {
         object = Make(node, Members{node.end, node.end}, depth);
     }
-    if (object && shared) cache_.emplace(node.start, AddReference(object));
+    if (object && shared) Remember(node.start, object);
     return object;
+}
+
+void Reader::Remember(uint32_t pos, TQ3Object object) {
+    // A reference inside the object may have read it first; that one stands.
+    if (cache_.count(pos) == 0) cache_.emplace(pos, AddReference(object));
 }
 
 TQ3Object Reader::Resolve(const Node& reference, int depth) {

@@ -77,6 +77,7 @@ private:
     TQ3Object Build(const Node& node, int depth);
     TQ3Object Make(const Node& root, Members members, int depth);
     TQ3Object Resolve(const Node& reference, int depth);
+    void Remember(uint32_t pos, TQ3Object object);
     bool Root(const Node& container, Node& root, Members& members);
     template <typename F>
     void ForEach(Members members, F&& visit);

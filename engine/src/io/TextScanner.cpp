@@ -154,7 +154,7 @@ bool ParseInteger(const char* begin, const char* end, uint32_t& value) {
     }
     float real;
     if (!ParseFloat(begin, end, real) || !std::isfinite(real)) return false;
-    if (real < -2147483648.0f || real > 4294967295.0f) return false;
+    if (double(real) < -2147483648.0 || double(real) >= 4294967296.0) return false;
     value = real < 0 ? static_cast<uint32_t>(static_cast<int32_t>(real)) : static_cast<uint32_t>(real);
     return true;
 }
