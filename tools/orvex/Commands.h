@@ -20,6 +20,10 @@ struct Command {
 // registers, with its members, in registration order.
 int RunClasses(const Args& args);
 
+// `orvex run [--design] [--debug-output] [--module PATH] SCRIPT.lua [ARGS...]`
+// (Run.cpp): runs a Lua script; 0 when it ends normally, 1 when it fails.
+int RunScript(const Args& args);
+
 // Takes "--module PATH" out of args; otherwise env ORVEX_MODULE, otherwise
 // the module built beside the program.
 std::string TakeModulePath(Args& args);
@@ -27,6 +31,7 @@ std::string TakeModulePath(Args& args);
 inline const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"classes", &RunClasses, "orvex classes [--module PATH]"},
+        {"run", &RunScript, "orvex run [--design] [--debug-output] [--module PATH] SCRIPT.lua [ARGS...]"},
     };
     return commands;
 }
