@@ -83,9 +83,9 @@ Value DefaultValue(const std::string& type, const std::optional<std::string>& te
 // and returns their count, or raises a Lua error.
 int CallMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg);
 int AssignMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg);
-// Runs a constructor method of cls on a fresh instance (args from firstArg);
-// returns false when the class has none to run for no arguments.
-void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firstArg);
+// Runs the constructor of cls that fits nargs arguments from firstArg on a
+// fresh instance; with no arguments only a constructor without parameters.
+void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firstArg, int nargs);
 // Fails with the error of a failed host call (host exception or message).
 [[noreturn]] void RaiseCallError(lua_State* L, const CallResult& result, const std::string& what);
 // An error raised by a Lua event handler while the host was calling; raised

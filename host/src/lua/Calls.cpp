@@ -67,8 +67,16 @@ const MethodInfo* Choose(lua_State* L, const std::vector<const MethodInfo*>& can
     }
     if (best) return best;
     if (nearest.method) {
-        const ParamInfo* p = Visible(*nearest.method)[size_t(nearest.badArg - 1)];
-        Fail("bad argument #%d to '%s' (%s expected)", nearest.badArg, name.c_str(), p->type.c_str());
+        // Every overload that got as far names the type it wanted there.
+        std::string types;
+        for (const MethodInfo* m : candidates) {
+            int bad = 0;
+            Score(L, *m, firstArg, nargs, &bad);
+            if (bad != nearest.badArg) continue;
+            const std::string& t = Visible(*m)[size_t(bad - 1)]->type;
+            if (types.find(t) == std::string::npos) types += (types.empty() ? "" : " or ") + t;
+        }
+        Fail("bad argument #%d to '%s' (%s expected)", nearest.badArg, name.c_str(), types.c_str());
     }
     Fail("wrong number of arguments to '%s' (%d given)", name.c_str(), nargs);
     return nullptr;
@@ -150,8 +158,7 @@ int AssignMethod(lua_State* L, ObjectRef self, const std::string& name, int firs
     return 0;
 }
 
-void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firstArg) {
-    int nargs = Argc(L, firstArg);
+void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firstArg, int nargs) {
     // The nearest class along the chain that has a constructor: a Lua
     // function named as a script class, or methods named as the class.
     for (const ClassInfo* c = cls; c; c = c->super) {

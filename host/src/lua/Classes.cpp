@@ -1,6 +1,8 @@
 // Class tables: a global table per registered class with `new` and
 // `subclass`; script classes derived from them. A function stored in a
 // class table under an event's name handles that event for the class.
+#include <algorithm>
+
 #include "lua/Binding.h"
 
 namespace orvex::host::lua {
@@ -21,12 +23,13 @@ int New(lua_State* L) {
     auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     int first = 1;
     if (ClassOfTable(L, 1) == cls) first = 2;  // Class:new(...) works too
+    int nargs = std::max(0, lua_gettop(L) - first + 1);
     Host& host = Host::Get();
     ObjectRef object = host.New(cls);
     if (!object) Fail("cannot create an instance of %s", cls->name.c_str());
     PushObject(L, object, true);
     int self = lua_gettop(L);
-    RunConstructor(L, object, cls, first);
+    RunConstructor(L, object, cls, first, nargs);
     lua_settop(L, self);
     return 1;
 }
@@ -47,6 +50,8 @@ int Subclass(lua_State* L) {
 int ClassNewIndex(lua_State* L) {
     const ClassInfo* cls = ClassOfTable(L, 1);
     lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
     lua_rawset(L, 1);
     if (!cls || lua_type(L, 2) != LUA_TSTRING) return 0;
     std::string key = lua_tostring(L, 2);
