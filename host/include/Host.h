@@ -152,6 +152,12 @@ public:
     // Members, by the rules of the definition records.
     CallResult GetProperty(ObjectRef object, const std::string& name);
     CallResult SetProperty(ObjectRef object, const std::string& name, const Value& value);
+    // args: every declared parameter in order, or every one but the ByRef ones
+    // (which then start at zero); trailing parameters with defaults may be
+    // left out. Overloads are chosen by count and type, exact kinds before
+    // conversions (Integer to Double or Color), the first fitting row on a
+    // tie, most derived class first. ByRef parameters come back in byRef.
+    // Strings go in as host strings made for the call and released after it.
     CallResult Call(ObjectRef object, const std::string& method, const std::vector<Value>& args);
     // Assignment to an assignable method row: obj.M(args) = value.
     CallResult Assign(ObjectRef object, const std::string& method, const std::vector<Value>& args,
@@ -173,6 +179,9 @@ public:
 
     // Host exceptions raised during the current call (RuntimeRaiseException).
     std::string TakePendingException();
+
+    // The version the module declared through RegisterPluginVersion; 0 if none.
+    int32_t PluginVersion() const;
 
     // Everything Load found wrong with the module's definitions (missing
     // superclass, duplicate name, bad rows); the rest stays registered.

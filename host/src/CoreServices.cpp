@@ -17,9 +17,10 @@ struct ClassToken {
     std::string name;
 };
 
+// Never destroyed: a module unloaded at exit may still look things up.
 std::map<std::string, std::unique_ptr<ClassToken>>& Tokens() {
-    static std::map<std::string, std::unique_ptr<ClassToken>> tokens;
-    return tokens;
+    static auto* tokens = new std::map<std::string, std::unique_ptr<ClassToken>>;
+    return *tokens;
 }
 
 const ClassToken* TokenOf(const void* reference) {
@@ -29,7 +30,7 @@ const ClassToken* TokenOf(const void* reference) {
     return nullptr;
 }
 
-void RegisterPluginVersion(int32_t) {}
+void RegisterPluginVersion(int32_t version) { H().impl().pluginVersion = version; }
 
 double NIMBGetZQVersion() { return H().Options().version; }
 
@@ -97,7 +98,8 @@ bool NIMBGetPropValueInt(NIMBObject object, const char* property, int32_t* value
 }  // namespace
 
 const std::map<std::string, void*>& CoreServiceTable() {
-    static const std::map<std::string, void*> table = {
+    // Never destroyed, like the registrations (see Services.cpp).
+    static const auto* table = new std::map<std::string, void*>{
         {"RegisterPluginVersion", reinterpret_cast<void*>(&RegisterPluginVersion)},
         {"NIMBGetZQVersion", reinterpret_cast<void*>(&NIMBGetZQVersion)},
         {"PluginRegisterClass", reinterpret_cast<void*>(&PluginRegisterClass)},
@@ -116,7 +118,7 @@ const std::map<std::string, void*>& CoreServiceTable() {
         {"NIMBinRuntime", reinterpret_cast<void*>(&NIMBinRuntime)},
         {"NIMBGetPropValueInt", reinterpret_cast<void*>(&NIMBGetPropValueInt)},
     };
-    return table;
+    return *table;
 }
 
 }  // namespace orvex::host

@@ -126,6 +126,8 @@ int Host::LookupCount(const std::string& serviceName) const {
     return it == impl_->lookups.end() ? 0 : it->second;
 }
 
+int32_t Host::PluginVersion() const { return impl_->pluginVersion; }
+
 const std::vector<std::string>& Host::RegistrationErrors() const { return impl_->registrationErrors; }
 
 }  // namespace orvex::host

@@ -62,6 +62,7 @@ struct ClosureRecord;  // EventClosures.cpp
 struct Host::Impl {
     HostOptions options;
     void* module = nullptr;
+    int32_t pluginVersion = 0;
     std::map<std::string, int> lookups;
 
     std::vector<std::unique_ptr<ClassInfo>> ownedClasses;

@@ -9,16 +9,17 @@
 namespace orvex::host {
 namespace {
 
-// Function-local statics: registrations come from static initializers of
-// other files, in no particular order.
+// Built on first use, since registrations come from static initializers of
+// other files in no particular order; never destroyed, since a module
+// unloaded during exit may still look services up.
 std::map<std::string, void*>& Registered() {
-    static std::map<std::string, void*> table;
-    return table;
+    static auto* table = new std::map<std::string, void*>;
+    return *table;
 }
 
 std::vector<HostInitFn>& InitHooks() {
-    static std::vector<HostInitFn> hooks;
-    return hooks;
+    static auto* hooks = new std::vector<HostInitFn>;
+    return *hooks;
 }
 
 }  // namespace

@@ -77,6 +77,26 @@ TEST_F(HostTest, ScriptSubclassOverridesAnEventInstanceRow) {
     }
 }
 
+TEST_F(HostTest, ControlEventsReachInstanceHandlers) {
+    ObjectRef g = Make("Gadget");
+    auto get = reinterpret_cast<void* (*)(NIMBObject, intptr_t)>(Host::Resolve("GetEventInstance"));
+    intptr_t word = host().FindClass("Gadget")->events[0].row->hostWord;
+    EXPECT_EQ(get(g, word), nullptr);
+    std::vector<int64_t> seen;
+    host().SetInstanceHandler(g, "MouseDown", [&](ObjectRef self, const std::vector<Value>& args) {
+        EXPECT_EQ(self, g);
+        seen.push_back(args.at(0).integer);
+        seen.push_back(args.at(1).integer);
+        return Value::Bool(args.at(0).integer > 0);
+    });
+    auto down = reinterpret_cast<bool (*)(NIMBObject, int32_t, int32_t)>(get(g, word));
+    ASSERT_NE(down, nullptr);
+    EXPECT_TRUE(down(g, 3, -4));
+    EXPECT_FALSE(down(g, -1, 7));
+    EXPECT_EQ(seen, (std::vector<int64_t>{3, -4, -1, 7}));
+    host().Unlock(g);
+}
+
 TEST_F(HostTest, NewOfSameClassKeepsTheScriptClass) {
     const ClassInfo* spin = host().DefineScriptClass("Spin", host().FindClass("Derived"));
     ObjectRef a = Make("Spin");

@@ -8,6 +8,7 @@ TEST_F(HostTest, RegistersClassesThenControlInOrder) {
     std::vector<std::string> names;
     for (const ClassInfo* c : host().Classes()) names.push_back(c->name);
     EXPECT_EQ(names, (std::vector<std::string>{"Sample", "Derived", "Gadget"}));
+    EXPECT_EQ(host().PluginVersion(), NIMB_PLUGIN_VERSION);
     const ClassInfo* sample = host().FindClass("Sample");
     const ClassInfo* derived = host().FindClass("Derived");
     const ClassInfo* gadget = host().FindClass("Gadget");
@@ -41,6 +42,23 @@ TEST_F(HostTest, FillsSystemUseAndEventWords) {
         for (const EventInfo& e : c->events) words.insert(e.row->hostWord);
     EXPECT_EQ(words.size(), 3u);
     EXPECT_EQ(words.count(0), 0u);
+}
+
+// These come from other host units through static registrations; the whole
+// host library is linked so none is dropped.
+TEST_F(HostTest, ResolvesPictureGraphicsAndControlServices) {
+    for (const char* name : {"lockPictureDescription", "unlockPictureDescription", "NIMBLockPictureDescription",
+                             "NIMBGetPictureMask", "newPicture", "NIMBBuildPictureFromBuffer", "NIMBGraphicsDC",
+                             "drawPicturePrimitive", "GetControlBounds", "NIMBGetControlHandle",
+                             "NIMBInvalidateControl"}) {
+        EXPECT_NE(Host::Resolve(name), nullptr) << name;
+    }
+}
+
+TEST_F(HostTest, ResetUnloadsTheModule) {
+    EXPECT_NE(PluginLog(), "(not loaded)");
+    host_ = &Host::Reset();
+    EXPECT_EQ(PluginLog(), "(not loaded)");
 }
 
 TEST_F(HostTest, VersionAndHiddenServicesDecideRegistration) {
