@@ -56,9 +56,9 @@ TEST_F(DiagnosticsTest, LongTextsAreCutToTheBuffer) {
     EXPECT_EQ(lines_[1].size(), kDiagnosticBufferSize - 1);
 }
 
-using EngineUseTest = DiagnosticsTest;
+using EngineUseCountTest = DiagnosticsTest;
 
-TEST_F(EngineUseTest, FirstUserStartsLastUserStops) {
+TEST_F(EngineUseCountTest, FirstUserStartsLastUserStops) {
     ASSERT_FALSE(Q3IsInitialized());
     AcquireEngine();
     EXPECT_TRUE(Q3IsInitialized());
@@ -75,7 +75,7 @@ TEST_F(EngineUseTest, FirstUserStartsLastUserStops) {
     EXPECT_TRUE(lines_.empty());
 }
 
-TEST_F(EngineUseTest, LastReleaseDisposesTheSharedObjects) {
+TEST_F(EngineUseCountTest, LastReleaseDisposesTheSharedObjects) {
     AcquireEngine();
     NullIlluminationShader = Q3NULLIllumination_New();
     BoundsView = Q3View_New();
@@ -91,14 +91,14 @@ TEST_F(EngineUseTest, LastReleaseDisposesTheSharedObjects) {
     ReleaseEngine();
 }
 
-TEST_F(EngineUseTest, ReleaseWithoutUsersChangesNothing) {
+TEST_F(EngineUseCountTest, ReleaseWithoutUsersChangesNothing) {
     ASSERT_EQ(Q3Initialize(), kQ3Success);
     ReleaseEngine();
     EXPECT_EQ(EngineUseCount(), 0u);
     EXPECT_TRUE(Q3IsInitialized());
 }
 
-TEST_F(EngineUseTest, AnEngineRunningBeforeTheFirstUserStopsWithTheLast) {
+TEST_F(EngineUseCountTest, AnEngineRunningBeforeTheFirstUserStopsWithTheLast) {
     ASSERT_EQ(Q3Initialize(), kQ3Success);
     AcquireEngine();
     ReleaseEngine();
