@@ -41,6 +41,6 @@ bool LineSphereEntry(Bounds3DData& bounds, const TQ3Point3D& p1, const TQ3Point3
 
 // The test of bounds against a view's visible volume, supplied by the view
 // control's code; while that is not built, InView answers false.
-bool BoundsInView(NIMBObject bounds, NIMBObject view) __attribute__((weak));
+bool BoundsInView(NIMBObject bounds, NIMBObject view) __attribute__((weak, visibility("hidden")));
 
 }  // namespace orvex

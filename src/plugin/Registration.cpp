@@ -3,23 +3,25 @@
 #include "plugin/HostServices.h"
 
 // Weak references: a class whose unit is not built leaves its entry null.
+// Hidden, so they are settled when the module is linked and never bind to
+// a symbol of another loaded object.
 // These declarations stay in this file only, so the definitions themselves
 // are ordinary strong symbols.
 namespace orvex {
-extern NIMBClassDefinition gLight3DDefinition __attribute__((weak));
-extern NIMBClassDefinition gVector3DDefinition __attribute__((weak));
-extern NIMBClassDefinition gBounds3DDefinition __attribute__((weak));
-extern NIMBClassDefinition gQuaternionDefinition __attribute__((weak));
-extern NIMBClassDefinition gMaterialDefinition __attribute__((weak));
-extern NIMBClassDefinition gElement3DDefinition __attribute__((weak));
-extern NIMBClassDefinition gObject3DDefinition __attribute__((weak));
-extern NIMBClassDefinition gGroup3DDefinition __attribute__((weak));
-extern NIMBClassDefinition gVectorListDefinition __attribute__((weak));
-extern NIMBClassDefinition gUVListDefinition __attribute__((weak));
-extern NIMBClassDefinition gTriangleListDefinition __attribute__((weak));
-extern NIMBClassDefinition gColorListDefinition __attribute__((weak));
-extern NIMBClassDefinition gTrimeshDefinition __attribute__((weak));
-extern NIMBControlDefinition gOrvexSpaceDefinition __attribute__((weak));
+extern NIMBClassDefinition gLight3DDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gVector3DDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gBounds3DDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gQuaternionDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gMaterialDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gElement3DDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gObject3DDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gGroup3DDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gVectorListDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gUVListDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gTriangleListDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gColorListDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBClassDefinition gTrimeshDefinition __attribute__((weak, visibility("hidden")));
+extern NIMBControlDefinition gOrvexSpaceDefinition __attribute__((weak, visibility("hidden")));
 
 void RegisterPluginDefinitions() {
     if (!(nimb::NIMBGetZQVersion() >= kMinimumHostVersion)) return;
