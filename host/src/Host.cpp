@@ -19,6 +19,20 @@ void RunInitHooks(Host& host) {
     for (HostInitFn fn : HostInitHooks()) fn(host);
 }
 
+// Destroys what is left and unloads the module; the module's own teardown may
+// still call services, which then reach this host.
+void TearDown(Host& host) {
+    Host::Impl& d = host.impl();
+    d.DestroyAll(host);
+    for (auto& [key, record] : d.closures) d.FreeClosure(record);
+    d.closures.clear();
+    d.FlushRetiredClosures();
+    // Unloading gives the next host a module in its first state (its cached
+    // services and registrations start over).
+    if (d.module != nullptr) dlclose(d.module);
+    d.module = nullptr;
+}
+
 }  // namespace
 
 bool NameLess::operator()(const std::string& a, const std::string& b) const {
@@ -41,9 +55,8 @@ Host& Host::Get() {
 Host& Host::Reset(const HostOptions& options) {
     auto& current = Current();
     // Destructors of the old host's objects may still call services, which
-    // must reach the old host: tear its objects down while it is current.
-    if (current) current->impl_->DestroyAll(*current);
-    current.reset();
+    // must reach the old host: tear it down while it is current.
+    if (current) TearDown(*current);
     current.reset(new Host(options));
     RunInitHooks(*current);
     return *current;
@@ -61,15 +74,7 @@ Host::Host(const HostOptions& options) : impl_(std::make_unique<Impl>()) {
     }
 }
 
-Host::~Host() {
-    impl_->DestroyAll(*this);
-    for (auto& [key, record] : impl_->closures) impl_->FreeClosure(record);
-    impl_->closures.clear();
-    impl_->FlushRetiredClosures();
-    // Unloading gives the next host a module in its first state (its cached
-    // services and registrations start over).
-    if (impl_->module != nullptr) dlclose(impl_->module);
-}
+Host::~Host() { TearDown(*this); }
 
 const HostOptions& Host::Options() const { return impl_->options; }
 
