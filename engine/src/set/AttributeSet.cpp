@@ -40,6 +40,7 @@ TQ3Status AttributeSet::Add(TQ3AttributeType type, const void* data) {
         std::memcpy(values_[type].data(), data, Size(type));
     }
     present_[type] = true;
+    Touch();
     return kQ3Success;
 }
 
@@ -68,6 +69,7 @@ TQ3Status AttributeSet::Get(TQ3AttributeType type, void* data) const {
 void AttributeSet::Clear(TQ3AttributeType type) {
     if (!Contains(type)) return;
     present_[type] = false;
+    Touch();
     if (type == kQ3AttributeTypeSurfaceShader) {
         TQ3ShaderObject shader;
         std::memcpy(&shader, values_[type].data(), sizeof shader);

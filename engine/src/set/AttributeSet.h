@@ -39,7 +39,17 @@ public:
     static bool Valid(TQ3AttributeType type) { return type > 0 && type < kQ3AttributeTypeNumTypes; }
     static TQ3Uns32 Size(TQ3AttributeType type);
 
+    // Engine-wide change counter: each change of any set takes the next
+    // value, so a geometry built at stamp S is stale once one of its sets
+    // has a stamp above S.
+    static uint64_t CurrentStamp() { return counter_; }
+    uint64_t Stamp() const { return stamp_; }
+
 private:
+    void Touch() { stamp_ = ++counter_; }
+    static inline uint64_t counter_ = 0;
+    uint64_t stamp_ = ++counter_;
+
     std::array<bool, kQ3AttributeTypeNumTypes> present_{};
     std::array<std::array<unsigned char, kMaxValueSize>, kQ3AttributeTypeNumTypes> values_{};
 };
@@ -57,6 +67,13 @@ bool ReadAttribute(TQ3AttributeSet set, TQ3AttributeType type, T* value) {
     Object* object = Peek(set);
     if (!object || !object->IsType(kQ3SetTypeAttribute)) return false;
     return static_cast<AttributeSet*>(object)->Read(type, value);
+}
+
+// The stamp of a set handle (0 for 0 or a bad handle).
+inline uint64_t SetStamp(TQ3AttributeSet set) {
+    Object* object = set ? Peek(set) : nullptr;
+    if (!object || !object->IsType(kQ3SetTypeAttribute)) return 0;
+    return static_cast<AttributeSet*>(object)->Stamp();
 }
 
 }  // namespace q3

@@ -1,0 +1,126 @@
+#include "geometry/Geometry.h"
+
+#include "core/Engine.h"
+#include "set/AttributeSet.h"
+#include "view/View.h"
+
+namespace q3 {
+
+namespace {
+template <typename T>
+const T* DataOrNull(const std::vector<T>& v) {
+    return v.empty() ? nullptr : v.data();
+}
+}  // namespace
+
+MeshView MeshData::View() const {
+    MeshView view;
+    view.numPoints = static_cast<TQ3Uns32>(points.size());
+    view.points = DataOrNull(points);
+    view.normals = normals.size() == points.size() ? DataOrNull(normals) : nullptr;
+    view.colors = colors.size() == points.size() ? DataOrNull(colors) : nullptr;
+    view.uvs = uvs.size() == points.size() ? DataOrNull(uvs) : nullptr;
+    view.numTriangles = static_cast<TQ3Uns32>(triangles.size());
+    view.triangles = DataOrNull(triangles);
+    view.triangleNormals = triangleNormals.size() == triangles.size() ? DataOrNull(triangleNormals) : nullptr;
+    view.triangleColors = triangleColors.size() == triangles.size() ? DataOrNull(triangleColors) : nullptr;
+    view.numLines = static_cast<TQ3Uns32>(lines.size() / 2);
+    view.lines = DataOrNull(lines);
+    view.numMarkers = static_cast<TQ3Uns32>(markers.size());
+    view.markers = DataOrNull(markers);
+    return view;
+}
+
+Geometry::~Geometry() { ReleaseAndClear(attributeSet); }
+
+bool Geometry::Stale() const {
+    if (!built_) return true;
+    if (SetStamp(attributeSet) > builtStamp_) return true;
+    std::vector<TQ3AttributeSet> sets;
+    ListSets(sets);
+    for (TQ3AttributeSet set : sets)
+        if (SetStamp(set) > builtStamp_) return true;
+    return false;
+}
+
+const MeshView& Geometry::Mesh() {
+    if (Stale()) {
+        data_.Clear();
+        Build(data_);
+        view_ = data_.View();
+        built_ = true;
+        builtStamp_ = AttributeSet::CurrentStamp();
+    }
+    return view_;
+}
+
+TQ3Status Geometry::Submit(TQ3ViewObject view) {
+    View* v = ViewInPass(view);
+    if (!v) return kQ3Failure;
+    const MeshView& mesh = Mesh();
+    v->SubmitMesh(mesh, attributeSet, handle);
+    return kQ3Success;
+}
+
+void Geometry::SetHeld(TQ3AttributeSet& slot, TQ3AttributeSet value) {
+    TQ3AttributeSet old = slot;
+    slot = value ? AddReference(value) : 0;
+    if (old) Release(old);
+    Invalidate();
+}
+
+TQ3AttributeSet Geometry::Hold(TQ3AttributeSet set) { return set ? AddReference(set) : 0; }
+
+void ReleaseSets(TQ3AttributeSet* sets, TQ3Uns32 count) {
+    if (!sets) return;
+    for (TQ3Uns32 i = 0; i < count; ++i) ReleaseAndClear(sets[i]);
+}
+
+bool ValidOptionalSet(TQ3AttributeSet set) { return set == 0 || Get<Object>(set, kQ3SetTypeAttribute) != nullptr; }
+
+TQ3GeometryObject RegisterGeometry(std::unique_ptr<Geometry> geometry) { return Register(std::move(geometry)); }
+
+TQ3Status SubmitImmediate(Geometry& geometry, TQ3ViewObject view) {
+    View* v = ViewInPass(view);
+    if (!v) return kQ3Failure;
+    v->SubmitMesh(geometry.Mesh(), geometry.attributeSet, 0);
+    return kQ3Success;
+}
+
+}  // namespace q3
+
+using namespace q3;
+
+namespace {
+
+Geometry* GeometryOf(TQ3GeometryObject geometry) { return Get<Geometry>(geometry, kQ3ShapeTypeGeometry); }
+
+}  // namespace
+
+extern "C" {
+
+Q3_EXTERN TQ3ObjectType Q3Geometry_GetType(TQ3GeometryObject geometry) {
+    Geometry* g = GeometryOf(geometry);
+    return g ? g->LeafType() : kQ3ObjectTypeInvalid;
+}
+
+Q3_EXTERN TQ3Status Q3Geometry_GetAttributeSet(TQ3GeometryObject geometry, TQ3AttributeSet* set) {
+    Geometry* g = GeometryOf(geometry);
+    if (!g || !NotNull(set)) return kQ3Failure;
+    *set = g->attributeSet ? AddReference(g->attributeSet) : 0;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Geometry_SetAttributeSet(TQ3GeometryObject geometry, TQ3AttributeSet set) {
+    Geometry* g = GeometryOf(geometry);
+    if (!g || !ValidOptionalSet(set)) return kQ3Failure;
+    g->SetHeld(g->attributeSet, set);
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Geometry_Submit(TQ3GeometryObject geometry, TQ3ViewObject view) {
+    Geometry* g = GeometryOf(geometry);
+    return g ? g->Submit(view) : kQ3Failure;
+}
+
+}  // extern "C"

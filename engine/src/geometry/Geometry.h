@@ -1,0 +1,75 @@
+// The geometry base: an object with its attribute set and a cached
+// tessellation into object-space triangles, lines and points (MeshView).
+#pragma once
+
+#include <vector>
+
+#include "Q3Engine.h"
+#include "core/Object.h"
+#include "render/RenderPass.h"
+
+namespace q3 {
+
+// Arrays a MeshView can point into. Per-vertex arrays are either empty or
+// as long as points; per-triangle arrays likewise for triangles.
+struct MeshData {
+    std::vector<TQ3Point3D> points;
+    std::vector<TQ3Vector3D> normals;
+    std::vector<TQ3ColorRGB> colors;
+    std::vector<TQ3Param2D> uvs;
+    std::vector<TQ3TriMeshTriangleData> triangles;
+    std::vector<TQ3Vector3D> triangleNormals;
+    std::vector<TQ3ColorRGB> triangleColors;
+    std::vector<TQ3Uns32> lines;     // index pairs
+    std::vector<TQ3Uns32> markers;
+
+    void Clear() { *this = MeshData(); }
+    MeshView View() const;
+};
+
+class Geometry : public Object {
+public:
+    explicit Geometry(TQ3ObjectType kind)
+        : Object({kQ3ObjectTypeShared, kQ3SharedTypeShape, kQ3ShapeTypeGeometry, kind}) {}
+    ~Geometry() override;
+
+    TQ3Status Submit(TQ3ViewObject view) override;
+    // The tessellation, rebuilt when the geometry or one of its attribute
+    // sets changed since the last build.
+    virtual const MeshView& Mesh();
+    void Invalidate() { built_ = false; }
+
+    // Replaces a held set reference (value 0 clears); invalidates the cache.
+    void SetHeld(TQ3AttributeSet& slot, TQ3AttributeSet value);
+    // Takes a reference for a set from a caller's record (0 stays 0).
+    TQ3AttributeSet Hold(TQ3AttributeSet set);
+
+    TQ3AttributeSet attributeSet = 0;
+
+protected:
+    // Fills the tessellation (called with data cleared).
+    virtual void Build(MeshData& data) = 0;
+    // Every set the tessellation reads (vertex, face, cap sets), for staleness.
+    virtual void ListSets(std::vector<TQ3AttributeSet>& sets) const { (void)sets; }
+
+private:
+    bool Stale() const;
+    MeshData data_;
+    MeshView view_;
+    bool built_ = false;
+    uint64_t builtStamp_ = 0;
+};
+
+// Releases an array of set references (for records the engine frees).
+void ReleaseSets(TQ3AttributeSet* sets, TQ3Uns32 count);
+
+// Checks a caller's optional attribute set handle: 0 or a live set.
+bool ValidOptionalSet(TQ3AttributeSet set);
+
+// Registers a new geometry object after its record was checked.
+TQ3GeometryObject RegisterGeometry(std::unique_ptr<Geometry> geometry);
+
+// Submits an unregistered geometry built from an immediate record.
+TQ3Status SubmitImmediate(Geometry& geometry, TQ3ViewObject view);
+
+}  // namespace q3

@@ -1,0 +1,146 @@
+// Lines, polylines, points and markers: drawn as segments and lone points.
+#include <new>
+
+#include "core/Engine.h"
+#include "core/Memory.h"
+#include "geometry/MeshBuilder.h"
+
+namespace q3 {
+namespace {
+
+class LinearGeometry : public Geometry {
+public:
+    explicit LinearGeometry(TQ3ObjectType kind) : Geometry(kind) {}
+    ~LinearGeometry() override {
+        for (TQ3Vertex3D& v : vertices) ReleaseAndClear(v.attributeSet);
+        for (TQ3AttributeSet& s : segmentSets) ReleaseAndClear(s);
+    }
+
+    std::vector<TQ3Vertex3D> vertices;     // sets held
+    std::vector<TQ3AttributeSet> segmentSets;  // polylines: held, kept for their owner
+    bool segments = true;                  // false: every vertex is a lone point
+    std::vector<unsigned char> bitmap;     // markers: the image, copied
+    TQ3MarkerData marker{};                // markers: the record without its image and set
+
+protected:
+    void ListSets(std::vector<TQ3AttributeSet>& sets) const override {
+        for (const TQ3Vertex3D& v : vertices) sets.push_back(v.attributeSet);
+    }
+
+    void Build(MeshData& mesh) override {
+        const TQ3ColorRGB whole = FallbackColor(attributeSet);
+        VertexCollector collector;
+        for (const TQ3Vertex3D& v : vertices)
+            collector.Add(v.point, ReadVertexAttributes(v.attributeSet), {0, 0, 0}, whole);
+        collector.Emit(mesh);
+        // Lines and points carry no surface normal.
+        bool anyNormal = false;
+        for (const TQ3Vertex3D& v : vertices) anyNormal |= ReadVertexAttributes(v.attributeSet).hasNormal;
+        if (!anyNormal) mesh.normals.clear();
+        const TQ3Uns32 n = static_cast<TQ3Uns32>(vertices.size());
+        if (segments) {
+            for (TQ3Uns32 i = 0; i + 1 < n; ++i) {
+                mesh.lines.push_back(i);
+                mesh.lines.push_back(i + 1);
+            }
+        } else {
+            for (TQ3Uns32 i = 0; i < n; ++i) mesh.markers.push_back(i);
+        }
+    }
+};
+
+bool ValidVertices(const TQ3Vertex3D* vertices, TQ3Uns32 count) {
+    if (count == 0) return true;
+    if (!NotNull(vertices)) return false;
+    if (uint64_t(count) * sizeof(TQ3Vertex3D) > kMaxAllocation) {
+        PostError(kQ3ErrorOutOfMemory);
+        return false;
+    }
+    for (TQ3Uns32 i = 0; i < count; ++i)
+        if (!ValidOptionalSet(vertices[i].attributeSet)) return false;
+    return true;
+}
+
+template <typename Fill>
+TQ3GeometryObject MakeLinear(TQ3ObjectType kind, TQ3AttributeSet whole, Fill fill) {
+    if (!EngineRunning()) {
+        PostError(kQ3ErrorNotInitialized);
+        return 0;
+    }
+    try {
+        auto g = std::make_unique<LinearGeometry>(kind);
+        g->attributeSet = g->Hold(whole);
+        fill(*g);
+        return RegisterGeometry(std::move(g));
+    } catch (const std::bad_alloc&) {
+        PostError(kQ3ErrorOutOfMemory);
+        return 0;
+    }
+}
+
+void TakeVertices(LinearGeometry& g, const TQ3Vertex3D* source, TQ3Uns32 count) {
+    g.vertices.assign(source, source + count);
+    for (TQ3Vertex3D& v : g.vertices) v.attributeSet = g.Hold(v.attributeSet);
+}
+
+}  // namespace
+}  // namespace q3
+
+using namespace q3;
+
+extern "C" {
+
+Q3_EXTERN TQ3GeometryObject Q3Line_New(const TQ3LineData* data) {
+    if (!NotNull(data) || !ValidVertices(data->vertices, 2) || !ValidOptionalSet(data->lineAttributeSet)) return 0;
+    return MakeLinear(kQ3GeometryTypeLine, data->lineAttributeSet,
+                      [&](LinearGeometry& g) { TakeVertices(g, data->vertices, 2); });
+}
+
+Q3_EXTERN TQ3GeometryObject Q3PolyLine_New(const TQ3PolyLineData* data) {
+    if (!NotNull(data)) return 0;
+    if (data->numVertices < 2) {
+        PostError(kQ3ErrorInvalidData);
+        return 0;
+    }
+    if (!ValidVertices(data->vertices, data->numVertices) || !ValidOptionalSet(data->polyLineAttributeSet)) return 0;
+    if (data->segmentAttributeSet)
+        for (TQ3Uns32 i = 0; i + 1 < data->numVertices; ++i)
+            if (!ValidOptionalSet(data->segmentAttributeSet[i])) return 0;
+    return MakeLinear(kQ3GeometryTypePolyLine, data->polyLineAttributeSet, [&](LinearGeometry& g) {
+        TakeVertices(g, data->vertices, data->numVertices);
+        if (data->segmentAttributeSet)
+            for (TQ3Uns32 i = 0; i + 1 < data->numVertices; ++i)
+                g.segmentSets.push_back(g.Hold(data->segmentAttributeSet[i]));
+    });
+}
+
+Q3_EXTERN TQ3GeometryObject Q3Point_New(const TQ3PointData* data) {
+    if (!NotNull(data) || !ValidOptionalSet(data->pointAttributeSet)) return 0;
+    return MakeLinear(kQ3GeometryTypePoint, data->pointAttributeSet, [&](LinearGeometry& g) {
+        g.vertices.push_back({data->point, 0});
+        g.segments = false;
+    });
+}
+
+// The marker's bitmap is kept (rowBytes x height bytes); it is drawn as a
+// point at its location.
+Q3_EXTERN TQ3GeometryObject Q3Marker_New(const TQ3MarkerData* data) {
+    if (!NotNull(data) || !ValidOptionalSet(data->markerAttributeSet)) return 0;
+    const TQ3Bitmap& bitmap = data->bitmap;
+    uint64_t bytes = uint64_t(bitmap.rowBytes) * bitmap.height;
+    if (bytes > kMaxAllocation || (bitmap.width > 0 && uint64_t(bitmap.rowBytes) * 8 < bitmap.width)) {
+        PostError(kQ3ErrorInvalidData);
+        return 0;
+    }
+    if (bytes > 0 && !NotNull(bitmap.image)) return 0;
+    return MakeLinear(kQ3GeometryTypeMarker, data->markerAttributeSet, [&](LinearGeometry& g) {
+        g.vertices.push_back({data->location, 0});
+        g.segments = false;
+        g.marker = *data;
+        g.marker.bitmap.image = nullptr;
+        g.marker.markerAttributeSet = 0;
+        if (bytes > 0) g.bitmap.assign(bitmap.image, bitmap.image + bytes);
+    });
+}
+
+}  // extern "C"

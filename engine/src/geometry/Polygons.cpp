@@ -1,0 +1,219 @@
+// Triangles, polygons, general polygons (contours with holes) and meshes
+// (faces with holes over shared vertices). All are faces over a vertex list:
+// each face is triangulated on its own plane and gets its own copies of its
+// vertices, so flat faces keep flat normals.
+#include <new>
+
+#include "core/Engine.h"
+#include "core/Memory.h"
+#include "geometry/MeshBuilder.h"
+#include "geometry/Triangulate.h"
+
+namespace q3 {
+namespace {
+
+struct Face {
+    std::vector<Contour> contours;
+    TQ3AttributeSet set = 0;   // held
+};
+
+class FacedGeometry : public Geometry {
+public:
+    explicit FacedGeometry(TQ3ObjectType kind) : Geometry(kind) {}
+    ~FacedGeometry() override {
+        for (TQ3Vertex3D& v : vertices) ReleaseAndClear(v.attributeSet);
+        for (Face& f : faces) ReleaseAndClear(f.set);
+    }
+
+    // Copies vertices, taking a reference to each vertex set.
+    void TakeVertices(const TQ3Vertex3D* source, TQ3Uns32 count) {
+        vertices.assign(source, source + count);
+        for (TQ3Vertex3D& v : vertices) v.attributeSet = Hold(v.attributeSet);
+    }
+
+    std::vector<TQ3Vertex3D> vertices;
+    std::vector<Face> faces;
+
+protected:
+    void ListSets(std::vector<TQ3AttributeSet>& sets) const override {
+        for (const TQ3Vertex3D& v : vertices) sets.push_back(v.attributeSet);
+        for (const Face& f : faces) sets.push_back(f.set);
+    }
+
+    void Build(MeshData& mesh) override {
+        std::vector<TQ3Point3D> points(vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i) points[i] = vertices[i].point;
+        const TQ3ColorRGB whole = FallbackColor(attributeSet);
+        VertexCollector collector;
+        std::vector<TQ3TriMeshTriangleData> triangles;
+        std::vector<TQ3ColorRGB> faceColors;
+        bool anyFaceColor = false;
+        TQ3Uns32 next = 0;
+        for (const Face& face : faces) {
+            TQ3Vector3D normal;
+            auto cut = Triangulate(points, face.contours, &normal);
+            if (cut.empty()) continue;
+            TQ3ColorRGB color = whole;
+            bool faceColored = ReadDiffuse(face.set, &color);
+            anyFaceColor |= faceColored;
+            // This face's copy of each vertex it uses.
+            std::vector<TQ3Uns32> local(vertices.size(), UINT32_MAX);
+            for (const auto& t : cut) {
+                TQ3TriMeshTriangleData tri;
+                for (int k = 0; k < 3; ++k) {
+                    TQ3Uns32 v = t[k];
+                    if (local[v] == UINT32_MAX) {
+                        local[v] = next++;
+                        collector.Add(points[v], ReadVertexAttributes(vertices[v].attributeSet), normal, color);
+                    }
+                    tri.pointIndices[k] = local[v];
+                }
+                triangles.push_back(tri);
+                faceColors.push_back(color);
+            }
+        }
+        collector.Emit(mesh);
+        mesh.triangles = std::move(triangles);
+        if (anyFaceColor) mesh.triangleColors = std::move(faceColors);
+        ComputeTriangleNormals(mesh);
+    }
+};
+
+bool ValidVertices(const TQ3Vertex3D* vertices, TQ3Uns32 count) {
+    if (count == 0) return true;
+    if (!NotNull(vertices)) return false;
+    if (uint64_t(count) * sizeof(TQ3Vertex3D) > kMaxAllocation) {
+        PostError(kQ3ErrorOutOfMemory);
+        return false;
+    }
+    for (TQ3Uns32 i = 0; i < count; ++i)
+        if (!ValidOptionalSet(vertices[i].attributeSet)) return false;
+    return true;
+}
+
+bool Running() {
+    if (EngineRunning()) return true;
+    PostError(kQ3ErrorNotInitialized);
+    return false;
+}
+
+Contour Sequence(TQ3Uns32 first, TQ3Uns32 count) {
+    Contour c(count);
+    for (TQ3Uns32 i = 0; i < count; ++i) c[i] = first + i;
+    return c;
+}
+
+// Builds the object, turning an allocation failure into an engine error.
+template <typename Fill>
+TQ3GeometryObject MakeFaced(TQ3ObjectType kind, TQ3AttributeSet whole, Fill fill) {
+    try {
+        auto g = std::make_unique<FacedGeometry>(kind);
+        g->attributeSet = g->Hold(whole);
+        fill(*g);
+        return RegisterGeometry(std::move(g));
+    } catch (const std::bad_alloc&) {
+        PostError(kQ3ErrorOutOfMemory);
+        return 0;
+    }
+}
+
+}  // namespace
+}  // namespace q3
+
+using namespace q3;
+
+extern "C" {
+
+Q3_EXTERN TQ3GeometryObject Q3Triangle_New(const TQ3TriangleData* data) {
+    if (!NotNull(data) || !ValidVertices(data->vertices, 3) || !ValidOptionalSet(data->triangleAttributeSet) ||
+        !Running())
+        return 0;
+    return MakeFaced(kQ3GeometryTypeTriangle, data->triangleAttributeSet, [&](FacedGeometry& g) {
+        g.TakeVertices(data->vertices, 3);
+        g.faces.push_back({{Sequence(0, 3)}, 0});
+    });
+}
+
+Q3_EXTERN TQ3GeometryObject Q3Polygon_New(const TQ3PolygonData* data) {
+    if (!NotNull(data)) return 0;
+    if (data->numVertices < 3) {
+        PostError(kQ3ErrorInvalidData);
+        return 0;
+    }
+    if (!ValidVertices(data->vertices, data->numVertices) || !ValidOptionalSet(data->polygonAttributeSet) ||
+        !Running())
+        return 0;
+    return MakeFaced(kQ3GeometryTypePolygon, data->polygonAttributeSet, [&](FacedGeometry& g) {
+        g.TakeVertices(data->vertices, data->numVertices);
+        g.faces.push_back({{Sequence(0, data->numVertices)}, 0});
+    });
+}
+
+Q3_EXTERN TQ3GeometryObject Q3GeneralPolygon_New(const TQ3GeneralPolygonData* data) {
+    if (!NotNull(data)) return 0;
+    if (data->numContours == 0) {
+        PostError(kQ3ErrorInvalidData);
+        return 0;
+    }
+    if (!NotNull(data->contours) || !ValidOptionalSet(data->generalPolygonAttributeSet)) return 0;
+    uint64_t total = 0;
+    for (TQ3Uns32 c = 0; c < data->numContours; ++c) {
+        if (!ValidVertices(data->contours[c].vertices, data->contours[c].numVertices)) return 0;
+        total += data->contours[c].numVertices;
+    }
+    if (total * sizeof(TQ3Vertex3D) > kMaxAllocation) {
+        PostError(kQ3ErrorOutOfMemory);
+        return 0;
+    }
+    if (!Running()) return 0;
+    return MakeFaced(kQ3GeometryTypeGeneralPolygon, data->generalPolygonAttributeSet, [&](FacedGeometry& g) {
+        Face face;
+        for (TQ3Uns32 c = 0; c < data->numContours; ++c) {
+            const TQ3GeneralPolygonContourData& contour = data->contours[c];
+            TQ3Uns32 first = static_cast<TQ3Uns32>(g.vertices.size());
+            for (TQ3Uns32 i = 0; i < contour.numVertices; ++i) {
+                TQ3Vertex3D v = contour.vertices[i];
+                v.attributeSet = g.Hold(v.attributeSet);
+                g.vertices.push_back(v);
+            }
+            face.contours.push_back(Sequence(first, contour.numVertices));
+        }
+        g.faces.push_back(std::move(face));
+    });
+}
+
+Q3_EXTERN TQ3GeometryObject Q3Mesh_New(const TQ3MeshData* data) {
+    if (!NotNull(data) || !ValidVertices(data->vertices, data->numVertices) ||
+        !ValidOptionalSet(data->meshAttributeSet))
+        return 0;
+    if (data->numFaces > 0 && !NotNull(data->faces)) return 0;
+    for (TQ3Uns32 f = 0; f < data->numFaces; ++f) {
+        const TQ3MeshFaceData& face = data->faces[f];
+        if (!ValidOptionalSet(face.faceAttributeSet)) return 0;
+        if (face.numContours > 0 && !NotNull(face.contours)) return 0;
+        for (TQ3Uns32 c = 0; c < face.numContours; ++c) {
+            const TQ3MeshContourData& contour = face.contours[c];
+            if (contour.numVertexIndices > 0 && !NotNull(contour.vertexIndices)) return 0;
+            for (TQ3Uns32 i = 0; i < contour.numVertexIndices; ++i)
+                if (contour.vertexIndices[i] >= data->numVertices) {
+                    PostError(kQ3ErrorInvalidData);
+                    return 0;
+                }
+        }
+    }
+    if (!Running()) return 0;
+    return MakeFaced(kQ3GeometryTypeMesh, data->meshAttributeSet, [&](FacedGeometry& g) {
+        g.TakeVertices(data->vertices, data->numVertices);
+        for (TQ3Uns32 f = 0; f < data->numFaces; ++f) {
+            const TQ3MeshFaceData& source = data->faces[f];
+            Face face;
+            for (TQ3Uns32 c = 0; c < source.numContours; ++c)
+                face.contours.emplace_back(source.contours[c].vertexIndices,
+                                           source.contours[c].vertexIndices + source.contours[c].numVertexIndices);
+            face.set = g.Hold(source.faceAttributeSet);
+            g.faces.push_back(std::move(face));
+        }
+    });
+}
+
+}  // extern "C"

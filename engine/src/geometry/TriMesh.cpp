@@ -1,0 +1,358 @@
+#include "geometry/TriMesh.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/Engine.h"
+#include "core/Memory.h"
+#include "math/Bounds.h"
+#include "math/MathUtil.h"
+#include "set/AttributeSet.h"
+#include "view/View.h"
+
+namespace q3 {
+namespace {
+
+constexpr TQ3Uns32 kNoTriangle = 0xFFFFFFFFu;
+
+// Element size of an attribute array type; 0 when it cannot be held.
+TQ3Uns32 ElementSize(TQ3AttributeType type) { return AttributeSet::Size(type); }
+
+bool ValidArrays(const TQ3TriMeshAttributeData* arrays, TQ3Uns32 count, TQ3Uns32 elements) {
+    if (count == 0) return true;
+    if (!NotNull(arrays)) return false;
+    for (TQ3Uns32 i = 0; i < count; ++i) {
+        if (ElementSize(arrays[i].attributeType) == 0) {
+            PostError(kQ3ErrorInvalidData);
+            return false;
+        }
+        if (elements > 0 && !NotNull(arrays[i].data)) return false;
+        if (uint64_t(elements) * ElementSize(arrays[i].attributeType) > kMaxAllocation) {
+            PostError(kQ3ErrorOutOfMemory);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CopyArrays(const TQ3TriMeshAttributeData* arrays, TQ3Uns32 count, TQ3Uns32 elements,
+                std::vector<TriMeshAttributeArray>& out) {
+    out.clear();
+    for (TQ3Uns32 i = 0; i < count; ++i) {
+        TriMeshAttributeArray a;
+        a.type = arrays[i].attributeType;
+        size_t bytes = size_t(elements) * ElementSize(a.type);
+        const unsigned char* src = static_cast<const unsigned char*>(arrays[i].data);
+        a.data.assign(src, src + bytes);
+        if (arrays[i].attributeUseArray)
+            a.use.assign(arrays[i].attributeUseArray, arrays[i].attributeUseArray + elements);
+        if (a.type == kQ3AttributeTypeSurfaceShader) {
+            // Each element is a shader reference of its own; bad ones become 0.
+            for (TQ3Uns32 e = 0; e < elements; ++e) {
+                TQ3Object shader;
+                std::memcpy(&shader, a.data.data() + e * sizeof shader, sizeof shader);
+                Object* object = shader ? Peek(shader) : nullptr;
+                shader = object && object->IsType(kQ3ShaderTypeSurface) ? AddReference(shader) : 0;
+                std::memcpy(a.data.data() + e * sizeof shader, &shader, sizeof shader);
+            }
+        }
+        out.push_back(std::move(a));
+    }
+}
+
+void ReleaseShaderArray(TriMeshAttributeArray& a) {
+    if (a.type != kQ3AttributeTypeSurfaceShader) return;
+    for (size_t offset = 0; offset + sizeof(TQ3Object) <= a.data.size(); offset += sizeof(TQ3Object)) {
+        TQ3Object shader;
+        std::memcpy(&shader, a.data.data() + offset, sizeof shader);
+        if (shader) Release(shader);
+    }
+    a.data.clear();
+}
+
+template <typename T>
+T* Duplicate(const std::vector<T>& v, bool* ok) {
+    if (v.empty()) return nullptr;
+    T* copy = AllocateArrayOf<T>(v.size());
+    if (!copy) {
+        *ok = false;
+        return nullptr;
+    }
+    std::memcpy(copy, v.data(), v.size() * sizeof(T));
+    return copy;
+}
+
+TQ3TriMeshAttributeData* ExportArrays(const std::vector<TriMeshAttributeArray>& arrays, bool* ok) {
+    if (arrays.empty()) return nullptr;
+    auto* out = AllocateArrayOf<TQ3TriMeshAttributeData>(arrays.size());
+    if (!out) {
+        *ok = false;
+        return nullptr;
+    }
+    for (size_t i = 0; i < arrays.size(); ++i) {
+        const TriMeshAttributeArray& a = arrays[i];
+        out[i].attributeType = a.type;
+        out[i].data = Duplicate(a.data, ok);
+        if (!a.use.empty()) out[i].attributeUseArray = Duplicate(a.use, ok);
+        if (a.type == kQ3AttributeTypeSurfaceShader && out[i].data) {
+            auto* bytes = static_cast<unsigned char*>(out[i].data);
+            for (size_t offset = 0; offset + sizeof(TQ3Object) <= a.data.size(); offset += sizeof(TQ3Object)) {
+                TQ3Object shader;
+                std::memcpy(&shader, bytes + offset, sizeof shader);
+                if (shader) AddReference(shader);
+            }
+        }
+    }
+    return out;
+}
+
+void FreeArrays(TQ3TriMeshAttributeData*& arrays, TQ3Uns32 count) {
+    if (!arrays) return;
+    for (TQ3Uns32 i = 0; i < count; ++i) {
+        Q3Memory_Free_(&arrays[i].data);
+        void* use = arrays[i].attributeUseArray;
+        Q3Memory_Free_(&use);
+        arrays[i].attributeUseArray = nullptr;
+    }
+    void* block = arrays;
+    Q3Memory_Free_(&block);
+    arrays = nullptr;
+}
+
+void ReleaseExportedShaders(TQ3TriMeshAttributeData* arrays, TQ3Uns32 count, TQ3Uns32 elements) {
+    if (!arrays) return;
+    for (TQ3Uns32 i = 0; i < count; ++i) {
+        if (arrays[i].attributeType != kQ3AttributeTypeSurfaceShader || !arrays[i].data) continue;
+        auto* handles = static_cast<TQ3Object*>(arrays[i].data);
+        for (TQ3Uns32 e = 0; e < elements; ++e) ReleaseAndClear(handles[e]);
+    }
+}
+
+// An attribute's per-element values as a full array: straight from the
+// record when every element carries it, else filled out with fill.
+template <typename T>
+const T* AttributeValues(const TQ3TriMeshAttributeData* arrays, TQ3Uns32 count, TQ3AttributeType type,
+                         TQ3Uns32 elements, const T& fill, std::vector<T>& scratch) {
+    if (!arrays || elements == 0) return nullptr;
+    for (TQ3Uns32 i = 0; i < count; ++i) {
+        const TQ3TriMeshAttributeData& a = arrays[i];
+        if (a.attributeType != type || !a.data) continue;
+        const T* values = static_cast<const T*>(a.data);
+        if (!a.attributeUseArray) return values;
+        scratch.assign(elements, fill);
+        for (TQ3Uns32 e = 0; e < elements; ++e)
+            if (a.attributeUseArray[e]) scratch[e] = values[e];
+        return scratch.data();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ValidTriMeshData(const TQ3TriMeshData& d) {
+    if ((d.numPoints > 0 && !NotNull(d.points)) || (d.numTriangles > 0 && !NotNull(d.triangles)) ||
+        (d.numEdges > 0 && !NotNull(d.edges)))
+        return false;
+    if (uint64_t(d.numTriangles) * sizeof(TQ3TriMeshTriangleData) > kMaxAllocation ||
+        uint64_t(d.numPoints) * sizeof(TQ3Point3D) > kMaxAllocation ||
+        uint64_t(d.numEdges) * sizeof(TQ3TriMeshEdgeData) > kMaxAllocation) {
+        PostError(kQ3ErrorOutOfMemory);
+        return false;
+    }
+    for (TQ3Uns32 i = 0; i < d.numTriangles; ++i) {
+        const TQ3Uns32* t = d.triangles[i].pointIndices;
+        if (t[0] >= d.numPoints || t[1] >= d.numPoints || t[2] >= d.numPoints) {
+            PostError(kQ3ErrorInvalidData);
+            return false;
+        }
+    }
+    for (TQ3Uns32 i = 0; i < d.numEdges; ++i) {
+        const TQ3TriMeshEdgeData& e = d.edges[i];
+        bool ok = e.pointIndices[0] < d.numPoints && e.pointIndices[1] < d.numPoints;
+        for (TQ3Uns32 t : e.triangleIndices) ok = ok && (t < d.numTriangles || t == kNoTriangle);
+        if (!ok) {
+            PostError(kQ3ErrorInvalidData);
+            return false;
+        }
+    }
+    return ValidArrays(d.triangleAttributeTypes, d.numTriangleAttributeTypes, d.numTriangles) &&
+           ValidArrays(d.edgeAttributeTypes, d.numEdgeAttributeTypes, d.numEdges) &&
+           ValidArrays(d.vertexAttributeTypes, d.numVertexAttributeTypes, d.numPoints) &&
+           ValidOptionalSet(d.triMeshAttributeSet);
+}
+
+MeshView TriMeshView(const TQ3TriMeshData& d, MeshData& scratch, bool computeNormals) {
+    MeshView view;
+    view.numPoints = d.numPoints;
+    view.points = d.points;
+    view.numTriangles = d.numTriangles;
+    view.triangles = d.triangles;
+    const TQ3ColorRGB white{1.0f, 1.0f, 1.0f};
+    const TQ3Vector3D zero{0.0f, 0.0f, 0.0f};
+    const TQ3Param2D origin{0.0f, 0.0f};
+    view.normals = AttributeValues(d.vertexAttributeTypes, d.numVertexAttributeTypes, kQ3AttributeTypeNormal,
+                                   d.numPoints, zero, scratch.normals);
+    view.colors = AttributeValues(d.vertexAttributeTypes, d.numVertexAttributeTypes, kQ3AttributeTypeDiffuseColor,
+                                  d.numPoints, white, scratch.colors);
+    view.uvs = AttributeValues(d.vertexAttributeTypes, d.numVertexAttributeTypes, kQ3AttributeTypeSurfaceUV,
+                               d.numPoints, origin, scratch.uvs);
+    if (!view.uvs)
+        view.uvs = AttributeValues(d.vertexAttributeTypes, d.numVertexAttributeTypes, kQ3AttributeTypeShadingUV,
+                                   d.numPoints, origin, scratch.uvs);
+    view.triangleNormals = AttributeValues(d.triangleAttributeTypes, d.numTriangleAttributeTypes,
+                                           kQ3AttributeTypeNormal, d.numTriangles, zero, scratch.triangleNormals);
+    view.triangleColors = AttributeValues(d.triangleAttributeTypes, d.numTriangleAttributeTypes,
+                                          kQ3AttributeTypeDiffuseColor, d.numTriangles, white, scratch.triangleColors);
+    if (!view.triangleNormals && computeNormals && d.numTriangles > 0) {
+        scratch.triangleNormals.resize(d.numTriangles);
+        for (TQ3Uns32 i = 0; i < d.numTriangles; ++i) {
+            const TQ3Uns32* t = d.triangles[i].pointIndices;
+            scratch.triangleNormals[i] =
+                Normalized(Cross(Sub(d.points[t[1]], d.points[t[0]]), Sub(d.points[t[2]], d.points[t[0]])));
+        }
+        view.triangleNormals = scratch.triangleNormals.data();
+    }
+    return view;
+}
+
+bool TriMesh::Assign(const TQ3TriMeshData& d) {
+    try {
+        ReleaseShaders();
+        triangles.assign(d.triangles, d.triangles + d.numTriangles);
+        edges.assign(d.edges, d.edges + d.numEdges);
+        points.assign(d.points, d.points + d.numPoints);
+        CopyArrays(d.triangleAttributeTypes, d.numTriangleAttributeTypes, d.numTriangles, triangleAttributes);
+        CopyArrays(d.edgeAttributeTypes, d.numEdgeAttributeTypes, d.numEdges, edgeAttributes);
+        CopyArrays(d.vertexAttributeTypes, d.numVertexAttributeTypes, d.numPoints, vertexAttributes);
+    } catch (const std::bad_alloc&) {
+        ReleaseShaders();
+        triangles.clear();
+        edges.clear();
+        points.clear();
+        PostError(kQ3ErrorOutOfMemory);
+        return false;
+    }
+    // The box is always recomputed: a caller's box may be stale or unset.
+    bBox = TQ3BoundingBox{{0, 0, 0}, {0, 0, 0}, kQ3True};
+    for (const TQ3Point3D& p : points) BoxAddPoint(bBox, p);
+    SetHeld(attributeSet, d.triMeshAttributeSet);
+    viewBuilt_ = false;
+    return true;
+}
+
+void TriMesh::ReleaseShaders() {
+    for (auto* family : {&triangleAttributes, &edgeAttributes, &vertexAttributes})
+        for (TriMeshAttributeArray& a : *family) ReleaseShaderArray(a);
+    triangleAttributes.clear();
+    edgeAttributes.clear();
+    vertexAttributes.clear();
+}
+
+TQ3Status TriMesh::Export(TQ3TriMeshData* out) const {
+    TQ3TriMeshData d{};
+    bool ok = true;
+    d.numTriangles = static_cast<TQ3Uns32>(triangles.size());
+    d.triangles = Duplicate(triangles, &ok);
+    d.numEdges = static_cast<TQ3Uns32>(edges.size());
+    d.edges = Duplicate(edges, &ok);
+    d.numPoints = static_cast<TQ3Uns32>(points.size());
+    d.points = Duplicate(points, &ok);
+    d.numTriangleAttributeTypes = static_cast<TQ3Uns32>(triangleAttributes.size());
+    d.triangleAttributeTypes = ExportArrays(triangleAttributes, &ok);
+    d.numEdgeAttributeTypes = static_cast<TQ3Uns32>(edgeAttributes.size());
+    d.edgeAttributeTypes = ExportArrays(edgeAttributes, &ok);
+    d.numVertexAttributeTypes = static_cast<TQ3Uns32>(vertexAttributes.size());
+    d.vertexAttributeTypes = ExportArrays(vertexAttributes, &ok);
+    d.bBox = bBox;
+    d.triMeshAttributeSet = attributeSet ? AddReference(attributeSet) : 0;
+    if (!ok) {
+        Q3TriMesh_EmptyData(&d);
+        return kQ3Failure;
+    }
+    *out = d;
+    return kQ3Success;
+}
+
+const MeshView& TriMesh::Mesh() {
+    if (!viewBuilt_) {
+        TQ3TriMeshData d{};
+        d.numTriangles = static_cast<TQ3Uns32>(triangles.size());
+        d.triangles = triangles.empty() ? nullptr : const_cast<TQ3TriMeshTriangleData*>(triangles.data());
+        d.numPoints = static_cast<TQ3Uns32>(points.size());
+        d.points = points.empty() ? nullptr : const_cast<TQ3Point3D*>(points.data());
+        // Views of the held arrays in the record's form.
+        std::vector<TQ3TriMeshAttributeData> triangleArrays, vertexArrays;
+        for (TriMeshAttributeArray& a : triangleAttributes)
+            triangleArrays.push_back({a.type, a.data.empty() ? nullptr : a.data.data(), a.use.empty() ? nullptr : a.use.data()});
+        for (TriMeshAttributeArray& a : vertexAttributes)
+            vertexArrays.push_back({a.type, a.data.empty() ? nullptr : a.data.data(), a.use.empty() ? nullptr : a.use.data()});
+        d.numTriangleAttributeTypes = static_cast<TQ3Uns32>(triangleArrays.size());
+        d.triangleAttributeTypes = triangleArrays.empty() ? nullptr : triangleArrays.data();
+        d.numVertexAttributeTypes = static_cast<TQ3Uns32>(vertexArrays.size());
+        d.vertexAttributeTypes = vertexArrays.empty() ? nullptr : vertexArrays.data();
+        scratch_.Clear();
+        view_ = TriMeshView(d, scratch_, true);
+        viewBuilt_ = true;
+    }
+    return view_;
+}
+
+}  // namespace q3
+
+using namespace q3;
+
+extern "C" {
+
+Q3_EXTERN TQ3GeometryObject Q3TriMesh_New(const TQ3TriMeshData* data) {
+    if (!NotNull(data) || !ValidTriMeshData(*data)) return 0;
+    if (!EngineRunning()) {
+        PostError(kQ3ErrorNotInitialized);
+        return 0;
+    }
+    auto mesh = std::make_unique<TriMesh>();
+    if (!mesh->Assign(*data)) return 0;
+    return RegisterGeometry(std::move(mesh));
+}
+
+Q3_EXTERN TQ3Status Q3TriMesh_GetData(TQ3GeometryObject mesh, TQ3TriMeshData* data) {
+    TriMesh* m = Get<TriMesh>(mesh, kQ3GeometryTypeTriMesh);
+    if (!m || !NotNull(data)) return kQ3Failure;
+    return m->Export(data);
+}
+
+Q3_EXTERN TQ3Status Q3TriMesh_SetData(TQ3GeometryObject mesh, const TQ3TriMeshData* data) {
+    TriMesh* m = Get<TriMesh>(mesh, kQ3GeometryTypeTriMesh);
+    if (!m || !NotNull(data) || !ValidTriMeshData(*data)) return kQ3Failure;
+    return m->Assign(*data) ? kQ3Success : kQ3Failure;
+}
+
+Q3_EXTERN TQ3Status Q3TriMesh_EmptyData(TQ3TriMeshData* data) {
+    if (!NotNull(data)) return kQ3Failure;
+    TQ3TriMeshData& d = *data;
+    ReleaseExportedShaders(d.triangleAttributeTypes, d.numTriangleAttributeTypes, d.numTriangles);
+    ReleaseExportedShaders(d.edgeAttributeTypes, d.numEdgeAttributeTypes, d.numEdges);
+    ReleaseExportedShaders(d.vertexAttributeTypes, d.numVertexAttributeTypes, d.numPoints);
+    FreeArrays(d.triangleAttributeTypes, d.numTriangleAttributeTypes);
+    FreeArrays(d.edgeAttributeTypes, d.numEdgeAttributeTypes);
+    FreeArrays(d.vertexAttributeTypes, d.numVertexAttributeTypes);
+    void* block = d.triangles;
+    Q3Memory_Free_(&block);
+    block = d.edges;
+    Q3Memory_Free_(&block);
+    block = d.points;
+    Q3Memory_Free_(&block);
+    if (d.triMeshAttributeSet) Release(d.triMeshAttributeSet);
+    d = TQ3TriMeshData{};
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3TriMesh_Submit(const TQ3TriMeshData* data, TQ3ViewObject view) {
+    if (!NotNull(data)) return kQ3Failure;
+    // A bad record draws nothing; the view is checked by SubmitGeometry.
+    if (!ValidTriMeshData(*data)) return kQ3Failure;
+    MeshData scratch;
+    MeshView mesh = TriMeshView(*data, scratch, false);
+    return SubmitGeometry(view, mesh, data->triMeshAttributeSet, 0);
+}
+
+}  // extern "C"
