@@ -29,6 +29,7 @@ int32_t CheckInt(lua_State* L, int idx, const char* method, int argNumber) {
 }
 
 void Remember(lua_State* L, int idx, bool open) {
+    idx = lua_absindex(L, idx);
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kOpenWindowsKey);
     lua_pushvalue(L, idx);
     if (open)
