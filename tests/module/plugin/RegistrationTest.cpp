@@ -111,5 +111,34 @@ TEST(RegistrationTest, MissingServicesAreLookedUpAtEveryUse) {
     host.Unlock(v);
 }
 
+// Without the host's instance services every result that would be a new
+// value is nil, and nothing else goes wrong.
+TEST(RegistrationTest, NewValuesAreNilWithoutInstanceServices) {
+    HostOptions options;
+    options.hiddenServices = {"CreateInstance"};
+    Host& host = LoadWith(options);
+    ObjectRef q = host.New("Quaternion");
+    ObjectRef v = host.New("Vector3D");
+    ObjectRef b = host.New("Bounds3D");
+    ASSERT_TRUE(q != nullptr && v != nullptr && b != nullptr);
+    struct Use {
+        ObjectRef self;
+        const char* method;
+        std::vector<Value> args;
+    };
+    for (const Use& use : {Use{q, "Times", {Value::Obj(q)}}, Use{q, "Inverse", {}},
+                           Use{q, "Transform", {Value::Obj(v)}}, Use{v, "Cross", {Value::Obj(v)}},
+                           Use{v, "Times", {Value::Dbl(2)}}, Use{b, "LineIntersection", {Value::Obj(v), Value::Obj(v)}}}) {
+        host::CallResult r = host.Call(use.self, use.method, use.args);
+        ASSERT_TRUE(r.ok) << use.method << ": " << r.error;
+        EXPECT_EQ(r.result.object, nullptr) << use.method;
+    }
+    host::CallResult center = host.GetProperty(b, "Center");
+    ASSERT_TRUE(center.ok) << center.error;
+    EXPECT_EQ(center.result.object, nullptr);
+    for (ObjectRef object : {q, v, b}) host.Unlock(object);
+    EXPECT_EQ(host.LiveInstanceCount(), 0u);
+}
+
 }  // namespace
 }  // namespace orvex
