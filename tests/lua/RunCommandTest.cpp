@@ -1,0 +1,101 @@
+// `orvex run`: exit codes, errors with tracebacks, arguments and options,
+// run as a separate program against the test plugin.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+class RunCommand : public ::testing::Test {
+protected:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::string Script(const std::string& name, const std::string& code) {
+        std::filesystem::create_directories(dir_);
+        std::string path = (dir_ / name).string();
+        std::ofstream(path) << code;
+        return path;
+    }
+
+    Outcome Orvex(const std::string& args) {
+        std::string command = std::string(ORVEX_PROGRAM) + " run --module " + ORVEX_LUA_TEST_PLUGIN + " " + args + " 2>&1";
+        Outcome out;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return out;
+        std::array<char, 4096> buffer;
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.output.append(buffer.data(), n);
+        int status = pclose(pipe);
+        out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return out;
+    }
+
+    std::filesystem::path dir_ =
+        std::filesystem::temp_directory_path() / ("orvex_run_" + std::to_string(::getpid()));
+};
+
+TEST_F(RunCommand, ExitsZeroWhenTheScriptEnds) {
+    Outcome o = Orvex(Script("ok.lua", "local t = Thing.new(3)\nassert(t.Count == 3)\nprint('done')\n"));
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "done\n");
+}
+
+TEST_F(RunCommand, FailureGivesOneWithErrorAndTraceback) {
+    Outcome o = Orvex(Script("bad.lua", "local function f() Thing.new():Add('x') end\nf()\n"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("bad.lua:1: bad argument #1 to 'Add' (Integer expected)"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("stack traceback:"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("in local 'f'"), std::string::npos) << o.output;
+}
+
+TEST_F(RunCommand, UncaughtHostExceptionNamesItsClass) {
+    Outcome o = Orvex(Script("raise.lua", "Thing.new():Item(7)\n"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.output.rfind("OutOfBoundsException", 0), 0u) << o.output;
+}
+
+TEST_F(RunCommand, SyntaxErrorAndMissingScript) {
+    Outcome o = Orvex(Script("syntax.lua", "local = 1\n"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("syntax.lua:1:"), std::string::npos) << o.output;
+    o = Orvex((dir_ / "absent.lua").string());
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("absent.lua"), std::string::npos) << o.output;
+}
+
+TEST_F(RunCommand, ArgumentsDesignAndDebugOutput) {
+    std::string script = Script("args.lua",
+                                "print(#arg, arg[1], arg[2], Host.Runtime)\n"
+                                "local win = Window.new(10, 10)\nwin:AddControl('Pad', {})\n");
+    Outcome o = Orvex(script + " one two");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output, "2\tone\ttwo\ttrue\n");
+    o = Orvex("--design " + script);
+    EXPECT_EQ(o.output, "0\tnil\tnil\tfalse\n");
+    // Debugger lines (the control's open, and its close at the end) only when asked.
+    o = Orvex("--debug-output " + script);
+    EXPECT_EQ(o.output, "0\tnil\tnil\ttrue\nopen\nclose\n");
+}
+
+TEST_F(RunCommand, UsageWithoutScript) {
+    Outcome o = Orvex("");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.output.find("usage: orvex run"), std::string::npos) << o.output;
+}
+
+}  // namespace
