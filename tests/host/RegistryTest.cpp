@@ -173,3 +173,76 @@ TEST_F(HostTest, ScriptAndHostClassesAreNotModuleClasses) {
 
 }  // namespace
 }  // namespace orvex::host::test
+
+namespace orvex::host::test {
+namespace {
+
+void Nothing(NIMBObject) {}
+
+// Definitions handed straight to the registration service: each is refused
+// with a reason and leaves the registry as it was.
+TEST_F(HostTest, MalformedDefinitionsAreRefused) {
+    auto reg = reinterpret_cast<void (*)(NIMBClassDefinition*)>(Host::Resolve("PluginRegisterClass"));
+    auto regControl = reinterpret_cast<void (*)(NIMBControlDefinition*)>(Host::Resolve("PluginRegisterControl"));
+    static NIMBPropertyDefinition outside[] = {
+        {nullptr, "Far", "Double", 0, NIMB_STANDARD_ACCESSOR, nullptr, 4, {}}};
+    static NIMBPropertyDefinition unnamed[] = {{nullptr, nullptr, "Integer", 0, nullptr, nullptr, 0, {}}};
+    static NIMBMethodDefinition badDecl[] = {{(void*)&Nothing, nullptr, "Broken(a as", 0}};
+    static NIMBMethodDefinition noFunction[] = {{nullptr, nullptr, "Fine()", 0}};
+    static NIMBEventDefinition badEvent[] = {{"Ev(", 0}};
+    static NIMBEventInstance noHandler[] = {{"Ping", nullptr}};
+    auto base = [](const char* name) {
+        NIMBClassDefinition d{};
+        d.version = NIMB_PLUGIN_VERSION;
+        d.name = name;
+        d.dataSize = 8;
+        return d;
+    };
+    struct Case {
+        NIMBClassDefinition def;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({base(nullptr), "no name"});
+    cases.push_back({base("Sample"), "taken"});
+    cases.push_back({base("sample"), "taken"});
+    { auto d = base("V7"); d.version = 7; cases.push_back({d, "version 7"}); }
+    { auto d = base("Neg"); d.dataSize = -4; cases.push_back({d, "data size"}); }
+    { auto d = base("Huge"); d.dataSize = 1 << 30; cases.push_back({d, "data size"}); }
+    { auto d = base("Far"); d.properties = outside; d.propertyCount = 1; cases.push_back({d, "outside the record"}); }
+    { auto d = base("Unnamed"); d.properties = unnamed; d.propertyCount = 1; cases.push_back({d, "no name or type"}); }
+    { auto d = base("NullTable"); d.propertyCount = 3; cases.push_back({d, "bad row table"}); }
+    { auto d = base("NegCount"); d.methods = badDecl; d.methodCount = -1; cases.push_back({d, "bad row table"}); }
+    { auto d = base("BadDecl"); d.methods = badDecl; d.methodCount = 1; cases.push_back({d, "Broken(a as"}); }
+    { auto d = base("NoFn"); d.methods = noFunction; d.methodCount = 1; cases.push_back({d, "no function"}); }
+    { auto d = base("BadEvent"); d.events = badEvent; d.eventCount = 1; cases.push_back({d, "Ev("}); }
+    { auto d = base("NoHandler"); d.superName = "Sample"; d.eventInstances = noHandler; d.eventInstanceCount = 1;
+      cases.push_back({d, "incomplete"}); }
+    { auto d = base("FromControl"); d.superName = "Gadget"; cases.push_back({d, "cannot derive"}); }
+    size_t classes = host().Classes().size();
+    for (Case& c : cases) {
+        size_t before = host().RegistrationErrors().size();
+        reg(&c.def);
+        ASSERT_EQ(host().RegistrationErrors().size(), before + 1) << c.reason;
+        EXPECT_NE(host().RegistrationErrors().back().find(c.reason), std::string::npos)
+            << host().RegistrationErrors().back();
+        EXPECT_EQ(c.def.systemUse, 0) << c.reason;
+    }
+    reg(nullptr);
+    regControl(nullptr);
+    NIMBControlDefinition control{};
+    control.version = NIMB_PLUGIN_VERSION;
+    control.name = "Gadget";
+    regControl(&control);
+    EXPECT_EQ(host().RegistrationErrors().size(), cases.size() + 3);
+    EXPECT_EQ(host().Classes().size(), classes);
+    // A good one registered late is still taken.
+    NIMBClassDefinition late = base("Late");
+    late.constructor = &Nothing;
+    reg(&late);
+    EXPECT_NE(host().FindClass("Late"), nullptr);
+    EXPECT_GT(late.systemUse, 0);
+}
+
+}  // namespace
+}  // namespace orvex::host::test
