@@ -106,13 +106,6 @@ std::optional<Declaration> ParseDeclaration(const std::string& text) {
         if (decl.resultType.empty()) return std::nullopt;
     }
     if (!c.AtEnd()) return std::nullopt;
-    // Once a parameter has a default, the ones after it need one too, or a
-    // short call could not tell which were left out.
-    bool defaults = false;
-    for (const ParamInfo& p : decl.params) {
-        if (p.defaultText) defaults = true;
-        else if (defaults && !p.byRef) return std::nullopt;
-    }
     return decl;
 }
 

@@ -178,7 +178,11 @@ std::optional<Value> DefaultValue(const std::string& type, const std::string& li
     switch (KindOfType(type)) {
     case TypeKind::Integer: {
         int64_t v;
-        if (!parseInt(v) || !FitsInt32(v)) return std::nullopt;
+        if (!parseInt(v)) return std::nullopt;
+        // Hex literals name bit patterns: &hFFFFFFFF is -1.
+        bool hex = literal.find_first_of("&xX") != std::string::npos;
+        if (hex && v > std::numeric_limits<int32_t>::max() && v <= 0xFFFFFFFFll) v = int32_t(uint32_t(v));
+        if (!FitsInt32(v)) return std::nullopt;
         return Value::Int(v);
     }
     case TypeKind::Color: {

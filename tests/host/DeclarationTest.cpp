@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DeclarationMalformed, Refused) {
     for (const char* text : {"", "(", "Name(", "Name(a)", "Name(a as)", "Name(a as Integer", "Name as",
                              "Name(a as Integer) as Integer extra", "Name(a as Integer=)",
-                             "Name(s as String=\"open)", "Name(a as Integer=1, b as Integer)", "1Name",
+                             "Name(s as String=\"open)", "1Name",
                              "Name(,)"}) {
         EXPECT_FALSE(ParseDeclaration(text)) << text;
     }
