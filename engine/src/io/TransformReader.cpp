@@ -26,8 +26,8 @@ TQ3Object Reader::MakeTransform(const Node& node) {
             break;
         }
         case cls::kRotate: {
-            uint32_t axis;
-            float radians;
+            uint32_t axis = 0;
+            float radians = 0;
             ok = fields->Enum(names::kAxis, axis) && axis <= kQ3AxisZ && fields->F32(radians);
             TQ3RotateTransformData d{static_cast<TQ3Axis>(axis), radians};
             if (ok) transform = Q3RotateTransform_New(&d);
@@ -36,7 +36,7 @@ TQ3Object Reader::MakeTransform(const Node& node) {
         case cls::kRotateAboutPoint: {
             // A rotation about a coordinate axis through a point is a rotation
             // about an axis through that point.
-            uint32_t axis;
+            uint32_t axis = 0;
             TQ3RotateAboutAxisTransformData d{};
             ok = fields->Enum(names::kAxis, axis) && axis <= kQ3AxisZ && fields->F32(d.radians) &&
                  fields->Vectors(&d.origin, 1);

@@ -1,0 +1,41 @@
+// Shared body of the reader's fuzz targets: the input (after a header for its
+// encoding when it lacks one) is read to the end the way the module reads a
+// model, every object is released, and nothing may be left alive.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Q3Engine.h"
+
+inline int FuzzRead(const uint8_t* data, size_t size, const uint8_t* header, size_t headerSize) {
+    static bool started = Q3Initialize() == kQ3Success;
+    if (!started || size > (1u << 24)) return 0;
+    std::vector<uint8_t> bytes;
+    if (size < 4 || std::memcmp(data, header, 4) != 0) bytes.assign(header, header + headerSize);
+    bytes.insert(bytes.end(), data, data + size);
+
+    TQ3GroupObject group = Q3DisplayGroup_New();
+    TQ3FileObject file = Q3File_New();
+    TQ3StorageObject storage = Q3MemoryStorage_NewBuffer(bytes.data(), static_cast<TQ3Uns32>(bytes.size()),
+                                                         static_cast<TQ3Uns32>(bytes.size()));
+    Q3File_SetStorage(file, storage);
+    Q3Object_Dispose(storage);
+    Q3File_OpenRead(file, nullptr);
+    for (size_t guard = 0; !Q3File_IsEndOfFile(file); ++guard) {
+        if (guard > bytes.size()) std::abort();  // every read must make progress
+        TQ3Object object = Q3File_ReadObject(file);
+        if (object) {
+            Q3Group_AddObject(group, object);
+            Q3Object_Dispose(object);
+        }
+    }
+    Q3File_Close(file);
+    Q3Object_Dispose(file);
+    Q3Object_Dispose(group);
+    if (Q3Object_GetLiveCount() != 0) std::abort();  // a leaked or over-referenced object
+    Q3Error_Get(nullptr);
+    return 0;
+}

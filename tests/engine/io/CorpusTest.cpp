@@ -1,0 +1,255 @@
+// The real files in the sample folder: every file that holds geometry loads,
+// with its objects counted and its bounds taken by a bounding pass; a
+// little-endian twin of a sample reads like the sample; and the text and
+// binary forms of one model give the same geometry.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "ReadHelpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CorpusTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (!fs::is_directory(ORVEX_SAMPLES_DIR))
+            GTEST_SKIP() << "sample folder " << ORVEX_SAMPLES_DIR << " is absent; the corpus tests do not run";
+    }
+};
+
+std::vector<uint8_t> Load(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<fs::path> Samples() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(ORVEX_SAMPLES_DIR)) {
+        std::string ext = entry.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        if (entry.is_regular_file() && ext == ".3dmf") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool IsBinary(const std::vector<uint8_t>& bytes) { return bytes.size() >= 4 && std::memcmp(bytes.data(), "3DMF", 4) == 0; }
+
+// Whether a file names a geometry class this reader builds.
+bool HoldsGeometry(const std::vector<uint8_t>& bytes) {
+    static const char* kCodes[] = {"tmsh", "box ", "cone", "cyln", "disk", "elps", "elpd", "tors", "trng",
+                                   "plyg", "gpgn", "mesh", "line", "plyl", "pnt ", "mrkr", "trig"};
+    static const char* kKeywords[] = {"TriMesh", "Box", "Cone", "Cylinder", "Disk", "Ellipse", "Ellipsoid",
+                                      "Torus", "Triangle", "Polygon", "GeneralPolygon", "Mesh", "Line",
+                                      "PolyLine", "Point", "Marker", "TriGrid"};
+    std::string text(bytes.begin(), bytes.end());
+    if (IsBinary(bytes)) {
+        for (const char* code : kCodes)
+            if (text.find(code) != std::string::npos) return true;
+        return false;
+    }
+    // A keyword at the start of a word and followed by its parenthesis.
+    for (const char* keyword : kKeywords) {
+        for (size_t at = text.find(keyword); at != std::string::npos; at = text.find(keyword, at + 1)) {
+            size_t after = at + std::strlen(keyword);
+            while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
+            bool starts = at == 0 || std::isspace(static_cast<unsigned char>(text[at - 1]));
+            if (starts && after < text.size() && text[after] == '(') return true;
+        }
+    }
+    return false;
+}
+
+// Geometry objects by class, looking into groups.
+void CountGeometry(TQ3Object object, std::map<TQ3ObjectType, int>& counts) {
+    if (Q3Object_IsType(object, kQ3ShapeTypeGeometry)) ++counts[Q3Object_GetLeafType(object)];
+    if (!Q3Object_IsType(object, kQ3ShapeTypeGroup)) return;
+    TQ3GroupPosition position = 0;
+    for (Q3Group_GetFirstPosition(object, &position); position; Q3Group_GetNextPosition(object, &position)) {
+        TQ3Object member = 0;
+        if (Q3Group_GetPositionObject(object, position, &member) != kQ3Success) break;
+        CountGeometry(member, counts);
+        Q3Object_Dispose(member);
+    }
+}
+
+int Total(const std::map<TQ3ObjectType, int>& counts) {
+    int n = 0;
+    for (const auto& [type, count] : counts) n += count;
+    return n;
+}
+
+TQ3BoundingBox Bounds(const ReadResult& result) {
+    TQ3ViewObject view = Q3View_New();
+    TQ3BoundingBox box{{0, 0, 0}, {0, 0, 0}, kQ3True};
+    if (Q3View_StartBoundingBox(view, kQ3ComputeBoundsExact) == kQ3Success) {
+        do {
+            for (TQ3Object o : result.objects)
+                if (o) Q3Object_Submit(o, view);
+        } while (Q3View_EndBoundingBox(view, &box) == kQ3ViewStatusRetraverse);
+    }
+    Q3Object_Dispose(view);
+    return box;
+}
+
+TEST_F(CorpusTest, EveryFileWithGeometryLoads) {
+    int files = 0, withGeometry = 0;
+    for (const fs::path& path : Samples()) {
+        SCOPED_TRACE(path.string());
+        std::vector<uint8_t> bytes = Load(path);
+        ReadResult result;
+        ReadAll(bytes, result);
+        ++files;
+        EXPECT_TRUE(result.opened);
+        // Files named for a topology error hold geometry that is invalid on
+        // purpose (no vertices, a single point): reading them must only end well.
+        if (!HoldsGeometry(bytes) || path.filename().string().find("~TopoErr") != std::string::npos) continue;
+        ++withGeometry;
+        std::map<TQ3ObjectType, int> counts;
+        for (TQ3Object o : result.objects)
+            if (o) CountGeometry(o, counts);
+        EXPECT_GT(Total(counts), 0) << "objects read: " << result.Count();
+        // The bounds of general polygons and polygonal meshes come from
+        // triangulating them, which is the geometry's own business.
+        int polygons = counts[kQ3GeometryTypeGeneralPolygon] + counts[kQ3GeometryTypeMesh];
+        if (Total(counts) == polygons) continue;
+        TQ3BoundingBox box = Bounds(result);
+        EXPECT_FALSE(box.isEmpty);
+        EXPECT_LE(box.min.x, box.max.x);
+    }
+    EXPECT_GT(files, 100);
+    EXPECT_GT(withGeometry, 100);
+}
+
+TEST_F(CorpusTest, SamplesWithKnownContent) {
+    struct Case {
+        const char* file;
+        TQ3ObjectType type;
+        int count;
+    };
+    const Case cases[] = {
+        {"Examples/Support-Files/Models/3DMF/F15.3dmf", kQ3GeometryTypeTriMesh, 1},
+        {"Examples/Support-Files/Models/3DMF/Triangle.3dmf", kQ3GeometryTypeTriangle, 1},
+        {"Examples/Support-Files/Models/3DMF/PolyLine.3dmf", kQ3GeometryTypePolyLine, 1},
+        {"Examples/Support-Files/Models/3DMF/Marker.3dmf", kQ3GeometryTypeMarker, 1},
+        {"Examples/Support-Files/Models/3DMF/nurb.3DMF", kQ3GeometryTypeMarker, 2},
+        {"Models/Test/Misc/references.3dmf", kQ3GeometryTypeTriMesh, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<uint8_t> bytes = Load(fs::path(ORVEX_SAMPLES_DIR) / c.file);
+        ASSERT_FALSE(bytes.empty());
+        ReadResult result;
+        ReadAll(bytes, result);
+        std::map<TQ3ObjectType, int> counts;
+        for (TQ3Object o : result.objects)
+            if (o) CountGeometry(o, counts);
+        EXPECT_GE(counts[c.type], c.count);
+    }
+}
+
+TEST_F(CorpusTest, TextAndBinaryLogoGiveTheSameGeometry) {
+    std::vector<uint8_t> binary = Load(fs::path(ORVEX_SAMPLES_DIR) / "Examples/Support-Files/Models/3DMF/Quesa-Logo.3dmf");
+    std::vector<uint8_t> text = Load(fs::path(ORVEX_SAMPLES_DIR) / "Models/Test/Misc/Quesa-Logo-as-text.3dmf");
+    ASSERT_FALSE(binary.empty());
+    ASSERT_FALSE(text.empty());
+    ReadResult fromBinary, fromText;
+    ReadAll(binary, fromBinary);
+    ReadAll(text, fromText);
+    std::map<TQ3ObjectType, int> binaryCounts, textCounts;
+    for (TQ3Object o : fromBinary.objects)
+        if (o) CountGeometry(o, binaryCounts);
+    for (TQ3Object o : fromText.objects)
+        if (o) CountGeometry(o, textCounts);
+    EXPECT_EQ(binaryCounts, textCounts);
+    EXPECT_EQ(textCounts[kQ3GeometryTypeTorus], 1);
+    TQ3BoundingBox a = Bounds(fromBinary), b = Bounds(fromText);
+    ASSERT_FALSE(a.isEmpty);
+    ASSERT_FALSE(b.isEmpty);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR((&a.min.x)[i], (&b.min.x)[i], 1e-4);
+        EXPECT_NEAR((&a.max.x)[i], (&b.max.x)[i], 1e-4);
+    }
+}
+
+// Byte-swaps a big-endian file whose objects hold only 32-bit fields (plus
+// the header's and tables' 64-bit pointers) into its little-endian twin.
+bool SwapObjects(std::vector<uint8_t>& b, size_t pos, size_t end) {
+    auto swap4 = [&](size_t at) { std::reverse(b.begin() + at, b.begin() + at + 4); };
+    auto swap8 = [&](size_t at) { std::reverse(b.begin() + at, b.begin() + at + 8); };
+    auto big32 = [&](size_t at) {
+        return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+    };
+    while (pos + 8 <= end) {
+        std::string code(b.begin() + pos, b.begin() + pos + 4);
+        uint32_t size = big32(pos + 4);
+        if (pos + 8 + size > end || size % 4 != 0) return false;
+        swap4(pos);
+        swap4(pos + 4);
+        size_t data = pos + 8;
+        if (code == "cntr" || code == "bgng") {
+            if (!SwapObjects(b, data, data + size)) return false;
+        } else if (code == "toc ") {
+            swap8(data);
+            for (size_t at = data + 8; at < data + 28; at += 4) swap4(at);
+            for (size_t at = data + 28; at + 16 <= data + size; at += 16) {
+                swap4(at);
+                swap8(at + 4);
+                swap4(at + 12);
+            }
+        } else if (code == "tmsh" || code == "strc" || code == "type" || code == "mrkr" || code == "txpm" ||
+                   code == "txmm" || code == "atar") {
+            return false;  // narrow fields or bytes: not a word-only file
+        } else {
+            for (size_t at = data; at < data + size; at += 4) swap4(at);
+        }
+        pos = data + size;
+    }
+    return pos == end;
+}
+
+bool LittleEndianTwin(std::vector<uint8_t> big, std::vector<uint8_t>& little) {
+    if (big.size() < 24) return false;
+    std::reverse(big.begin(), big.begin() + 4);
+    std::reverse(big.begin() + 4, big.begin() + 8);
+    std::reverse(big.begin() + 8, big.begin() + 10);
+    std::reverse(big.begin() + 10, big.begin() + 12);
+    std::reverse(big.begin() + 12, big.begin() + 16);
+    std::reverse(big.begin() + 16, big.begin() + 24);
+    if (!SwapObjects(big, 24, big.size())) return false;
+    little = std::move(big);
+    return true;
+}
+
+TEST_F(CorpusTest, LittleEndianTwinsReadLikeTheSamples) {
+    int twins = 0;
+    for (const char* name : {"Quesa-Logo.3dmf", "Triangle.3dmf", "Line.3dmf", "Point.3dmf"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> big = Load(fs::path(ORVEX_SAMPLES_DIR) / "Examples/Support-Files/Models/3DMF" / name);
+        std::vector<uint8_t> little;
+        ASSERT_TRUE(LittleEndianTwin(big, little));
+        ++twins;
+        ReadResult a, b;
+        ReadAll(big, a);
+        ReadAll(little, b);
+        ASSERT_EQ(a.objects.size(), b.objects.size());
+        for (size_t i = 0; i < a.objects.size(); ++i)
+            EXPECT_EQ(Q3Object_GetLeafType(a.objects[i]), Q3Object_GetLeafType(b.objects[i]));
+        TQ3BoundingBox ba = Bounds(a), bb = Bounds(b);
+        EXPECT_EQ(ba.isEmpty, bb.isEmpty);
+        EXPECT_EQ(std::memcmp(&ba.min, &bb.min, sizeof ba.min), 0);
+        EXPECT_EQ(std::memcmp(&ba.max, &bb.max, sizeof ba.max), 0);
+    }
+    EXPECT_EQ(twins, 4);
+}
+
+}  // namespace
