@@ -80,7 +80,7 @@ CallResult Execute(Host& host, ObjectRef object, const Match& match, const std::
     Temporaries temps(host);
     std::string error;
     size_t n = params.size();
-    std::vector<RawValue> raw(n + 1), refs(n);
+    std::vector<RawValue> raw(n + 1), refs(n), initial(n);
     std::vector<ffi_type*> types{&ffi_type_pointer};
     void* self = object;
     std::vector<void*> values{&self};
@@ -96,6 +96,7 @@ CallResult Execute(Host& host, ObjectRef object, const Match& match, const std::
         target.bits = 0;
         if (value && !Encode(*value, p.type, target, temps, &error))
             return Failure(m.decl.name + ": parameter " + p.name + ": " + error);
+        initial[i] = target;
         if (p.byRef) {
             raw[i].p = &refs[i];
             types.push_back(&ffi_type_pointer);
@@ -122,9 +123,10 @@ CallResult Execute(Host& host, ObjectRef object, const Match& match, const std::
     for (size_t i = 0; i < n; ++i) {
         const ParamInfo& p = params[i];
         if (!p.byRef) continue;
-        // Objects written into a ByRef slot are borrowed from the module; the
-        // caller gets a lock of its own, like any object result.
-        r.byRef.push_back(Decode(host, p.type, refs[i], false));
+        // A reference the module wrote into the slot is handed over like a
+        // result; one left as given is ours to lock for the caller.
+        bool replaced = IsReference(KindOfType(p.type)) && refs[i].p != initial[i].p;
+        r.byRef.push_back(Decode(host, p.type, refs[i], replaced));
     }
     r.exceptionClass = frame.Finish();
     return r;

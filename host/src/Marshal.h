@@ -14,6 +14,10 @@ namespace orvex::host {
 enum class TypeKind { Void, Integer, Color, Boolean, Double, String, FolderItem, Object };
 
 TypeKind KindOfType(const std::string& type);
+// Strings, folder items and objects cross as host object references.
+inline bool IsReference(TypeKind kind) {
+    return kind == TypeKind::String || kind == TypeKind::FolderItem || kind == TypeKind::Object;
+}
 ffi_type* FfiTypeOf(TypeKind kind);
 const char* KindName(ValueKind kind);
 

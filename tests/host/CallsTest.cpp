@@ -79,6 +79,22 @@ TEST_F(CallsTest, ByRefParametersComeBack) {
     EXPECT_EQ(r.byRef[0].integer, 112);
 }
 
+TEST_F(CallsTest, ByRefObjectsComeBackWithALockForTheCaller) {
+    // Written by the module: its lock is handed over.
+    CallResult made = Call(s_, "Swap");
+    ASSERT_EQ(made.byRef.size(), 1u);
+    ObjectRef fresh = made.byRef[0].object;
+    EXPECT_EQ(host().ClassOf(fresh)->name, "Derived");
+    EXPECT_EQ(host().LockCount(fresh), 1);
+    // Left as given: the caller gets a lock of its own.
+    CallResult kept = Call(s_, "Swap", {Value::Obj(fresh)});
+    ASSERT_EQ(kept.byRef.size(), 1u);
+    EXPECT_EQ(kept.byRef[0].object, fresh);
+    EXPECT_EQ(host().LockCount(fresh), 2);
+    host().Unlock(fresh);
+    host().Unlock(fresh);
+}
+
 TEST_F(CallsTest, AssignableRowsCallTheirSetter) {
     ASSERT_TRUE(host().Assign(s_, "Item", {Value::Int(2)}, Value::Int(77)).ok);
     EXPECT_EQ(Call(s_, "Item", {Value::Int(2)}).result.integer, 77);

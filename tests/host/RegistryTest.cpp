@@ -16,7 +16,7 @@ TEST_F(HostTest, RegistersClassesThenControlInOrder) {
     EXPECT_EQ(derived->super, sample);
     EXPECT_TRUE(gadget->isControl);
     EXPECT_EQ(sample->properties.size(), 15u);
-    EXPECT_EQ(sample->methods.size(), 18u);
+    EXPECT_EQ(sample->methods.size(), 19u);
     EXPECT_EQ(sample->events.size(), 2u);
     EXPECT_EQ(sample->properties[7].group, "Runtime State");
     EXPECT_FALSE(sample->properties[13].writable);
