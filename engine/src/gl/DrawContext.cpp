@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "gl/PixelFormat.h"
+#include "gl/RawValue.h"
 #include "render/RenderPass.h"
 
 namespace q3::gl {
@@ -24,12 +25,19 @@ Clip ClipTo(const PixelRect& rect, uint32_t width, uint32_t height) {
     return c;
 }
 
+// The row of a rect's pixel buffer that holds target row y.
+int32_t SourceRow(const PixelRect& rect, int32_t y, bool bottomUp) {
+    return bottomUp ? rect.height - 1 - (y - rect.y) : y - rect.y;
+}
+
 bool ValidPixmap(const TQ3Pixmap& p) {
+    const int64_t type = RawValue(p.pixelType), order = RawValue(p.byteOrder);
+    if (type < kQ3PixelTypeRGB32 || type > kQ3PixelTypeRGB24) return false;
+    if (order != kQ3EndianBig && order != kQ3EndianLittle) return false;
     const uint32_t bytes = BytesPerPixel(p.pixelType);
-    if (!p.image || bytes == 0 || p.width == 0 || p.height == 0) return false;
+    if (!p.image || p.width == 0 || p.height == 0) return false;
     if (p.width > kMaxTargetSide || p.height > kMaxTargetSide) return false;
     if (p.pixelSize != bytes * 8) return false;
-    if (p.byteOrder != kQ3EndianBig && p.byteOrder != kQ3EndianLittle) return false;
     return uint64_t(p.rowBytes) >= uint64_t(p.width) * bytes;
 }
 
@@ -40,7 +48,10 @@ bool ValidArea(const TQ3Area& a) {
 }
 
 bool ValidData(const TQ3DrawContextData& d) {
-    if (d.clearImageMethod != kQ3ClearMethodNone && d.clearImageMethod != kQ3ClearMethodWithColor) return false;
+    const int64_t method = RawValue(d.clearImageMethod);
+    if (method != kQ3ClearMethodNone && method != kQ3ClearMethodWithColor) return false;
+    for (int64_t flag : {RawValue(d.paneState), RawValue(d.maskState), RawValue(d.doubleBufferState)})
+        if (flag != kQ3False && flag != kQ3True) return false;
     return !d.paneState || ValidArea(d.pane);
 }
 
@@ -100,13 +111,13 @@ bool PixmapDrawContext::ReadPixels(const PixelRect& rect, uint8_t* rgba) const {
     return true;
 }
 
-bool PixmapDrawContext::WritePixels(const PixelRect& rect, const uint8_t* rgba) {
+bool PixmapDrawContext::WritePixels(const PixelRect& rect, const uint8_t* rgba, bool bottomUp) {
     const Clip c = ClipTo(rect, pixmap.width, pixmap.height);
     const uint32_t bytes = BytesPerPixel(pixmap.pixelType);
     auto* image = static_cast<uint8_t*>(pixmap.image);
     for (int32_t y = c.y0; y < c.y1 && !c.empty(); ++y) {
         uint8_t* dst = image + size_t(y) * pixmap.rowBytes + size_t(c.x0) * bytes;
-        const uint8_t* src = rgba + (size_t(y - rect.y) * rect.width + (c.x0 - rect.x)) * 4;
+        const uint8_t* src = rgba + (size_t(SourceRow(rect, y, bottomUp)) * rect.width + (c.x0 - rect.x)) * 4;
         EncodeRow(src, uint32_t(c.x1 - c.x0), pixmap.pixelType, pixmap.byteOrder, dst);
     }
     return true;
@@ -133,13 +144,13 @@ bool WindowDrawContext::ReadPixels(const PixelRect& rect, uint8_t* rgba) const {
     return true;
 }
 
-bool WindowDrawContext::WritePixels(const PixelRect& rect, const uint8_t* rgba) {
+bool WindowDrawContext::WritePixels(const PixelRect& rect, const uint8_t* rgba, bool bottomUp) {
     OsSurface* s = SurfaceOf(dc);
     if (!s) return false;
     const Clip c = ClipTo(rect, uint32_t(s->width), uint32_t(s->height));
     for (int32_t y = c.y0; y < c.y1 && !c.empty(); ++y) {
         uint8_t* dst = s->pixels + size_t(y) * s->rowBytes + size_t(c.x0) * 4;
-        const uint8_t* src = rgba + (size_t(y - rect.y) * rect.width + (c.x0 - rect.x)) * 4;
+        const uint8_t* src = rgba + (size_t(SourceRow(rect, y, bottomUp)) * rect.width + (c.x0 - rect.x)) * 4;
         EncodeRow(src, uint32_t(c.x1 - c.x0), kQ3PixelTypeARGB32, kQ3EndianLittle, dst);
     }
     return true;

@@ -28,10 +28,11 @@ public:
 
     // The target's size now; false when the target is gone or unusable.
     virtual bool TargetSize(uint32_t* width, uint32_t* height) const = 0;
-    // Copies rect (clipped to the target) from/to top-down R, G, B, A rows of
-    // rect.width pixels. Pixels outside the target are left alone.
+    // Copies rect (clipped to the target) from/to R, G, B, A rows of
+    // rect.width pixels, top-down (or bottom-up, as GL reads them). Pixels
+    // outside the target are left alone.
     virtual bool ReadPixels(const PixelRect& rect, uint8_t* rgba) const = 0;
-    virtual bool WritePixels(const PixelRect& rect, const uint8_t* rgba) = 0;
+    virtual bool WritePixels(const PixelRect& rect, const uint8_t* rgba, bool bottomUp = false) = 0;
 
     // The pixels a pass renders: the pane when its state is on, else the whole
     // target. False (with the engine error set) when that is empty or too big.
@@ -46,7 +47,7 @@ public:
         : DrawContext(kQ3DrawContextTypePixmap, data), pixmap(pixmap) {}
     bool TargetSize(uint32_t* width, uint32_t* height) const override;
     bool ReadPixels(const PixelRect& rect, uint8_t* rgba) const override;
-    bool WritePixels(const PixelRect& rect, const uint8_t* rgba) override;
+    bool WritePixels(const PixelRect& rect, const uint8_t* rgba, bool bottomUp) override;
 
     TQ3Pixmap pixmap;
 };
@@ -56,7 +57,7 @@ public:
     WindowDrawContext(const TQ3DrawContextData& data, HDC dc) : DrawContext(kQ3DrawContextTypeWin32DC, data), dc(dc) {}
     bool TargetSize(uint32_t* width, uint32_t* height) const override;
     bool ReadPixels(const PixelRect& rect, uint8_t* rgba) const override;
-    bool WritePixels(const PixelRect& rect, const uint8_t* rgba) override;
+    bool WritePixels(const PixelRect& rect, const uint8_t* rgba, bool bottomUp) override;
 
     HDC dc;
 };

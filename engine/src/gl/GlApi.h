@@ -37,6 +37,8 @@ namespace q3::gl {
     X(PFNGLUNIFORM1FPROC, Uniform1f)                           \
     X(PFNGLUNIFORM3FPROC, Uniform3f)                           \
     X(PFNGLUNIFORM4FPROC, Uniform4f)                           \
+    X(PFNGLUNIFORM3FVPROC, Uniform3fv)                         \
+    X(PFNGLUNIFORM4FVPROC, Uniform4fv)                         \
     X(PFNGLUNIFORMMATRIX3FVPROC, UniformMatrix3fv)             \
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)             \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)       \

@@ -56,15 +56,14 @@ void ReleaseAtExit() {
     State().exited = true;
 }
 
+// The display stays initialised: terminating it unloads the driver, whose
+// few remaining allocations would then be reported as leaks of an unknown
+// module instead of being recognised as the driver's own.
 void Teardown(EglState& s) {
     if (s.context != EGL_NO_CONTEXT) {
         eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(s.display, s.context);
         s.context = EGL_NO_CONTEXT;
-    }
-    if (s.display != EGL_NO_DISPLAY) {
-        eglTerminate(s.display);
-        s.display = EGL_NO_DISPLAY;
     }
     eglReleaseThread();
 }

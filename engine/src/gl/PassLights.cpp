@@ -9,10 +9,28 @@ namespace q3::gl {
 
 namespace {
 
-struct Entry {
-    float a[4];  // direction (normalised) and 0, or location and 1
-    float b[4];  // colour times brightness, attenuation code
-};
+void BuildTable(PassLights* lights) {
+    const uint32_t count = lights->Count();
+    const uint32_t perRow = kLightsPerRow;
+    lights->tableWidth = 2 * (count < perRow ? (count ? count : 1) : perRow);
+    lights->tableHeight = count ? (count + perRow - 1) / perRow : 1;
+    lights->table.assign(size_t(lights->tableWidth) * lights->tableHeight * 4, 0.0f);
+    auto texel = [&](uint32_t i) {
+        return &lights->table[(size_t(i / perRow) * lights->tableWidth + size_t(i % perRow) * 2) * 4];
+    };
+    uint32_t i = 0;
+    for (const auto& d : lights->directional) {
+        float* t = texel(i++);
+        // (direction the light travels, 0), (colour, unused)
+        t[0] = -d.toLight[0], t[1] = -d.toLight[1], t[2] = -d.toLight[2], t[3] = 0.0f;
+        t[4] = d.color[0], t[5] = d.color[1], t[6] = d.color[2], t[7] = 0.0f;
+    }
+    for (const auto& p : lights->points) {
+        float* t = texel(i++);
+        t[0] = p.location[0], t[1] = p.location[1], t[2] = p.location[2], t[3] = 1.0f;
+        for (int j = 0; j < 4; ++j) t[4 + j] = p.color[j];
+    }
+}
 
 }  // namespace
 
@@ -22,7 +40,6 @@ void CollectLights(TQ3GroupObject lightGroup, PassLights* lights) {
     TQ3GroupPosition position = 0;
     if (Q3Group_GetFirstPosition(lightGroup, &position) != kQ3Success) return;
     lights->present = true;
-    std::vector<Entry> entries;
     while (position) {
         TQ3Object object = 0;
         if (Q3Group_GetPositionObject(lightGroup, position, &object) == kQ3Success && object) {
@@ -31,20 +48,21 @@ void CollectLights(TQ3GroupObject lightGroup, PassLights* lights) {
                 const Light* light = LightOf(object);
                 if (light && light->data.isOn) {
                     const float k = light->data.brightness;
-                    const TQ3ColorRGB c{light->data.color.r * k, light->data.color.g * k, light->data.color.b * k};
+                    const float c[3] = {light->data.color.r * k, light->data.color.g * k, light->data.color.b * k};
                     const TQ3ObjectType type = light->LeafType();
                     if (type == kQ3LightTypeAmbient) {
-                        lights->ambient.r += c.r;
-                        lights->ambient.g += c.g;
-                        lights->ambient.b += c.b;
+                        lights->ambient.r += c[0];
+                        lights->ambient.g += c[1];
+                        lights->ambient.b += c[2];
                     } else if (type == kQ3LightTypeDirectional) {
                         const TQ3Vector3D& d = light->direction;
                         const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
                         if (length > 0.0f && std::isfinite(length))
-                            entries.push_back({{d.x / length, d.y / length, d.z / length, 0.0f}, {c.r, c.g, c.b, 0.0f}});
+                            lights->directional.push_back(
+                                {{-d.x / length, -d.y / length, -d.z / length}, {c[0], c[1], c[2]}});
                     } else if (type == kQ3LightTypePoint) {
                         const TQ3Point3D& p = light->location;
-                        entries.push_back({{p.x, p.y, p.z, 1.0f}, {c.r, c.g, c.b, float(light->attenuation)}});
+                        lights->points.push_back({{p.x, p.y, p.z}, {c[0], c[1], c[2], float(light->attenuation)}});
                     }
                 }
             }
@@ -52,19 +70,8 @@ void CollectLights(TQ3GroupObject lightGroup, PassLights* lights) {
         }
         if (Q3Group_GetNextPosition(lightGroup, &position) != kQ3Success) break;
     }
-    lights->count = uint32_t(entries.size());
-    const uint32_t perRow = kLightsPerRow;
-    const uint32_t columns = lights->count < perRow ? lights->count : perRow;
-    lights->tableWidth = 2 * (columns ? columns : 1);
-    lights->tableHeight = lights->count ? (lights->count + perRow - 1) / perRow : 1;
-    lights->table.assign(size_t(lights->tableWidth) * lights->tableHeight * 4, 0.0f);
-    for (uint32_t i = 0; i < lights->count; ++i) {
-        float* texel = &lights->table[(size_t(i / perRow) * lights->tableWidth + size_t(i % perRow) * 2) * 4];
-        for (int j = 0; j < 4; ++j) {
-            texel[j] = entries[i].a[j];
-            texel[4 + j] = entries[i].b[j];
-        }
-    }
+    lights->useTable = lights->directional.size() > kUniformLights || lights->points.size() > kUniformLights;
+    if (lights->useTable) BuildTable(lights);
 }
 
 }  // namespace q3::gl

@@ -7,31 +7,56 @@ namespace q3::gl {
 namespace {
 
 // Shared by both stages: the light sum at world point P with unit normal N.
-// Each light is two texels of the light table: (position or direction, kind)
-// and (colour times brightness, attenuation). Ambient light comes summed.
+// Ambient light comes summed; a few lights come as uniforms, any number
+// through the light table.
 const char* kIlluminate = R"(
+uniform vec3 uAmbient;
+#if DIRECTIONAL > 0
+uniform vec3 uToLight[DIRECTIONAL];
+uniform vec3 uDirectionalColor[DIRECTIONAL];
+#endif
+#if POINTS > 0
+uniform vec3 uPointLocation[POINTS];
+uniform vec4 uPointColor[POINTS];
+#endif
+#if TABLE
 uniform sampler2D uLights;
 uniform int uLightCount;
-uniform vec3 uAmbient;
+#endif
+float Attenuation(float code, float inverseDistance) {
+    return code < 0.5 ? 1.0 : code < 1.5 ? inverseDistance : inverseDistance * inverseDistance;
+}
 vec3 Illuminate(vec3 P, vec3 N) {
     vec3 sum = uAmbient;
+#if DIRECTIONAL > 0
+    for (int i = 0; i < DIRECTIONAL; ++i) sum += uDirectionalColor[i] * max(dot(N, uToLight[i]), 0.0);
+#endif
+#if POINTS > 0
+    for (int i = 0; i < POINTS; ++i) {
+        vec3 d = uPointLocation[i] - P;
+        float inverseDistance = 1.0 / max(length(d), 1e-6);
+        float k = Attenuation(uPointColor[i].w, inverseDistance) * max(dot(N, d * inverseDistance), 0.0);
+        sum += uPointColor[i].rgb * k;
+    }
+#endif
+#if TABLE
+    // Each light is two texels: (direction it travels, 0) or (location, 1),
+    // and (colour times brightness, attenuation code).
     for (int i = 0; i < uLightCount; ++i) {
         ivec2 at = ivec2((i % LIGHTS_PER_ROW) * 2, i / LIGHTS_PER_ROW);
         vec4 a = texelFetch(uLights, at, 0);
         vec4 b = texelFetch(uLights, at + ivec2(1, 0), 0);
-        vec3 L;
-        float attenuation = 1.0;
-        if (a.w < 0.5) {
-            L = -a.xyz;
-        } else {
+        vec3 L = -a.xyz;
+        float k = 1.0;
+        if (a.w > 0.5) {
             vec3 d = a.xyz - P;
-            float distance = max(length(d), 1e-6);
-            L = d / distance;
-            if (b.w > 1.5) attenuation = 1.0 / (distance * distance);
-            else if (b.w > 0.5) attenuation = 1.0 / distance;
+            float inverseDistance = 1.0 / max(length(d), 1e-6);
+            L = d * inverseDistance;
+            k = Attenuation(b.w, inverseDistance);
         }
-        sum += b.rgb * (attenuation * max(dot(N, L), 0.0));
+        sum += b.rgb * (k * max(dot(N, L), 0.0));
     }
+#endif
     return sum;
 }
 )";
@@ -158,6 +183,9 @@ std::string Header(const ProgramKey& key) {
     h += "#define FOG " + std::to_string(key.fogMode) + "\n";
     h += std::string("#define FLAT ") + (key.flat ? "flat" : "") + "\n";
     h += "#define LIGHTS_PER_ROW " + std::to_string(kLightsPerRow) + "\n";
+    h += "#define DIRECTIONAL " + std::to_string(key.directional) + "\n";
+    h += "#define POINTS " + std::to_string(key.points) + "\n";
+    h += "#define TABLE " + std::to_string(key.table ? 1 : 0) + "\n";
     return h;
 }
 
@@ -215,6 +243,10 @@ const Program* ProgramCache::Get(const ProgramKey& key) {
     p.lights = api_.GetUniformLocation(id, "uLights");
     p.lightCount = api_.GetUniformLocation(id, "uLightCount");
     p.ambient = api_.GetUniformLocation(id, "uAmbient");
+    p.toLight = api_.GetUniformLocation(id, "uToLight");
+    p.directionalColor = api_.GetUniformLocation(id, "uDirectionalColor");
+    p.pointLocation = api_.GetUniformLocation(id, "uPointLocation");
+    p.pointColor = api_.GetUniformLocation(id, "uPointColor");
     p.alpha = api_.GetUniformLocation(id, "uAlpha");
     p.texture = api_.GetUniformLocation(id, "uTexture");
     p.fogColor = api_.GetUniformLocation(id, "uFogColor");

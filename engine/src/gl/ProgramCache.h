@@ -22,8 +22,12 @@ struct ProgramKey {
     bool textured = false;
     uint32_t fogMode = 0;    // 0 none, 1 linear, 2 exponential, 3 exponential squared
     bool flat = false;       // one colour per triangle (its last vertex's)
+    uint32_t directional = 0;  // directional lights given as uniforms (up to 4)
+    uint32_t points = 0;       // point lights given as uniforms (up to 4)
+    bool table = false;        // every light from the light table instead
     uint32_t Bits() const {
-        return uint32_t(lighting) | (twoSided << 2) | (textured << 3) | (fogMode << 4) | (flat << 6);
+        return uint32_t(lighting) | (twoSided << 2) | (textured << 3) | (fogMode << 4) | (flat << 6) |
+               (directional << 7) | (points << 10) | (table << 13);
     }
 };
 
@@ -40,6 +44,7 @@ struct Program {
     GLuint id = 0;
     GLint clip = -1, model = -1, normalMatrix = -1, eyeDepth = -1;
     GLint lights = -1, lightCount = -1, ambient = -1;
+    GLint toLight = -1, directionalColor = -1, pointLocation = -1, pointColor = -1;
     GLint alpha = -1, texture = -1, fogColor = -1, fogParams = -1;
 };
 

@@ -15,6 +15,7 @@
 #include "gl/GlContext.h"
 #include "gl/PassLights.h"
 #include "gl/ProgramCache.h"
+#include "gl/RawValue.h"
 #include "gl/Renderer.h"
 #include "gl/TextureCache.h"
 
@@ -155,13 +156,15 @@ bool GlRenderPass::Start(gl::DrawContext* target, const TQ3Matrix4x4& worldToFru
     for (int i = 0; i < 4; ++i) eyeDepth_[i] = -worldToView.value[i][2];
 
     gl::CollectLights(lightGroup, &lights_);
-    glGenTextures(1, &lightTexture_);
-    glBindTexture(GL_TEXTURE_2D, lightTexture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, GLsizei(lights_.tableWidth), GLsizei(lights_.tableHeight), 0, GL_RGBA,
-                 GL_FLOAT, lights_.table.data());
+    if (lights_.useTable) {
+        glGenTextures(1, &lightTexture_);
+        glBindTexture(GL_TEXTURE_2D, lightTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, GLsizei(lights_.tableWidth), GLsizei(lights_.tableHeight), 0,
+                     GL_RGBA, GL_FLOAT, lights_.table.data());
+    }
 
     Bind();
     const TQ3DrawContextData& data = target->data;
@@ -239,7 +242,25 @@ const gl::Program* GlRenderPass::Use(const gl::ProgramKey& key, const DrawState&
     // as a column-vector matrix is the plain inverse, given here row by row.
     if (p->normalMatrix >= 0) api.UniformMatrix3fv(p->normalMatrix, 1, GL_TRUE, inverse);
     if (p->eyeDepth >= 0) api.Uniform4f(p->eyeDepth, eyeDepth_[0], eyeDepth_[1], eyeDepth_[2], eyeDepth_[3]);
-    if (p->lightCount >= 0) api.Uniform1i(p->lightCount, GLint(lights_.count));
+    if (p->lightCount >= 0) api.Uniform1i(p->lightCount, GLint(lights_.Count()));
+    if (!lights_.useTable) {
+        float toLight[gl::kUniformLights * 3], directionalColor[gl::kUniformLights * 3];
+        float location[gl::kUniformLights * 3], pointColor[gl::kUniformLights * 4];
+        for (size_t i = 0; i < lights_.directional.size(); ++i)
+            for (int j = 0; j < 3; ++j) {
+                toLight[i * 3 + j] = lights_.directional[i].toLight[j];
+                directionalColor[i * 3 + j] = lights_.directional[i].color[j];
+            }
+        for (size_t i = 0; i < lights_.points.size(); ++i) {
+            for (int j = 0; j < 3; ++j) location[i * 3 + j] = lights_.points[i].location[j];
+            for (int j = 0; j < 4; ++j) pointColor[i * 4 + j] = lights_.points[i].color[j];
+        }
+        const GLsizei directional = GLsizei(lights_.directional.size()), points = GLsizei(lights_.points.size());
+        if (p->toLight >= 0) api.Uniform3fv(p->toLight, directional, toLight);
+        if (p->directionalColor >= 0) api.Uniform3fv(p->directionalColor, directional, directionalColor);
+        if (p->pointLocation >= 0) api.Uniform3fv(p->pointLocation, points, location);
+        if (p->pointColor >= 0) api.Uniform4fv(p->pointColor, points, pointColor);
+    }
     if (p->ambient >= 0) api.Uniform3f(p->ambient, lights_.ambient.r, lights_.ambient.g, lights_.ambient.b);
     if (p->alpha >= 0) api.Uniform1f(p->alpha, state.alpha);
     if (p->fogColor >= 0) api.Uniform3f(p->fogColor, state.fog.color.r, state.fog.color.g, state.fog.color.b);
@@ -248,12 +269,12 @@ const gl::Program* GlRenderPass::Use(const gl::ProgramKey& key, const DrawState&
 }
 
 uint32_t FogMode(const DrawState& state) {
-    if (state.fog.state != kQ3On) return 0;
-    switch (state.fog.mode) {
+    if (RawValue(state.fog.state) != kQ3On) return 0;
+    switch (RawValue(state.fog.mode)) {
         case kQ3FogModeLinear: return 1;
         case kQ3FogModeExponential: return 2;
         case kQ3FogModeExponentialSquared: return 3;
-        default: return 0;
+        default: return 0;  // alpha fog and unknown modes: none
     }
 }
 
@@ -305,6 +326,11 @@ void GlRenderPass::DrawTriangles(const DrawState& state, const MeshView& mesh) {
     key.textured = !wireframe_ && uvs && state.surfaceShader && gl_->textures->Bind(state.surfaceShader, gl_->passSerial);
     key.fogMode = FogMode(state);
     key.flat = flat;
+    if (key.lighting != Lighting::kNone) {
+        key.table = lights_.useTable;
+        key.directional = key.table ? 0 : uint32_t(lights_.directional.size());
+        key.points = key.table ? 0 : uint32_t(lights_.points.size());
+    }
     const gl::Program* program = Use(key, state);
     if (!program) return;
 
@@ -410,10 +436,7 @@ TQ3Status GlRenderPass::Finish() {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, area_.width, area_.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     // GL rows run bottom-up; targets are top-down.
-    std::vector<uint8_t> topDown(pixels.size());
-    for (int32_t y = 0; y < area_.height; ++y)
-        std::copy_n(&pixels[size_t(y) * row], row, &topDown[size_t(area_.height - 1 - y) * row]);
-    if (!target->WritePixels(area_, topDown.data())) {
+    if (!target->WritePixels(area_, pixels.data(), true)) {
         PostError(kQ3ErrorInvalidParameter);
         return kQ3Failure;
     }

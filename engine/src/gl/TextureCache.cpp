@@ -5,6 +5,7 @@
 
 #include "gl/DrawContext.h"
 #include "gl/PixelFormat.h"
+#include "gl/RawValue.h"
 
 namespace q3::gl {
 
@@ -43,10 +44,14 @@ bool ReadStorage(TQ3StorageObject storage, std::vector<uint8_t>* bytes) {
 
 // One level of width x height pixels at offset, rowBytes apart, inside bytes.
 bool DecodeLevel(const std::vector<uint8_t>& bytes, uint64_t offset, uint32_t width, uint32_t height,
-                 uint32_t rowBytes, TQ3PixelType type, TQ3Endian order, TextureLevel* level) {
+                 uint32_t rowBytes, const TQ3PixelType& rawType, const TQ3Endian& rawOrder, TextureLevel* level) {
+    const int64_t typeValue = RawValue(rawType), orderValue = RawValue(rawOrder);
+    if (typeValue < kQ3PixelTypeRGB32 || typeValue > kQ3PixelTypeRGB24) return false;
+    if (orderValue != kQ3EndianBig && orderValue != kQ3EndianLittle) return false;
+    const TQ3PixelType type = rawType;
+    const TQ3Endian order = rawOrder;
     const uint32_t bpp = BytesPerPixel(type);
-    if (bpp == 0 || width == 0 || height == 0 || width > kMaxTargetSide || height > kMaxTargetSide) return false;
-    if (order != kQ3EndianBig && order != kQ3EndianLittle) return false;
+    if (width == 0 || height == 0 || width > kMaxTargetSide || height > kMaxTargetSide) return false;
     if (uint64_t(rowBytes) < uint64_t(width) * bpp) return false;
     const uint64_t end = offset + uint64_t(height - 1) * rowBytes + uint64_t(width) * bpp;
     if (end > bytes.size()) return false;
@@ -75,7 +80,7 @@ bool DecodeTexture(TQ3TextureObject texture, std::vector<TextureLevel>* levels, 
         ok = read && DecodeLevel(bytes, 0, pixmap.width, pixmap.height, pixmap.rowBytes, pixmap.pixelType,
                                  pixmap.byteOrder, &(*levels)[0]);
         for (uint64_t v : {uint64_t(pixmap.width), uint64_t(pixmap.height), uint64_t(pixmap.rowBytes),
-                           uint64_t(pixmap.pixelType), uint64_t(pixmap.byteOrder)})
+                           uint64_t(RawValue(pixmap.pixelType)), uint64_t(RawValue(pixmap.byteOrder))})
             hash = Mix(hash, v);
     } else if (Q3Object_IsType(texture, kQ3TextureTypeMipmap)) {
         TQ3Mipmap mipmap{};
@@ -86,7 +91,7 @@ bool DecodeTexture(TQ3TextureObject texture, std::vector<TextureLevel>* levels, 
         const TQ3MipmapImage& base = mipmap.mipmaps[0];
         // A mipmap that asks for mipmapping brings every level down to 1 x 1.
         uint32_t count = 1;
-        if (mipmap.useMipmapping && base.width && base.height) {
+        if (RawValue(mipmap.useMipmapping) && base.width && base.height) {
             for (uint32_t side = std::max(base.width, base.height); side > 1; side >>= 1) ++count;
             count = std::min<uint32_t>(count, 32);
         }
@@ -100,7 +105,7 @@ bool DecodeTexture(TQ3TextureObject texture, std::vector<TextureLevel>* levels, 
             for (uint64_t v : {uint64_t(m.width), uint64_t(m.height), uint64_t(m.rowBytes), uint64_t(m.offset)})
                 hash = Mix(hash, v);
         }
-        hash = Mix(Mix(hash, uint64_t(mipmap.pixelType)), uint64_t(mipmap.byteOrder));
+        hash = Mix(Mix(hash, uint64_t(RawValue(mipmap.pixelType))), uint64_t(RawValue(mipmap.byteOrder)));
         // A mipmap whose smaller levels do not fit is still drawn from its first level.
         if (!ok && count > 1 && !(*levels)[0].rgba.empty()) {
             levels->resize(1);
