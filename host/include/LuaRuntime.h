@@ -14,6 +14,9 @@ struct LuaOptions {
     bool design = false;            // NIMBinRuntime answers false
     bool debugToStderr = false;     // copy debugger lines to stderr
     std::vector<std::string> args;  // the global `arg` (arg[0] is the script)
+    // Debugger lines written before the runtime started (loading the module);
+    // Host.DebugLines() starts with them.
+    std::vector<std::string> earlierDebugLines;
 };
 
 class LuaRuntime {

@@ -99,3 +99,25 @@ TEST_F(RunCommand, UsageWithoutScript) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunCommand, OptionsStopAtTheScript) {
+    std::string script = Script("opts.lua", "print(table.concat(arg, ' '), Host.Runtime)\n");
+    Outcome o = Orvex(script + " --design --module x");
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "--design --module x\ttrue\n");
+}
+
+TEST_F(RunCommand, MissingModule) {
+    std::string command = std::string(ORVEX_PROGRAM) + " run --module /nonexistent/module.so x.lua 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(std::string(buffer, n).find("cannot load module"), std::string::npos);
+}
+
+}  // namespace

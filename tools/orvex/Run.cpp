@@ -6,39 +6,83 @@
 #include "Commands.h"
 #include "Host.h"
 #include "LuaRuntime.h"
+#include "OsWindows.h"
 
 namespace orvex::tool {
 
-int RunScript(const Args& given) {
-    Args args = given;
-    std::string modulePath = TakeModulePath(args);
-    host::LuaOptions options;
-    size_t i = 0;
-    for (; i < args.size(); ++i) {
-        if (args[i] == "--design")
-            options.design = true;
-        else if (args[i] == "--debug-output")
-            options.debugToStderr = true;
-        else if (args[i] == "--")
-            continue;
-        else
-            break;
+namespace {
+
+struct EarlyLines {
+    bool echo = false;
+    std::vector<std::string> lines;
+};
+
+// Collects what the module writes while it loads, before the runtime's own sink.
+void CollectEarly(const char* text, void* context) {
+    auto* early = static_cast<EarlyLines*>(context);
+    std::string s = text ? text : "";
+    if (early->echo) {
+        std::fputs(s.c_str(), stderr);
+        if (s.empty() || s.back() != '\n') std::fputc('\n', stderr);
     }
-    if (i >= args.size() || args[i].rfind("--", 0) == 0) {
+    size_t start = 0;
+    while (start < s.size()) {
+        size_t end = s.find('\n', start);
+        if (end == std::string::npos) end = s.size();
+        early->lines.push_back(s.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+int RunScript(const Args& given) {
+    host::LuaOptions options;
+    std::string modulePath;
+    // Options stand before the script; everything after it is the script's.
+    size_t i = 0;
+    for (; i < given.size(); ++i) {
+        const std::string& a = given[i];
+        if (a == "--design") {
+            options.design = true;
+        } else if (a == "--debug-output") {
+            options.debugToStderr = true;
+        } else if (a == "--module" && i + 1 < given.size()) {
+            modulePath = given[++i];
+        } else if (a.rfind("--module=", 0) == 0) {
+            modulePath = a.substr(9);
+        } else if (a == "--") {
+            ++i;
+            break;
+        } else {
+            break;
+        }
+    }
+    if (i >= given.size() || given[i].rfind("--", 0) == 0) {
         std::fprintf(stderr, "usage: orvex run [--design] [--debug-output] [--module PATH] SCRIPT.lua [ARGS...]\n");
         return 2;
     }
-    options.args.assign(args.begin() + long(i), args.end());
-    const std::string script = args[i];
+    if (modulePath.empty()) {
+        Args none;
+        modulePath = TakeModulePath(none);
+    }
+    options.args.assign(given.begin() + long(i), given.end());
+    const std::string script = given[i];
 
     host::HostOptions hostOptions;
     hostOptions.runtime = !options.design;
     host::Host& host = host::Host::Reset(hostOptions);
+    EarlyLines early;
+    early.echo = options.debugToStderr;
+    OsSetDebugSink(&CollectEarly, &early);
     std::string error;
-    if (!host.Load(modulePath, &error)) {
+    bool loaded = host.Load(modulePath, &error);
+    OsSetDebugSink(nullptr, nullptr);
+    if (!loaded) {
         std::fprintf(stderr, "orvex: cannot load module '%s': %s\n", modulePath.c_str(), error.c_str());
         return 1;
     }
+    options.earlierDebugLines = std::move(early.lines);
     bool ok;
     {
         host::LuaRuntime runtime(options);

@@ -130,7 +130,7 @@ int CallMethod(lua_State* L, ObjectRef self, const std::string& name, int firstA
     CallResult r = host.Call(self, m->decl.name, BuildArgs(L, *m, firstArg, nargs));
     RaisePendingError(L);
     if (!r.ok || !r.exceptionClass.empty()) RaiseCallError(L, r, m->decl.name);
-    luaL_checkstack(L, int(r.byRef.size()) + 2, "too many results");
+    if (!lua_checkstack(L, int(r.byRef.size()) + 2)) Fail("too many results");
     return PushResults(L, *m, r);
 }
 

@@ -50,7 +50,7 @@ void LuaRuntime::DebugSink(const char* text, void* context) {
     }
 }
 
-LuaRuntime::LuaRuntime(const LuaOptions& options) : options_(options) {
+LuaRuntime::LuaRuntime(const LuaOptions& options) : options_(options), debugLines_(options.earlierDebugLines) {
     Host::Get().SetRuntime(!options.design);
     OsSetDebugSink(&LuaRuntime::DebugSink, this);
     L_ = luaL_newstate();
