@@ -8,10 +8,16 @@ Box ( 0 %g 0  0 0 %g  %g 0 0  %g %g %g )
 ]], edge, edge, edge, -h, -h, -h)
 end
 
+-- Single-precision results near zero print as 0.0, never as -0.0.
+local function fmt(v)
+  if math.abs(v) < 0.05 then v = 0.0 end
+  return string.format("%.1f", v)
+end
+
 local function show(label, b)
   local min, max = b.Minimum, b.Maximum
-  print(string.format("%s: (%.1f, %.1f, %.1f) to (%.1f, %.1f, %.1f)",
-                      label, min.X, min.Y, min.Z, max.X, max.Y, max.Z))
+  print(string.format("%s: (%s, %s, %s) to (%s, %s, %s)", label,
+                      fmt(min.X), fmt(min.Y), fmt(min.Z), fmt(max.X), fmt(max.Y), fmt(max.Z)))
   return min, max
 end
 
@@ -42,9 +48,10 @@ group:Item(1).Scale = 2
 show("middle scaled", group:ComputeBounds(2))
 local sphere = group:ComputeBounds(1)
 local c = sphere.Center
-print(string.format("sphere: centre (%.1f, %.1f, %.1f) radius %.2f", c.X, c.Y, c.Z, sphere.Radius))
+print(string.format("sphere: centre (%s, %s, %s) radius %.2f", fmt(c.X), fmt(c.Y), fmt(c.Z), sphere.Radius))
 
 -- Hiding the group hides its members from bounds: nothing is computed.
 group.Visible = false
 local hidden = group:ComputeBounds(2)
-print("hidden type: " .. hidden.Type)
+show("hidden (nothing computed)", hidden)
+check(hidden.Maximum.X == 0, "a hidden group is not bounded")
