@@ -100,6 +100,14 @@ int AddControl(lua_State* L) {
                 Fail("AddControl properties are named by strings");
             }
             const char* key = lua_tostring(L, -2);
+            // Before the control opens only what a designer sets: Initial
+            // State properties (and event handlers).
+            const PropertyInfo* p = FindProperty(cls, key);
+            if (p && p->group != "Initial State") {
+                window->Remove(control);
+                Fail("property '%s' of %s is not an Initial State property: set it after AddControl",
+                     p->name.c_str(), cls->name.c_str());
+            }
             if (!IsBoundsKey(key)) {
                 try {
                     SetMember(L, control, lua_gettop(L) - 1, lua_gettop(L));
