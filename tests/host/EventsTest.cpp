@@ -110,6 +110,40 @@ TEST_F(HostTest, NewOfSameClassKeepsTheScriptClass) {
     host().Unlock(a);
 }
 
+TEST_F(HostTest, ExceptionsBelongToTheCallThatRaisedThem) {
+    const ClassInfo* spin = host().DefineScriptClass("Spin", host().FindClass("Sample"));
+    std::string nested;
+    host().SetClassHandler(spin, "Ping", [&](ObjectRef self, const std::vector<Value>&) {
+        nested = host().Call(self, "Item", {Value::Int(9)}).exceptionClass;
+        return Value::Int(1);
+    });
+    ObjectRef a = Make("Spin");
+    CallResult outer = Call(a, "Fire", {Value::Int(0)});
+    EXPECT_EQ(nested, "OutOfBoundsException");
+    EXPECT_EQ(outer.exceptionClass, "");
+    EXPECT_EQ(outer.result.integer, 1);
+    host().Unlock(a);
+}
+
+TEST_F(HostTest, ExceptionsRaisedOutsideACallWaitForTheHost) {
+    auto make = reinterpret_cast<NIMBObject (*)(const char*)>(Host::Resolve("PluginNewInstance"));
+    auto raise = reinterpret_cast<void (*)(NIMBObject)>(Host::Resolve("RuntimeRaiseException"));
+    auto unlock = reinterpret_cast<void (*)(NIMBObject)>(Host::Resolve("NIMBUnlockObject"));
+    NIMBObject e = make("NilObjectException");
+    ASSERT_NE(e, nullptr);
+    raise(e);
+    unlock(e);
+    EXPECT_TRUE(host().IsLive(e));  // held as pending
+    // Not exceptions: ignored.
+    NIMBObject s = make("Sample");
+    raise(s);
+    raise(nullptr);
+    unlock(s);
+    EXPECT_EQ(host().TakePendingException(), "NilObjectException");
+    EXPECT_EQ(host().TakePendingException(), "");
+    EXPECT_EQ(host().LiveInstanceCount(), 0u);
+}
+
 TEST_F(HostTest, HandlerMayDropTheLastLockOfItsInstance) {
     const ClassInfo* spin = host().DefineScriptClass("Spin", host().FindClass("Sample"));
     ObjectRef a = Make("Spin");
