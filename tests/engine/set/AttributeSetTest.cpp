@@ -26,7 +26,7 @@ TEST_F(AttributeSetTest, ValuesRoundTripWithTheirSizes) {
     for (const Case& c : cases) {
         EXPECT_EQ(Q3Attribute_GetSize(c.type), c.size);
         if (c.type == kQ3AttributeTypeSurfaceShader) continue;
-        unsigned char in[24], out[24] = {};
+        unsigned char in[32], out[32] = {};
         for (TQ3Uns32 i = 0; i < sizeof in; ++i) in[i] = static_cast<unsigned char>(c.type * 16 + i);
         ASSERT_EQ(Q3AttributeSet_Add(set, c.type, in), kQ3Success);
         EXPECT_TRUE(Q3AttributeSet_Contains(set, c.type));
