@@ -198,6 +198,29 @@ TEST_F(BoundsTest, ABoundsComputationOfItselfFromRenderEnds) {
     EXPECT_LT(calls, 100000);
 }
 
+TEST_F(BoundsTest, AHandlerMayEmptyTheGroupBeingSubmitted) {
+    // The first member's handler drops every member, itself included, while
+    // the group is being walked; the walk stops at the new end of the list.
+    const host::ClassInfo* probe = H().DefineScriptClass("Emptier", H().FindClass("Element3D"));
+    ObjectRef group = New("Group3D");
+    int calls = 0;
+    H().SetClassHandler(probe, "Render", [&](ObjectRef, const std::vector<Value>&) {
+        ++calls;
+        while (H().Call(group, "Count", {}).result.integer > 0) H().Call(group, "Remove", {Value::Int(0)});
+        return Value();
+    });
+    ObjectRef emptier = New("Emptier");
+    ObjectRef other = NewObjectWith(CubeText(2));
+    Call(group, "Append", {Value::Obj(emptier)});
+    Call(group, "Append", {Value::Obj(other)});
+    Release(emptier);
+    Release(other);
+    ObjectRef bounds = Compute(group, 2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(BoundsOf(bounds).box.isEmpty);
+    EXPECT_EQ(Call(group, "Count").result.integer, 0);
+}
+
 TEST_F(BoundsTest, TheBoundsViewIsMadeOnceAndRemadeAfterTheEngineStops) {
     ObjectRef keeper = New("Element3D");
     const TQ3Uns32 before = Q3Object_GetLiveCount();

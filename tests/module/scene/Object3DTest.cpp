@@ -1,6 +1,7 @@
 // Object3D through the host: shapes from strings, files and handles, the
 // Shape rules, removal, handles, cloning, the Render handler and the rows of
 // materials, meshes and pictures that answer nothing yet.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -244,6 +245,18 @@ TEST_F(Object3DTest, FilesThatCannotBeReadAddNothing) {
     CallResult nilFile = H().Call(object, "AddShapeFromFile", {Value::Nil()});
     EXPECT_TRUE(nilFile.exceptionClass.empty());
     EXPECT_EQ(ShapeCount(object), 0);
+}
+
+TEST_F(Object3DTest, AShortReadParsesOnlyWhatWasRead) {
+    // Kernel attribute files report a size of a page and deliver a few bytes.
+    const std::string path = "/sys/devices/system/cpu/online";
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || info.st_size <= 64) GTEST_SKIP() << "no short-reading file here";
+    ObjectRef object = New("Object3D");
+    CallResult added = Call(object, "AddShapeFromFile", {Value::Path(path)});
+    EXPECT_TRUE(added.exceptionClass.empty());
+    EXPECT_EQ(ShapeCount(object), 1);  // the bytes read are no 3DMF: an empty shape
+    EXPECT_TRUE(DrawsNothing(object));
 }
 
 TEST_F(Object3DTest, ASampleModelFile) {
