@@ -117,7 +117,9 @@ struct HostOptions {
 
 class Host {
 public:
-    // The process-wide host; Reset replaces it (tests), unloading any module.
+    // The process-wide host; Reset replaces it (tests): the old host's objects
+    // are destroyed (oldest first) and its module is unloaded, so a reference
+    // to the old Host must not be used afterwards.
     static Host& Get();
     static Host& Reset(const HostOptions& options = {});
 
@@ -137,6 +139,9 @@ public:
 
     // Instances. New returns one lock for the caller and runs constructors base
     // first; the last Unlock runs destructors derived first and frees the block.
+    // References the host did not make, or already freed, are ignored (never
+    // dereferenced). LiveInstanceCount counts every host object, strings and
+    // folder items included.
     ObjectRef New(const std::string& className);
     ObjectRef New(const ClassInfo* cls);
     void Lock(ObjectRef object);
@@ -165,7 +170,11 @@ public:
 
     // Script classes derived from a registered (or script) class.
     const ClassInfo* DefineScriptClass(const std::string& name, const ClassInfo* super);
-    // Handlers by class (all instances) or by instance (takes precedence).
+    // Handlers by class (all instances) or by instance (takes precedence); an
+    // empty handler removes one. A class handler also serves subclasses and
+    // wins over an event-instance row of its own class or a superclass (see
+    // EventFunction). Handler arguments are borrowed; an object or string the
+    // handler returns is handed to the module with a lock of its own.
     void SetClassHandler(const ClassInfo* cls, const std::string& event, EventHandler handler);
     void SetInstanceHandler(ObjectRef object, const std::string& event, EventHandler handler);
 
