@@ -1,6 +1,9 @@
 #include "io/BinaryForm.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "io/ByteOrder.h"
 #include "io/Keywords.h"
@@ -12,6 +15,20 @@ constexpr uint32_t kHeaderSize = 24;
 constexpr int kMaxChainedTables = 64;
 
 uint32_t IndexWidth(uint32_t range) { return range <= 0xFF ? 1 : range <= 0xFFFF ? 2 : 4; }
+
+// Big-endian words to host order, four at a time where SSE2 is there.
+void SwapWords(const uint8_t* in, uint32_t* out, size_t count) {
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= count; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+    }
+#endif
+    for (; i < count; ++i) out[i] = Load32<true>(in + 4 * i);
+}
 
 template <bool Big>
 class BinaryFields final : public Fields {
@@ -38,12 +55,7 @@ public:
     }
     bool Floats(float* values, size_t count) override {
         if (count > Left() / 4) return false;
-        std::memcpy(values, p_, count * 4);
-        if constexpr (Big) {
-            auto* words = reinterpret_cast<uint32_t*>(values);
-            for (size_t i = 0; i < count; ++i) words[i] = __builtin_bswap32(words[i]);
-        }
-        p_ += count * 4;
+        CopyWords(reinterpret_cast<uint32_t*>(values), count);
         return true;
     }
     bool Indices(uint32_t* values, size_t count, uint32_t range) override {
@@ -57,9 +69,8 @@ public:
                 values[i] = v == 0xFFFF ? 0xFFFFFFFFu : v;
             }
         } else {
-            std::memcpy(values, p_, count * 4);
-            if constexpr (Big)
-                for (size_t i = 0; i < count; ++i) values[i] = __builtin_bswap32(values[i]);
+            CopyWords(values, count);
+            return true;
         }
         p_ += count * width;
         return true;
@@ -91,6 +102,15 @@ public:
 
 private:
     size_t Left() const { return static_cast<size_t>(end_ - p_); }
+    // One pass that loads, swaps and stores: the loop vectorises.
+    void CopyWords(uint32_t* out, size_t count) {
+        if constexpr (Big) {
+            SwapWords(p_, out, count);
+        } else {
+            std::memcpy(out, p_, count * 4);
+        }
+        p_ += count * 4;
+    }
 
     const uint8_t* p_;
     const uint8_t* end_;

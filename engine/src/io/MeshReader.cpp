@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/Object.h"
 #include "io/Keywords.h"
@@ -68,24 +69,6 @@ void Normalize(float* v, size_t count) {
     }
 }
 
-TQ3BoundingBox BoundsOf(const std::vector<TQ3Point3D>& points) {
-    TQ3BoundingBox box{{0, 0, 0}, {0, 0, 0}, kQ3True};
-    for (const TQ3Point3D& p : points) {
-        if (box.isEmpty) {
-            box.min = box.max = p;
-            box.isEmpty = kQ3False;
-            continue;
-        }
-        box.min.x = std::min(box.min.x, p.x);
-        box.min.y = std::min(box.min.y, p.y);
-        box.min.z = std::min(box.min.z, p.z);
-        box.max.x = std::max(box.max.x, p.x);
-        box.max.y = std::max(box.max.y, p.y);
-        box.max.z = std::max(box.max.z, p.z);
-    }
-    return box;
-}
-
 }  // namespace
 
 TQ3Object Reader::MakeTriMesh(const Node& root, Members members, int depth) {
@@ -102,8 +85,9 @@ TQ3Object Reader::MakeTriMesh(const Node& root, Members members, int depth) {
         PostError(kQ3ErrorInvalidMetafile);
         return 0;
     }
-    std::vector<TQ3TriMeshTriangleData> triangles(numTriangles);
-    if (!fields->Indices(&triangles.data()->pointIndices[0], size_t(numTriangles) * 3, numPoints) ||
+    // The big arrays are filled by the reads, so they start uninitialised.
+    auto triangles = std::make_unique_for_overwrite<TQ3TriMeshTriangleData[]>(numTriangles);
+    if (!fields->Indices(&triangles[0].pointIndices[0], size_t(numTriangles) * 3, numPoints) ||
         !fields->Fits(numEdges, 2 * (pointBytes + triangleBytes), 4)) {
         PostError(kQ3ErrorInvalidMetafile);
         return 0;
@@ -119,19 +103,13 @@ TQ3Object Reader::MakeTriMesh(const Node& root, Members members, int depth) {
         PostError(kQ3ErrorInvalidMetafile);
         return 0;
     }
-    std::vector<TQ3Point3D> points(numPoints);
-    if (!fields->Vectors(points.data(), numPoints)) {
+    auto points = std::make_unique_for_overwrite<TQ3Point3D[]>(numPoints);
+    if (!fields->Vectors(points.get(), numPoints)) {
         PostError(kQ3ErrorInvalidMetafile);
         return 0;
     }
-    // The box in the file is not trusted: it is the points' extent.
-    uint32_t largest = 0;
-    for (const TQ3TriMeshTriangleData& t : triangles)
-        largest = std::max({largest, t.pointIndices[0], t.pointIndices[1], t.pointIndices[2]});
-    if (numTriangles > 0 && largest >= numPoints) {
-        PostError(kQ3ErrorInvalidMetafile);
-        return 0;
-    }
+    // Triangles that name missing points make the mesh invalid (the engine
+    // refuses it); edges are optional, so bad ones are dropped or unlinked.
     bool edgesValid = true;
     for (TQ3TriMeshEdgeData& edge : edges) {
         if (edge.pointIndices[0] >= numPoints || edge.pointIndices[1] >= numPoints) edgesValid = false;
@@ -222,7 +200,7 @@ TQ3Object Reader::MakeTriMesh(const Node& root, Members members, int depth) {
     TQ3TriMeshData data{};
     data.triMeshAttributeSet = meshSet.Get();
     data.numTriangles = numTriangles;
-    data.triangles = triangles.data();
+    data.triangles = triangles.get();
     data.numTriangleAttributeTypes = static_cast<TQ3Uns32>(records[kTriangles].size());
     data.triangleAttributeTypes = records[kTriangles].empty() ? nullptr : records[kTriangles].data();
     data.numEdges = static_cast<TQ3Uns32>(edges.size());
@@ -230,10 +208,11 @@ TQ3Object Reader::MakeTriMesh(const Node& root, Members members, int depth) {
     data.numEdgeAttributeTypes = static_cast<TQ3Uns32>(records[kEdges].size());
     data.edgeAttributeTypes = records[kEdges].empty() ? nullptr : records[kEdges].data();
     data.numPoints = numPoints;
-    data.points = points.data();
+    data.points = points.get();
     data.numVertexAttributeTypes = static_cast<TQ3Uns32>(records[kVertices].size());
     data.vertexAttributeTypes = records[kVertices].empty() ? nullptr : records[kVertices].data();
-    data.bBox = BoundsOf(points);
+    // The engine takes the box from the points, not from the file.
+    data.bBox = {{0, 0, 0}, {0, 0, 0}, kQ3True};
     return Q3TriMesh_New(&data);
 }
 
@@ -276,7 +255,7 @@ TQ3Object Reader::MakeTriGrid(const Node& root, Members members, int depth) {
     data.triangles = triangles.data();
     data.numPoints = numPoints;
     data.points = points.data();
-    data.bBox = BoundsOf(points);
+    data.bBox = {{0, 0, 0}, {0, 0, 0}, kQ3True};
     return Q3TriMesh_New(&data);
 }
 

@@ -90,14 +90,72 @@ private:
         token = s_.Next(pos_, end_);
         return token.kind == Token::kWord;
     }
+    // Numbers are most of a large file: the common forms (optional sign,
+    // digits, a fraction) are parsed while they are scanned; anything else
+    // goes through the general parser.
     bool NextFloat(float& value) {
-        Token token;
-        return Word(token) && ParseFloat(s_.Text(token.begin), s_.Text(token.end), value);
+        const char* p = Start();
+        const char* e = s_.Text(end_);
+        if (p >= e) return false;
+        const char* start = p;
+        bool negative = *p == '-';
+        if (negative || *p == '+') ++p;
+        uint64_t mantissa = 0;
+        int exponent = 0, digits = 0;
+        for (; p < e && unsigned(*p - '0') < 10 && digits < 19; ++p, ++digits) mantissa = mantissa * 10 + uint64_t(*p - '0');
+        if (p < e && *p == '.') {
+            for (++p; p < e && unsigned(*p - '0') < 10 && digits < 19; ++p, ++digits, --exponent)
+                mantissa = mantissa * 10 + uint64_t(*p - '0');
+        }
+        if (digits > 0 && (p == e || EndsWord(static_cast<uint8_t>(*p)))) {
+            value = ComposeFloat(negative, mantissa, exponent);
+            Finish(p);
+            return true;
+        }
+        const char* stop = WordEnd(start, e);
+        Finish(stop);
+        return stop > start && ParseFloat(start, stop, value);
     }
     bool NextInteger(uint32_t& value) {
-        Token token;
-        return Word(token) && ParseInteger(s_.Text(token.begin), s_.Text(token.end), value);
+        const char* p = Start();
+        const char* e = s_.Text(end_);
+        if (p >= e) return false;
+        const char* start = p;
+        bool negative = *p == '-';
+        if (negative) ++p;
+        uint64_t v = 0;
+        const char* digits = p;
+        for (; p < e && unsigned(*p - '0') < 10 && p - digits < 10; ++p) v = v * 10 + uint64_t(*p - '0');
+        if (p > digits && v <= 0xFFFFFFFFull && (p == e || EndsWord(static_cast<uint8_t>(*p)))) {
+            value = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+            Finish(p);
+            return true;
+        }
+        const char* stop = WordEnd(start, e);
+        Finish(stop);
+        return stop > start && ParseInteger(start, stop, value);
     }
+    // The first byte of the next token, past spaces and comments.
+    const char* Start() {
+        const char* p = s_.Text(pos_);
+        const char* e = s_.Text(end_);
+        while (p < e) {
+            if (static_cast<uint8_t>(*p) <= ' ') {
+                ++p;
+            } else if (*p == '#') {
+                while (p < e && *p != '\n' && *p != '\r') ++p;
+            } else {
+                break;
+            }
+        }
+        Finish(p);
+        return p;
+    }
+    static const char* WordEnd(const char* p, const char* e) {
+        while (p < e && !EndsWord(static_cast<uint8_t>(*p))) ++p;
+        return p;
+    }
+    void Finish(const char* p) { pos_ = static_cast<uint32_t>(p - s_.Text(0)); }
 
     const TextScanner& s_;
     uint32_t pos_;

@@ -1,12 +1,14 @@
 #include "io/TextScanner.h"
 
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace q3::io {
 namespace {
 
 inline bool IsSpace(uint8_t c) { return c <= ' '; }
-inline bool EndsWord(uint8_t c) { return c <= ' ' || c == '(' || c == ')' || c == '|' || c == '#' || c == '"'; }
 
 const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -99,6 +101,22 @@ uint32_t TextScanner::SkipBalanced(uint32_t pos, uint32_t limit) const {
     if (limit > size_) limit = size_;
     uint32_t depth = 1;
     while (pos < limit) {
+#ifdef __SSE2__
+        // Most bytes are numbers and spaces: step over 16 at a time until one
+        // of ( ) " # turns up.
+        while (pos + 16 <= limit) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + pos));
+            __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('(')), _mm_cmpeq_epi8(v, _mm_set1_epi8(')'))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('#'))));
+            int mask = _mm_movemask_epi8(hit);
+            if (mask != 0) {
+                pos += static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+                break;
+            }
+            pos += 16;
+        }
+        if (pos >= limit) break;
+#endif
         uint8_t c = data_[pos];
         if (c == ')') {
             if (--depth == 0) return pos;
@@ -124,6 +142,11 @@ bool ParseFloat(const char* begin, const char* end, float& value) {
     uint64_t mantissa;
     int exponent;
     if (!Decompose(begin, end, negative, mantissa, exponent)) return false;
+    value = ComposeFloat(negative, mantissa, exponent);
+    return true;
+}
+
+float ComposeFloat(bool negative, uint64_t mantissa, int exponent) {
     double result = static_cast<double>(mantissa);
     if (mantissa == 0) {
         result = 0.0;
@@ -134,8 +157,7 @@ bool ParseFloat(const char* begin, const char* end, float& value) {
     } else {
         result *= std::pow(10.0, exponent);
     }
-    value = static_cast<float>(negative ? -result : result);
-    return true;
+    return static_cast<float>(negative ? -result : result);
 }
 
 bool ParseInteger(const char* begin, const char* end, uint32_t& value) {

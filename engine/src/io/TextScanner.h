@@ -37,6 +37,10 @@ private:
 // Decimal numbers as the text form writes them: optional sign, digits, an
 // optional fraction and exponent, and at most one trailing comma.
 bool ParseFloat(const char* begin, const char* end, float& value);
+// The float nearest to (-1)^negative x mantissa x 10^exponent.
+float ComposeFloat(bool negative, uint64_t mantissa, int exponent);
+// Whether a byte ends a word: space, `(`, `)`, `|`, `#` or `"`.
+inline bool EndsWord(uint8_t c) { return c <= ' ' || c == '(' || c == ')' || c == '|' || c == '#' || c == '"'; }
 // Integers; negative values wrap as 32-bit two's complement (so -1 is the
 // null index). A real number is accepted and truncated.
 bool ParseInteger(const char* begin, const char* end, uint32_t& value);
