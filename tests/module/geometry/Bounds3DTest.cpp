@@ -1,4 +1,5 @@
 #include <cmath>
+#include <ostream>
 
 #include "GeometryFixture.h"
 
@@ -85,6 +86,10 @@ struct Containment {
     V3 point;
     bool inside;
 };
+
+void PrintTo(const Containment& c, std::ostream* os) {
+    *os << (c.sphere ? "sphere_" : "box_") << c.point.x << "_" << c.point.y << "_" << c.point.z;
+}
 
 class Bounds3DContainsTest : public Bounds3DReadTest, public ::testing::WithParamInterface<Containment> {};
 

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include "GeometryFixture.h"
 
@@ -56,6 +57,10 @@ struct Rescale {
     double assigned;
     V3 expected;
 };
+
+void PrintTo(const Rescale& c, std::ostream* os) {
+    *os << c.method << "_" << c.start.x << "_" << c.start.y << "_" << c.start.z << "_to_" << c.assigned;
+}
 
 class Vector3DRescaleTest : public GeometryTest, public ::testing::WithParamInterface<Rescale> {};
 

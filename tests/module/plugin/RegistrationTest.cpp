@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct VersionCase {
     bool offered;
     bool registers;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    if (c.offered) *os << "version" << c.version; else *os << "noVersionService";
+}
 
 class RegistrationVersionTest : public ::testing::TestWithParam<VersionCase> {};
 

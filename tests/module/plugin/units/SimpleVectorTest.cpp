@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace orvex {
@@ -11,6 +12,8 @@ struct Growth {
     uint32_t step;
     std::vector<std::pair<uint32_t, uint32_t>> capacityAfterAppend;  // (n-th append, capacity)
 };
+
+void PrintTo(const Growth& g, std::ostream* os) { *os << "step" << g.step; }
 
 class SimpleVectorGrowthTest : public ::testing::TestWithParam<Growth> {};
 
@@ -39,6 +42,10 @@ struct Shrinking {
     uint32_t removeDownTo;
     uint32_t capacity;    // after the removals
 };
+
+void PrintTo(const Shrinking& s, std::ostream* os) {
+    *os << "step" << s.step << "_from" << s.filled << "_to" << s.removeDownTo;
+}
 
 class SimpleVectorShrinkTest : public ::testing::TestWithParam<Shrinking> {};
 
