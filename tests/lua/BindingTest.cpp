@@ -130,6 +130,28 @@ const Chunk kChunks[] = {
         function Named:Named(text) self.Name = text end
         assert(Named.new("hi").Name == "hi")
     )lua"},
+    {"NewObjectsNeverInheritOldFields", R"lua(
+        local Tagged = Thing:subclass("Tagged")
+        local holder = Thing.new()
+        for i = 1, 50 do
+            local x = Tagged.new()
+            x.tag = "old"
+            holder.Other = x
+            x = nil
+            collectgarbage()
+            holder.Other = nil  -- the host destroys it now
+            for j = 1, 5 do assert(Tagged.new().tag == nil) end
+        end
+    )lua"},
+    {"PicturesAsArgumentsAndResults", R"lua(
+        local t = Thing.new()
+        assert(t:Area(Picture.new(3, 4)) == 12)
+        assert(t:Area(nil) == -1)
+        local p = t:Snapshot(5, 2)
+        assert(p.Width == 5 and p.Height == 2 and p:Pixel(0, 0) == 0x0000FF and p:Pixel(1, 0) == 0)
+        assert(t:Snapshot(0, 1) == nil)
+        assert(not pcall(t.Area, t, Thing.new()))
+    )lua"},
     {"HostTable", R"lua(
         assert(Host.Runtime == true)
         assert(type(Host.DebugLines()) == "table")

@@ -53,8 +53,9 @@ void PurgeDeadFields(lua_State* L) {
     auto& dead = DeadObjects();
     if (dead.empty()) return;
     PushRegistryTable(L, &kFieldsKey, nullptr);
+    // A new object at one of these addresses has no userdata yet (this runs
+    // before any is made), so whatever is stored there is the old object's.
     for (ObjectRef o : dead) {
-        if (Host::Get().IsLive(o)) continue;  // a new object at that address has no fields yet
         lua_pushnil(L);
         lua_rawsetp(L, -2, o);
     }
