@@ -21,6 +21,7 @@ struct EglState {
     bool exitHookSet = false;
     bool exited = false;          // past the exit hook: no new context
     uint64_t epochs = 0;
+    bool simulateNoDevice = false;
 };
 
 EglState& State() {
@@ -110,6 +111,7 @@ bool Create(EglState& s) {
 
 GlContext* CurrentGlContext() {
     EglState& s = State();
+    if (s.simulateNoDevice) return nullptr;
     if (s.gl) {
         // Another library in the process may have switched contexts.
         if (eglGetCurrentContext() != s.context) eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context);
@@ -122,6 +124,8 @@ GlContext* CurrentGlContext() {
     }
     return s.gl.get();
 }
+
+void SimulateNoGraphicsDevice(bool simulate) { State().simulateNoDevice = simulate; }
 
 GlContext* LiveGlContext(uint64_t epoch) {
     EglState& s = State();

@@ -33,6 +33,10 @@ GlContext* CurrentGlContext();
 // The current context if one is alive and of the given epoch, without making one.
 GlContext* LiveGlContext(uint64_t epoch);
 
+// Makes the process behave as if it had no graphics device (tests of the
+// fallback: rendering fails, bounding and picking go on). Off by default.
+void SimulateNoGraphicsDevice(bool simulate);
+
 // Frees every GL object and the context itself; the next pass makes a new one.
 void ReleaseGlContext();
 
