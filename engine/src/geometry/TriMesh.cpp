@@ -129,10 +129,11 @@ void ReleaseExportedShaders(TQ3TriMeshAttributeData* arrays, TQ3Uns32 count, TQ3
 }
 
 // An attribute's per-element values as a full array: straight from the
-// record when every element carries it, else filled out with fill.
+// record when every element carries it, else filled out with fill (and
+// *use set to the record's use flags).
 template <typename T>
 const T* AttributeValues(const TQ3TriMeshAttributeData* arrays, TQ3Uns32 count, TQ3AttributeType type,
-                         TQ3Uns32 elements, const T& fill, std::vector<T>& scratch) {
+                         TQ3Uns32 elements, const T& fill, std::vector<T>& scratch, const char** use = nullptr) {
     if (!arrays || elements == 0) return nullptr;
     for (TQ3Uns32 i = 0; i < count; ++i) {
         const TQ3TriMeshAttributeData& a = arrays[i];
@@ -142,9 +143,15 @@ const T* AttributeValues(const TQ3TriMeshAttributeData* arrays, TQ3Uns32 count, 
         scratch.assign(elements, fill);
         for (TQ3Uns32 e = 0; e < elements; ++e)
             if (a.attributeUseArray[e]) scratch[e] = values[e];
+        if (use) *use = a.attributeUseArray;
         return scratch.data();
     }
     return nullptr;
+}
+
+TQ3Vector3D FaceNormal(const TQ3TriMeshData& d, TQ3Uns32 triangle) {
+    const TQ3Uns32* t = d.triangles[triangle].pointIndices;
+    return Normalized(Cross(Sub(d.points[t[1]], d.points[t[0]]), Sub(d.points[t[2]], d.points[t[0]])));
 }
 
 }  // namespace
@@ -190,8 +197,10 @@ MeshView TriMeshView(const TQ3TriMeshData& d, MeshData& scratch, bool computeNor
     const TQ3ColorRGB white{1.0f, 1.0f, 1.0f};
     const TQ3Vector3D zero{0.0f, 0.0f, 0.0f};
     const TQ3Param2D origin{0.0f, 0.0f};
+    const char* vertexNormalUse = nullptr;
+    const char* triangleNormalUse = nullptr;
     view.normals = AttributeValues(d.vertexAttributeTypes, d.numVertexAttributeTypes, kQ3AttributeTypeNormal,
-                                   d.numPoints, zero, scratch.normals);
+                                   d.numPoints, zero, scratch.normals, &vertexNormalUse);
     view.colors = AttributeValues(d.vertexAttributeTypes, d.numVertexAttributeTypes, kQ3AttributeTypeDiffuseColor,
                                   d.numPoints, white, scratch.colors);
     view.uvs = AttributeValues(d.vertexAttributeTypes, d.numVertexAttributeTypes, kQ3AttributeTypeSurfaceUV,
@@ -199,18 +208,29 @@ MeshView TriMeshView(const TQ3TriMeshData& d, MeshData& scratch, bool computeNor
     if (!view.uvs)
         view.uvs = AttributeValues(d.vertexAttributeTypes, d.numVertexAttributeTypes, kQ3AttributeTypeShadingUV,
                                    d.numPoints, origin, scratch.uvs);
-    view.triangleNormals = AttributeValues(d.triangleAttributeTypes, d.numTriangleAttributeTypes,
-                                           kQ3AttributeTypeNormal, d.numTriangles, zero, scratch.triangleNormals);
+    view.triangleNormals =
+        AttributeValues(d.triangleAttributeTypes, d.numTriangleAttributeTypes, kQ3AttributeTypeNormal, d.numTriangles,
+                        zero, scratch.triangleNormals, &triangleNormalUse);
     view.triangleColors = AttributeValues(d.triangleAttributeTypes, d.numTriangleAttributeTypes,
                                           kQ3AttributeTypeDiffuseColor, d.numTriangles, white, scratch.triangleColors);
+    // Triangles without a normal of their own get their face's.
+    if (triangleNormalUse)
+        for (TQ3Uns32 i = 0; i < d.numTriangles; ++i)
+            if (!triangleNormalUse[i]) scratch.triangleNormals[i] = FaceNormal(d, i);
     if (!view.triangleNormals && computeNormals && d.numTriangles > 0) {
         scratch.triangleNormals.resize(d.numTriangles);
-        for (TQ3Uns32 i = 0; i < d.numTriangles; ++i) {
-            const TQ3Uns32* t = d.triangles[i].pointIndices;
-            scratch.triangleNormals[i] =
-                Normalized(Cross(Sub(d.points[t[1]], d.points[t[0]]), Sub(d.points[t[2]], d.points[t[0]])));
-        }
+        for (TQ3Uns32 i = 0; i < d.numTriangles; ++i) scratch.triangleNormals[i] = FaceNormal(d, i);
         view.triangleNormals = scratch.triangleNormals.data();
+    }
+    // Vertices without a normal of their own get the mean of their faces'.
+    if (vertexNormalUse) {
+        for (TQ3Uns32 i = 0; i < d.numTriangles; ++i) {
+            TQ3Vector3D n = FaceNormal(d, i);
+            for (TQ3Uns32 v : d.triangles[i].pointIndices)
+                if (!vertexNormalUse[v]) scratch.normals[v] = Add(scratch.normals[v], n);
+        }
+        for (TQ3Uns32 v = 0; v < d.numPoints; ++v)
+            if (!vertexNormalUse[v]) scratch.normals[v] = Normalized(scratch.normals[v]);
     }
     return view;
 }
