@@ -53,6 +53,8 @@ void SceneTest::TearDown() {
     EXPECT_EQ(Q3Object_GetLiveCount(), 0u) << "engine objects left alive";
     EXPECT_FALSE(Q3IsInitialized()) << "the engine still runs after its last user went";
     OsSetDebugSink(nullptr, nullptr);
+    // Scene work reports no engine failure and no broken assumption.
+    for (const std::string& line : debugLines_) ADD_FAILURE() << "debugger output: " << line;
 }
 
 ObjectRef SceneTest::New(const std::string& className) {
