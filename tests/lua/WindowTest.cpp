@@ -56,6 +56,20 @@ TEST_F(LuaTest, WindowPictureComposesControls) {
     )lua"), "");
 }
 
+TEST_F(LuaTest, DrawOffscreenGivesThePictureOfOneControl) {
+    EXPECT_EQ(Run(R"lua(
+        local win = Window.new(100, 100)
+        local pad = win:AddControl("Pad", {left = 30, top = 40, width = 10, height = 8, Shade = 0x102030})
+        local pic = win:DrawOffscreen(pad)
+        assert(pic.Width == 10 and pic.Height == 8)
+        assert(pic:Pixel(1, 1) == 0xFFFFFF and pic:Pixel(2, 2) == 0x102030 and pic:Pixel(7, 5) == 0x102030)
+        assert(pic:Pixel(8, 6) == 0xFFFFFF)
+        local other = Window.new(10, 10)
+        assert(not pcall(other.DrawOffscreen, other, pad))
+        assert(not pcall(win.DrawOffscreen, win, Thing.new()))
+    )lua"), "");
+}
+
 TEST_F(LuaTest, MouseGoesToTheControlUnderThePoint) {
     EXPECT_EQ(Run(R"lua(
         local win = Window.new(300, 200)

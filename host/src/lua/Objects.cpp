@@ -133,7 +133,7 @@ int Index(lua_State* L) {
         PushThunk(L, &kMethodsKey, key, &Entry<MethodThunk>);
         return 1;
     }
-    if (key.size() > 3 && key.compare(0, 3, "Set") == 0) {
+    if (key.size() > 3 && SameName(key.substr(0, 3), "Set")) {
         for (const MethodInfo* m : FindMethods(cls, key.substr(3)))
             if (m->assignable) {
                 PushThunk(L, &kAssignsKey, key.substr(3), &Entry<AssignThunk>);

@@ -142,6 +142,21 @@ int PictureOf(lua_State* L) {
     return 1;
 }
 
+// win:DrawOffscreen(control): the control's offscreen drawing as a Picture
+// of its size, or nil when it draws none.
+int DrawOffscreen(lua_State* L) {
+    Window* window = CheckWindow(L);
+    ObjectRef control = ToObject(L, 2);
+    ControlSlot* slot = Window::FindControl(control);
+    bool mine = false;
+    for (const auto& s : window->Controls()) mine = mine || s.get() == slot;
+    if (!slot || !mine) Fail("bad argument #1 to 'DrawOffscreen' (a control of this window expected)");
+    std::optional<PictureImage> image = window->DrawOffscreen(*slot);
+    RaisePendingError(L);
+    PushObject(L, image ? NewPictureObject(std::move(*image)) : nullptr, true);
+    return 1;
+}
+
 int MouseDown(lua_State* L) {
     Window* window = CheckWindow(L);
     bool answer = window->MouseDown(CheckInt(L, 2, "MouseDown", 1), CheckInt(L, 3, "MouseDown", 2));
@@ -211,7 +226,8 @@ void InstallWindows(lua_State* L) {
     luaL_newmetatable(L, kWindowMeta);
     lua_newtable(L);
     const luaL_Reg methods[] = {{"AddControl", &Entry<AddControl>}, {"Redraw", &Entry<Redraw>},
-                                {"Picture", &Entry<PictureOf>},     {"MouseDown", &Entry<MouseDown>},
+                                {"Picture", &Entry<PictureOf>},     {"DrawOffscreen", &Entry<DrawOffscreen>},
+                                {"MouseDown", &Entry<MouseDown>},
                                 {"MouseDrag", &Entry<MouseDrag>},   {"MouseUp", &Entry<MouseUp>},
                                 {"Close", &Entry<Close>},           {nullptr, nullptr}};
     luaL_setfuncs(L, methods, 0);

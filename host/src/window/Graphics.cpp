@@ -15,12 +15,12 @@ std::set<GraphicsContext*>& LiveGraphics() {
 
 }  // namespace
 
-GraphicsContext::GraphicsContext(const ControlSlot& slot) : slot_(slot) {
+GraphicsContext::GraphicsContext(const NIMBRect& bounds, HWND target) : bounds_(bounds), target_(target) {
     // Drawing lands on a transparent overlay spanning window coordinates up
     // to the control's far corner; what was drawn is moved onto the control
     // surface afterwards, so pixels the engine rendered there stay.
-    int32_t w = std::clamp<int32_t>(slot.bounds.right, 1, PictureImage::kMaxSide);
-    int32_t h = std::clamp<int32_t>(slot.bounds.bottom, 1, PictureImage::kMaxSide);
+    int32_t w = std::clamp<int32_t>(bounds.right, 1, PictureImage::kMaxSide);
+    int32_t h = std::clamp<int32_t>(bounds.bottom, 1, PictureImage::kMaxSide);
     overlay_ = OsWindow_New(w, h);
     if (overlay_) dc_ = GetDC(overlay_);
     LiveGraphics().insert(this);
@@ -29,9 +29,9 @@ GraphicsContext::GraphicsContext(const ControlSlot& slot) : slot_(slot) {
 GraphicsContext::~GraphicsContext() {
     LiveGraphics().erase(this);
     OsSurface* overlay = OsWindow_Surface(overlay_);
-    OsSurface* target = OsWindow_Surface(slot_.surface);
+    OsSurface* target = OsWindow_Surface(target_);
     if (overlay && target) {
-        const NIMBRect& b = slot_.bounds;
+        const NIMBRect& b = bounds_;
         for (int32_t ty = 0; ty < target->height; ++ty) {
             int32_t oy = b.top + ty;
             if (oy < 0 || oy >= overlay->height) continue;

@@ -119,8 +119,29 @@ void Window::RedrawControl(ControlSlot& slot) {
     slot.invalid = false;
     auto fn = reinterpret_cast<BehaviourGraphicsFn>(Host::Get().Behaviour(slot.instance, kNIMBBehaviourRedraw));
     if (!fn) return;
-    GraphicsContext graphics(slot);
+    GraphicsContext graphics(slot.bounds, slot.surface);
     fn(slot.instance, graphics.Object());
+}
+
+std::optional<PictureImage> Window::DrawOffscreen(ControlSlot& slot) {
+    auto fn = reinterpret_cast<BehaviourGraphicsFn>(
+        Host::Get().Behaviour(slot.instance, kNIMBBehaviourDrawOffscreen));
+    OsSurface* own = OsWindow_Surface(slot.surface);
+    if (!fn || !own || closed_) return std::nullopt;
+    auto image = PictureImage::Create(own->width, own->height);
+    if (!image) return std::nullopt;
+    HWND target = OsWindow_New(own->width, own->height);
+    if (!target) return std::nullopt;
+    OsSurface* t = OsWindow_Surface(target);
+    std::memcpy(t->pixels, image->Bits(), size_t(image->RowBytes()) * size_t(image->Height()));
+    {
+        GraphicsContext graphics(slot.bounds, target);
+        fn(slot.instance, graphics.Object());
+    }
+    for (int32_t y = 0; y < t->height; ++y)
+        std::memcpy(image->PixelAt(0, y), t->pixels + size_t(y) * t->rowBytes, size_t(t->width) * 4);
+    OsWindow_Dispose(target);
+    return image;
 }
 
 void Window::Redraw() {

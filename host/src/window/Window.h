@@ -12,6 +12,7 @@
 
 #include "Host.h"
 #include "OsWindows.h"
+#include "picture/PictureImage.h"
 #include "nimb_plugin.h"
 
 namespace orvex::host {
@@ -57,6 +58,10 @@ public:
     void MouseDrag(int32_t x, int32_t y);
     void MouseUp(int32_t x, int32_t y);
 
+    // The control's draw-offscreen behaviour on a fresh white image of its
+    // size; nullopt when it has none.
+    std::optional<PictureImage> DrawOffscreen(ControlSlot& slot);
+
     // The window's pixels as B, G, R, A rows (alpha 255), redrawing invalid
     // controls first so the picture shows what the window would show.
     std::vector<uint8_t> Compose();
@@ -88,14 +93,17 @@ private:
 // context spans the window's coordinate space and is clipped to the bounds.
 class GraphicsContext {
 public:
-    explicit GraphicsContext(const ControlSlot& slot);
-    ~GraphicsContext();  // moves what was drawn onto the control's surface
+    // Draws in window coordinates land on target, whose top left corner
+    // stands at the bounds' top left.
+    GraphicsContext(const NIMBRect& bounds, HWND target);
+    ~GraphicsContext();  // moves what was drawn onto the target
     ObjectRef Object() { return reinterpret_cast<ObjectRef>(this); }
     HDC DC() const { return dc_; }
     static GraphicsContext* From(ObjectRef graphics);
 
 private:
-    const ControlSlot& slot_;
+    NIMBRect bounds_;
+    HWND target_;
     HWND overlay_ = nullptr;
     HDC dc_ = nullptr;
 };
