@@ -85,8 +85,9 @@ bool DrawContext::RenderArea(PixelRect* rect) const {
     }
     const int32_t x0 = int32_t(std::lround(data.pane.min.x)), y0 = int32_t(std::lround(data.pane.min.y));
     const int32_t x1 = int32_t(std::lround(data.pane.max.x)), y1 = int32_t(std::lround(data.pane.max.y));
-    if (x1 - x0 < 1 || y1 - y0 < 1 || uint32_t(x1 - x0) > kMaxTargetSide || uint32_t(y1 - y0) > kMaxTargetSide) {
-        PostError(kQ3ErrorInvalidParameter);
+    if (x1 - x0 < 1 || y1 - y0 < 1 || uint32_t(x1 - x0) > kMaxTargetSide || uint32_t(y1 - y0) > kMaxTargetSide ||
+        uint64_t(x1 - x0) * uint64_t(y1 - y0) > kMaxTargetPixels) {
+        PostError(kQ3ErrorParameterOutOfRange);
         return false;
     }
     *rect = {x0, y0, x1 - x0, y1 - y0};

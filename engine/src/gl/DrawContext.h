@@ -14,6 +14,8 @@ namespace q3::gl {
 
 // Draw contexts refuse targets larger than this per side (the GL limit).
 constexpr uint32_t kMaxTargetSide = 16384;
+// A pane may not ask for more pixels than this (a 1 GiB framebuffer and read-back).
+constexpr uint64_t kMaxTargetPixels = uint64_t(8192) * 8192;
 
 // A rectangle of target pixels, rows counted from the top.
 struct PixelRect {

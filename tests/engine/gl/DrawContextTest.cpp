@@ -238,6 +238,15 @@ TEST_F(DrawContextTest, PassesNeedADrawContextARendererAndACamera) {
         EXPECT_FALSE(q3::BeginRenderPass(setup));
         EXPECT_EQ(LastError(), c.error);
     }
+    // A pane far larger than any framebuffer is refused, not allocated.
+    const TQ3Area huge{{0, 0}, {16000, 16000}};
+    ASSERT_EQ(Q3DrawContext_SetPane(target.context, &huge), kQ3Success);
+    q3::RenderSetup setup;
+    setup.camera = camera;
+    setup.drawContext = target.context;
+    setup.renderer = renderer;
+    EXPECT_FALSE(q3::BeginRenderPass(setup));
+    EXPECT_EQ(LastError(), kQ3ErrorParameterOutOfRange);
     Q3Object_Dispose(renderer);
     Q3Object_Dispose(camera);
 }

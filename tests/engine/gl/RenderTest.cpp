@@ -63,28 +63,33 @@ TEST_F(RenderTest, RedBoxIsBrighterOnTheFaceTowardAPointLight) {
 }
 
 TEST_F(RenderTest, AttenuationDarkensWithDistance) {
-    int previous = 1000;
-    for (TQ3AttenuationType attenuation :
-         {kQ3AttenuationTypeNone, kQ3AttenuationTypeInverseDistance, kQ3AttenuationTypeInverseDistanceSquared}) {
-        SCOPED_TRACE(attenuation);
-        TQ3GroupObject group = Q3LightGroup_New();
-        TQ3LightObject light = NewPoint({0, 0, 4}, 1.0f, attenuation);  // 4 units in front of the square
-        Q3Group_AddObject(group, light);
-        Q3Object_Dispose(light);
-        std::swap(group, lights);
-        PixmapTarget target(32, 32, kClear);
-        Square square;
-        q3::MeshView mesh = square.View();
-        mesh.normals = nullptr;  // lit per pixel, so the centre sees exactly distance 4
-        Render(target, {{Identity(), mesh}});
-        std::swap(group, lights);
-        Q3Object_Dispose(group);
-        const Rgb c = target.At(16, 16);
-        EXPECT_LT(c.r, previous - 30);
-        previous = c.r;
-        // White light on a white square: the expected level is 1, 1/4 and 1/16.
-        const float expected[] = {1.0f, 0.25f, 0.0625f};
-        EXPECT_NEAR(c.r, 255 * expected[attenuation], 6);
+    // One light, or the same light split into five (more than go as uniforms).
+    for (int parts : {1, 5}) {
+        int previous = 1000;
+        for (TQ3AttenuationType attenuation :
+             {kQ3AttenuationTypeNone, kQ3AttenuationTypeInverseDistance, kQ3AttenuationTypeInverseDistanceSquared}) {
+            SCOPED_TRACE(testing::Message() << "attenuation " << attenuation << ", " << parts << " lights");
+            TQ3GroupObject group = Q3LightGroup_New();
+            for (int i = 0; i < parts; ++i) {
+                TQ3LightObject light = NewPoint({0, 0, 4}, 1.0f / parts, attenuation);  // 4 in front of the square
+                Q3Group_AddObject(group, light);
+                Q3Object_Dispose(light);
+            }
+            std::swap(group, lights);
+            PixmapTarget target(32, 32, kClear);
+            Square square;
+            q3::MeshView mesh = square.View();
+            mesh.normals = nullptr;  // lit per pixel, so the centre sees exactly distance 4
+            Render(target, {{Identity(), mesh}});
+            std::swap(group, lights);
+            Q3Object_Dispose(group);
+            const Rgb c = target.At(16, 16);
+            EXPECT_LT(c.r, previous - 30);
+            previous = c.r;
+            // White light on a white square: the expected level is 1, 1/4 and 1/16.
+            const float expected[] = {1.0f, 0.25f, 0.0625f};
+            EXPECT_NEAR(c.r, 255 * expected[attenuation], 6);
+        }
     }
 }
 
