@@ -104,6 +104,7 @@ private:
     size_t Left() const { return static_cast<size_t>(end_ - p_); }
     // One pass that loads, swaps and stores: the loop vectorises.
     void CopyWords(uint32_t* out, size_t count) {
+        if (count == 0) return;
         if constexpr (Big) {
             SwapWords(p_, out, count);
         } else {

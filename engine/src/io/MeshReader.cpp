@@ -87,7 +87,7 @@ TQ3Object Reader::MakeTriMesh(const Node& root, Members members, int depth) {
     }
     // The big arrays are filled by the reads, so they start uninitialised.
     auto triangles = std::make_unique_for_overwrite<TQ3TriMeshTriangleData[]>(numTriangles);
-    if (!fields->Indices(&triangles[0].pointIndices[0], size_t(numTriangles) * 3, numPoints) ||
+    if (!fields->Indices(reinterpret_cast<TQ3Uns32*>(triangles.get()), size_t(numTriangles) * 3, numPoints) ||
         !fields->Fits(numEdges, 2 * (pointBytes + triangleBytes), 4)) {
         PostError(kQ3ErrorInvalidMetafile);
         return 0;
