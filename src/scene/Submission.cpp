@@ -18,6 +18,23 @@ constexpr int kMaxPasses = 100;
 constexpr int kMaxBoundsNesting = 8;
 int gBoundsNesting = 0;
 
+// Groups nested deeper than this are left out of submission and bounds
+// updates, so that a script's endless chain of groups cannot exhaust the stack.
+constexpr int kMaxGroupDepth = 512;
+int gSubmitDepth = 0;
+int gUpdateDepth = 0;
+
+class GroupLevel {
+public:
+    explicit GroupLevel(int& depth) : depth_(depth) { ++depth_; }
+    ~GroupLevel() { --depth_; }
+    GroupLevel(const GroupLevel&) = delete;
+    GroupLevel& operator=(const GroupLevel&) = delete;
+
+private:
+    int& depth_;
+};
+
 using RenderHandler = void (*)(NIMBObject element, int32_t view);
 
 TQ3ViewObject NewBoundsView() {
@@ -75,6 +92,8 @@ void SubmitElement(NIMBObject element, TQ3ViewObject view) {
     if (data == nullptr || !data->Visible) return;
     Held held(element);
     if (data->IsGroup) {
+        if (gSubmitDepth >= kMaxGroupDepth) return;
+        GroupLevel level(gSubmitDepth);
         UpdateGroup(element);
         // A member's handler may change the list: the count is read afresh each time.
         for (uint32_t i = 0; i < GroupMemberCount(element); ++i) SubmitElement(GroupMember(element, i), view);
@@ -148,6 +167,8 @@ void UpdateBounds(NIMBObject self) {
     if (data == nullptr || !data->Visible) return;
     Held held(self);
     if (data->IsGroup) {
+        if (gUpdateDepth >= kMaxGroupDepth) return;
+        GroupLevel level(gUpdateDepth);
         UpdateGroup(self);
         for (uint32_t i = 0; i < GroupMemberCount(self); ++i) UpdateBounds(GroupMember(self, i));
     }

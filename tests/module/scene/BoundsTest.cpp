@@ -221,6 +221,27 @@ TEST_F(BoundsTest, AHandlerMayEmptyTheGroupBeingSubmitted) {
     EXPECT_EQ(Call(group, "Count").result.integer, 0);
 }
 
+TEST_F(BoundsTest, AnEndlessChainOfGroupsIsCutShort) {
+    // Beyond a few hundred levels of groups inside groups, deeper members are
+    // left out instead of exhausting the stack.
+    ObjectRef outer = New("Group3D");
+    ObjectRef near = NewObjectWith(CubeText(2));
+    Call(outer, "Append", {Value::Obj(near)});
+    ObjectRef inner = outer;
+    for (int i = 0; i < 1000; ++i) {
+        ObjectRef next = New("Group3D");
+        Call(inner, "Append", {Value::Obj(next)});
+        Release(next);
+        inner = next;
+    }
+    ObjectRef far = NewObjectWith(CubeText(2));
+    Place(far, {100, 0, 0});
+    Call(inner, "Append", {Value::Obj(far)});
+    AttachBounds(outer, 2);
+    Call(outer, "UpdateBounds");
+    ExpectNear(VectorProperty(Compute(outer, 2), "Maximum"), {1, 1, 1});
+}
+
 TEST_F(BoundsTest, TheBoundsViewIsMadeOnceAndRemadeAfterTheEngineStops) {
     ObjectRef keeper = New("Element3D");
     const TQ3Uns32 before = Q3Object_GetLiveCount();
