@@ -126,6 +126,8 @@ void Window::RedrawControl(ControlSlot& slot) {
 std::optional<PictureImage> Window::DrawOffscreen(ControlSlot& slot) {
     auto fn = reinterpret_cast<BehaviourGraphicsFn>(
         Host::Get().Behaviour(slot.instance, kNIMBBehaviourDrawOffscreen));
+    // Surface addresses move when the handle table grows: fetch them anew
+    // after anything that makes handles.
     OsSurface* own = OsWindow_Surface(slot.surface);
     if (!fn || !own || closed_) return std::nullopt;
     auto image = PictureImage::Create(own->width, own->height);
@@ -138,6 +140,7 @@ std::optional<PictureImage> Window::DrawOffscreen(ControlSlot& slot) {
         GraphicsContext graphics(slot.bounds, target);
         fn(slot.instance, graphics.Object());
     }
+    t = OsWindow_Surface(target);
     for (int32_t y = 0; y < t->height; ++y)
         std::memcpy(image->PixelAt(0, y), t->pixels + size_t(y) * t->rowBytes, size_t(t->width) * 4);
     OsWindow_Dispose(target);
