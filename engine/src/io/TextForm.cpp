@@ -184,12 +184,22 @@ std::unique_ptr<Form> TextForm::Open(const uint8_t* data, uint32_t size) {
     return form;
 }
 
-bool TextForm::Next(uint32_t pos, uint32_t limit, Node& node, bool) {
+bool TextForm::Next(uint32_t pos, uint32_t limit, Node& node, bool topLevel) {
     if (limit > scanner_.Size()) limit = scanner_.Size();
     Token token = scanner_.Next(pos, limit);
-    // Labels name the object that follows them.
-    while (token.kind == Token::kWord && EndsWith(scanner_.Text(token.begin), token.end - token.begin, ':'))
+    for (;;) {
+        // Between top-level objects, stray punctuation is stepped over.
+        if (topLevel && (token.kind == Token::kClose || token.kind == Token::kBar || token.kind == Token::kString)) {
+            token = scanner_.Next(pos, limit);
+            continue;
+        }
+        // Labels name the object that follows them (a word ending in a colon
+        // right before a parenthesis is a class name instead).
+        if (token.kind != Token::kWord || !EndsWith(scanner_.Text(token.begin), token.end - token.begin, ':')) break;
+        uint32_t after = pos;
+        if (scanner_.Next(after, limit).kind == Token::kOpen) break;
         token = scanner_.Next(pos, limit);
+    }
     if (token.kind != Token::kWord) return false;
     // Custom class names may hold spaces: the keyword runs up to the `(`.
     uint32_t keywordEnd = token.end;

@@ -151,6 +151,7 @@ TEST(TextFraming, LabelsCustomNamesAndUnclosedObjects) {
     std::string text =
         "3DMetafile ( 1 6 Normal toc> )\n"
         "  box1:\n  Box ( )\n"
+        "Custom: ( )\n"
         "Container ( Apple Computer, Inc.:NameElement ( ) CString ( \"a (b)\" ) )\n"
         "Container ( Torus ( 1 2";
     auto form = OpenText(text);
@@ -159,6 +160,8 @@ TEST(TextFraming, LabelsCustomNamesAndUnclosedObjects) {
     ASSERT_TRUE(form->Next(form->FirstObject(), form->Size(), node, true));
     EXPECT_EQ(node.type, cls::kBox);
     EXPECT_EQ(text.substr(node.start, 3), "Box");
+    ASSERT_TRUE(form->Next(node.next, form->Size(), node, true));
+    EXPECT_EQ(text.substr(node.start, 7), "Custom:") << "a class name, not a label";
     ASSERT_TRUE(form->Next(node.next, form->Size(), node, true));
     EXPECT_EQ(node.type, cls::kContainer);
     Node root;

@@ -257,7 +257,7 @@ TEST_F(ReaderTest, TextToleratesWhatRealFilesDo) {
         "  Container ( VertexAttributeSetList ( 3 include 2 0 2 )\r"
         "    Container ( AttributeSet ( ) DiffuseColor ( 2 0 -1 ) )\r"
         "    Container ( AttributeSet ( ) DiffuseColor ( 0 0 1 ) ) ) )\r"
-        "Rotate ( Z # axis\r .5 )\r"
+        "Rotate ( Z # axis\r .5 ) )\r"  // one parenthesis too many
         "Container ( Box ( ) Container ( AttributeSet ( ) DiffuseColor ( 1 1 0 )\r";
     ReadResult result;
     ReadAll(std::string(text), result);
