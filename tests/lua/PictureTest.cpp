@@ -218,6 +218,10 @@ TEST_F(PictureTest, LuaPictureApi) {
         local m = Picture.new(2, 3)
         p.Mask = m; assert(p.Mask == m)
         p.Mask = nil; assert(p.Mask == nil)
+        p.Mask = m; m.Mask = p  -- a cycle is refused
+        assert(m.Mask == nil and p.Mask == m)
+        p.Mask = p; assert(p.Mask == m)
+        assert(not pcall(function() p.Mask = Thing.new() end))
         local ok, e = pcall(p.Pixel, p, 2, 0)
         assert(not ok and e.ClassName == "OutOfBoundsException")
         ok, e = pcall(p.SetPixel, p, 0, -1, 0)

@@ -169,7 +169,11 @@ ObjectRef LoadPictureObject(const std::string& path, std::string* error) {
 
 bool SetPictureMask(ObjectRef picture, ObjectRef mask) {
     PictureRecord* r = RecordOf(picture);
-    if (!r || (mask && !IsPicture(mask)) || mask == picture) return false;
+    if (!r || (mask && !IsPicture(mask))) return false;
+    // A picture that masked itself, directly or through its mask's masks,
+    // would hold itself alive for ever.
+    for (ObjectRef m = mask; m; m = PictureMaskOf(m))
+        if (m == picture) return false;
     Host& host = Host::Get();
     if (mask) host.Lock(mask);
     ObjectRef old = r->mask;

@@ -26,7 +26,8 @@ ObjectRef NewPictureObject(PictureImage image);
 ObjectRef NewPictureObject(int32_t width, int32_t height);
 ObjectRef LoadPictureObject(const std::string& path, std::string* error);
 
-// Sets (locking) or clears the mask; false when mask is neither nil nor a picture.
+// Sets (locking) or clears the mask; false, changing nothing, when mask is
+// neither nil nor a picture or would make a cycle of masks.
 bool SetPictureMask(ObjectRef picture, ObjectRef mask);
 
 }  // namespace orvex::host
