@@ -33,6 +33,8 @@ public:
     ~Pixmap() {
         if (context) Q3Object_Dispose(context);
     }
+    // The pixel at (x, y) as 0xAARRGGBB.
+    uint32_t At(TQ3Uns32 x, TQ3Uns32 y, TQ3Uns32 width) const { return pixels_[size_t(y) * width + x]; }
     TQ3DrawContextObject context = 0;
 
 private:
