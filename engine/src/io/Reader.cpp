@@ -62,7 +62,8 @@ Reader::Reader(std::unique_ptr<Form> form) : form_(std::move(form)) {
 }
 
 Reader::~Reader() {
-    for (auto& [pos, object] : cache_) q3::Release(object);
+    for (auto& [pos, object] : cache_)
+        if (object) q3::Release(object);
 }
 
 void Reader::SkipMetaObjects() {
@@ -116,7 +117,7 @@ TQ3Object Reader::ReadItem(const Node& node, uint32_t& pos, uint32_t limit, int 
             if (cached != cache_.end()) {
                 pos = node.start;
                 SkipItem(node, pos, limit);
-                return AddReference(cached->second);
+                return cached->second ? AddReference(cached->second) : 0;
             }
         }
         TQ3Object group = ReadGroup(node, pos, limit, depth);
@@ -180,7 +181,7 @@ TQ3Object Reader::Build(const Node& node, int depth) {
     bool shared = form_->IsTarget(node.start);
     if (shared) {
         auto cached = cache_.find(node.start);
-        if (cached != cache_.end()) return AddReference(cached->second);
+        if (cached != cache_.end()) return cached->second ? AddReference(cached->second) : 0;
     }
     TQ3Object object = 0;
     if (node.type == cls::kReference) {
@@ -198,7 +199,8 @@ TQ3Object Reader::Build(const Node& node, int depth) {
 
 void Reader::Remember(uint32_t pos, TQ3Object object) {
     // A reference inside the object may have read it first; that one stands.
-    if (cache_.count(pos) == 0) cache_.emplace(pos, AddReference(object));
+    auto [entry, added] = cache_.emplace(pos, 0);
+    if (entry->second == 0) entry->second = AddReference(object);
 }
 
 TQ3Object Reader::Resolve(const Node& reference, int depth) {
@@ -208,7 +210,7 @@ TQ3Object Reader::Resolve(const Node& reference, int depth) {
         return 0;
     }
     auto cached = cache_.find(pos);
-    if (cached != cache_.end()) return AddReference(cached->second);
+    if (cached != cache_.end()) return cached->second ? AddReference(cached->second) : 0;
     // A reference to itself (directly or through others) cannot be built.
     if (!resolving_.insert(pos).second) {
         PostError(kQ3ErrorInvalidMetafile);
@@ -221,6 +223,9 @@ TQ3Object Reader::Resolve(const Node& reference, int depth) {
         object = ReadItem(target, after, form_->Size(), depth + 1);
     }
     resolving_.erase(pos);
+    // A target that cannot be read is not tried again: references to it,
+    // however many and however nested, cost nothing more.
+    if (!object) cache_.emplace(pos, 0);
     return object;
 }
 

@@ -246,6 +246,26 @@ TEST_F(ReaderTest, DeepNestingAndCyclesEnd) {
     ReadResult looped;
     ReadAll(cycle.Bytes(), looped);
     EXPECT_EQ(looped.objects.size(), 2u);
+
+    // Shaders that each name the next one twice, none of them readable: the
+    // references fan out exponentially unless a failed target stays failed.
+    MetafileWriter fan(true);
+    std::vector<uint32_t> targets;
+    constexpr uint32_t kLevels = 40;
+    for (uint32_t level = 1; level <= kLevels; ++level) {
+        targets.push_back(static_cast<uint32_t>(fan.Offset()));
+        fan.Begin("cntr").Leaf("txsu");
+        for (int i = 0; i < 2; ++i) fan.Begin("rfrn").U32(level + 1).End();
+        fan.End();
+    }
+    fan.MarkTable();
+    fan.Begin("toc ").U64(0).U32(kLevels + 1).U32(0xFFFFFFFF).U32(1).U32(16).U32(kLevels);
+    for (uint32_t level = 1; level <= kLevels; ++level) fan.U32(level).U64(targets[level - 1]).Code("txsu");
+    fan.End();
+    ReadResult fanned;
+    ReadAll(fan.Bytes(), fanned);
+    EXPECT_EQ(fanned.objects.size(), size_t(kLevels));
+    EXPECT_EQ(fanned.Count(), 0u);
 }
 
 TEST_F(ReaderTest, TextToleratesWhatRealFilesDo) {
