@@ -70,7 +70,12 @@ uniform mat4 uClip;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform vec4 uEyeDepth;
+// Lit per vertex without a texture, the colour is complete at the vertex:
+// one varying fewer for every triangle.
+#define PREMULTIPLIED (LIGHTING == 1 && !TEXTURED)
+#if !PREMULTIPLIED
 FLAT out vec3 vColor;
+#endif
 #if LIGHTING == 1
 FLAT out vec3 vFront;
 #if TWO_SIDED
@@ -89,14 +94,24 @@ out float vDepth;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     gl_Position = uClip * vec4(aPosition, 1.0);
+#if !PREMULTIPLIED
     vColor = aColor;
+#endif
 #if LIGHTING == 1
     vec3 n = uNormalMatrix * aNormal;
     float len = length(n);
     vec3 N = len > 0.0 ? n / len : vec3(0.0);
+#if PREMULTIPLIED
+    vFront = min(aColor * Illuminate(world.xyz, N), vec3(1.0));
+#else
     vFront = Illuminate(world.xyz, N);
+#endif
 #if TWO_SIDED
+#if PREMULTIPLIED
+    vBack = min(aColor * Illuminate(world.xyz, -N), vec3(1.0));
+#else
     vBack = Illuminate(world.xyz, -N);
+#endif
 #endif
 #endif
 #if LIGHTING == 2
@@ -112,7 +127,10 @@ void main() {
 )";
 
 const char* kFragment = R"(
+#define PREMULTIPLIED (LIGHTING == 1 && !TEXTURED)
+#if !PREMULTIPLIED
 FLAT in vec3 vColor;
+#endif
 #if LIGHTING == 1
 FLAT in vec3 vFront;
 #if TWO_SIDED
@@ -134,7 +152,11 @@ uniform vec3 uFogParams;
 uniform float uAlpha;
 out vec4 fragColor;
 void main() {
+#if PREMULTIPLIED
+    vec3 base = vec3(1.0);
+#else
     vec3 base = vColor;
+#endif
     float alpha = uAlpha;
 #if TEXTURED
     vec4 t = texture(uTexture, vUV);
