@@ -89,6 +89,16 @@ TEST_F(Element3DTest, EveryTurnRenormalisesTheOrientation) {
     EXPECT_NEAR(q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 0, 1e-12);
 }
 
+TEST_F(Element3DTest, ATurnFromAnOrientationOfWrongLengthIsStillAQuarterTurn) {
+    // A script left the orientation at length 2; the turn still turns by
+    // exactly the angle asked for.
+    ObjectRef element = New("Element3D");
+    SetQuaternion(Get(element, "Orientation").object, 2, 0, 0, 0);
+    Call(element, "Yaw", {Value::Dbl(kQuarterTurn)});
+    ObjectRef forward = CallObject(element, "ObjectToWorldTransform", {Value::Obj(NewVector({0, 0, 1}))});
+    ExpectNear(VectorOf(forward), {1, 0, 0}, 1e-5);
+}
+
 TEST_F(Element3DTest, WorldToObjectUndoesObjectToWorld) {
     ObjectRef element = New("Element3D");
     Place(element, {1, -2, 3});
