@@ -125,6 +125,22 @@ TEST_F(LuaTest, CloseRunsCloseBehavioursOnce) {
     EXPECT_EQ(Host::Get().LiveInstanceCount(), before);
 }
 
+TEST_F(LuaTest, AHandlerMayCloseItsWindow) {
+    size_t before = Host::Get().LiveInstanceCount();
+    EXPECT_EQ(Run(R"lua(
+        local win = Window.new(50, 50)
+        local pad = win:AddControl("Pad", {})
+        function pad:MouseDown(x, y) win:Close(); return true end
+        assert(win:MouseDown(1, 1) == true)
+        local lines = Host.DebugLines()
+        assert(lines[#lines] == "close")
+        assert(win:MouseDown(1, 1) == false)
+        win:Redraw()
+    )lua"), "");
+    runtime_.reset();
+    EXPECT_EQ(Host::Get().LiveInstanceCount(), before);
+}
+
 TEST_F(LuaTest, DesignEnvironmentStillOpensControls) {
     LuaOptions options;
     options.design = true;

@@ -98,8 +98,14 @@ ControlSlot* Window::Add(ObjectRef control, int32_t left, int32_t top, int32_t w
 void Window::Open(ControlSlot& slot) {
     if (slot.opened || closed_) return;
     slot.opened = true;
-    if (auto fn = reinterpret_cast<BehaviourFn>(Host::Get().Behaviour(slot.instance, kNIMBBehaviourOpen)))
+    if (auto fn = reinterpret_cast<BehaviourFn>(Host::Get().Behaviour(slot.instance, kNIMBBehaviourOpen))) {
+        Busy busy(*this);
         fn(slot.instance);
+    }
+}
+
+Window::Busy::~Busy() {
+    if (--w_.busy_ == 0 && w_.closePending_) w_.Close();
 }
 
 void Window::Remove(ObjectRef control) {
@@ -119,6 +125,7 @@ void Window::RedrawControl(ControlSlot& slot) {
     slot.invalid = false;
     auto fn = reinterpret_cast<BehaviourGraphicsFn>(Host::Get().Behaviour(slot.instance, kNIMBBehaviourRedraw));
     if (!fn) return;
+    Busy busy(*this);
     GraphicsContext graphics(slot.bounds, slot.surface);
     fn(slot.instance, graphics.Object());
 }
@@ -137,6 +144,7 @@ std::optional<PictureImage> Window::DrawOffscreen(ControlSlot& slot) {
     OsSurface* t = OsWindow_Surface(target);
     std::memcpy(t->pixels, image->Bits(), size_t(image->RowBytes()) * size_t(image->Height()));
     {
+        Busy busy(*this);
         GraphicsContext graphics(slot.bounds, target);
         fn(slot.instance, graphics.Object());
     }
@@ -173,15 +181,19 @@ bool Window::MouseDown(int32_t x, int32_t y) {
     capture_ = slot;
     if (!slot) return false;
     auto fn = reinterpret_cast<BehaviourMouseDownFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseDown));
-    return fn ? fn(slot->instance, x, y) : false;
+    if (!fn) return false;
+    Busy busy(*this);
+    return fn(slot->instance, x, y);
 }
 
 void Window::MouseDrag(int32_t x, int32_t y) {
     if (closed_) return;
     ControlSlot* slot = Target(x, y);
     if (!slot) return;
-    if (auto fn = reinterpret_cast<BehaviourMouseFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseDrag)))
+    if (auto fn = reinterpret_cast<BehaviourMouseFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseDrag))) {
+        Busy busy(*this);
         fn(slot->instance, x, y);
+    }
 }
 
 void Window::MouseUp(int32_t x, int32_t y) {
@@ -189,8 +201,10 @@ void Window::MouseUp(int32_t x, int32_t y) {
     ControlSlot* slot = Target(x, y);
     capture_ = nullptr;
     if (!slot) return;
-    if (auto fn = reinterpret_cast<BehaviourMouseFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseUp)))
+    if (auto fn = reinterpret_cast<BehaviourMouseFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseUp))) {
+        Busy busy(*this);
         fn(slot->instance, x, y);
+    }
 }
 
 std::vector<uint8_t> Window::Compose() {
@@ -222,6 +236,10 @@ std::vector<uint8_t> Window::Compose() {
 
 void Window::Close() {
     if (closed_) return;
+    if (busy_ > 0) {
+        closePending_ = true;
+        return;
+    }
     closed_ = true;
     capture_ = nullptr;
     Host& host = Host::Get();

@@ -66,7 +66,9 @@ public:
     // controls first so the picture shows what the window would show.
     std::vector<uint8_t> Compose();
 
-    // Runs the close behaviours once and releases the controls.
+    // Runs the close behaviours once and releases the controls. Asked for
+    // while a behaviour runs (a handler closing its window), it happens when
+    // that behaviour has returned.
     void Close();
 
     const std::vector<std::unique_ptr<ControlSlot>>& Controls() const { return controls_; }
@@ -85,6 +87,18 @@ private:
     bool closed_ = false;
     std::vector<std::unique_ptr<ControlSlot>> controls_;
     ControlSlot* capture_ = nullptr;
+    int busy_ = 0;  // behaviours running
+    bool closePending_ = false;
+
+    // Marks a behaviour call in progress.
+    class Busy {
+    public:
+        explicit Busy(Window& w) : w_(w) { ++w_.busy_; }
+        ~Busy();
+
+    private:
+        Window& w_;
+    };
 };
 
 // Graphics objects handed to the redraw and draw-offscreen behaviours: a
