@@ -160,12 +160,9 @@ std::unique_ptr<Fields> BinaryForm::Data(const Node& node) {
 }
 
 void BinaryForm::LoadTables() {
-    tablesLoaded_ = true;
-    if (tocLocation_ != 0) {
-        if (tocLocation_ < size_) LoadTable(static_cast<uint32_t>(tocLocation_));
-        return;
-    }
-    // No pointer in the header: any tables sit among the top-level objects.
+    if (tocLocation_ != 0 && tocLocation_ < size_) LoadTable(static_cast<uint32_t>(tocLocation_));
+    if (!targets_.empty()) return;
+    // No usable pointer in the header: any tables sit among the top-level objects.
     Node node;
     for (uint32_t pos = kHeaderSize; Next(pos, size_, node, true); pos = node.next)
         if (node.type == cls::kTableOfContents) LoadTable(pos);

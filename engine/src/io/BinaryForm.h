@@ -34,7 +34,6 @@ private:
     bool big_;
     TQ3Uns32 mode_ = 0;
     uint64_t tocLocation_ = 0;
-    bool tablesLoaded_ = false;
     std::unordered_map<uint32_t, uint32_t> targets_;  // reference id -> object position
     std::unordered_set<uint32_t> targetPositions_;
 };

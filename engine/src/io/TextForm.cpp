@@ -224,7 +224,6 @@ std::unique_ptr<Fields> TextForm::Data(const Node& node) {
 }
 
 void TextForm::ScanLabels() {
-    scanned_ = true;
     uint32_t size = scanner_.Size();
     uint32_t pos = 0;
     for (Token token = scanner_.Next(pos, size); token.kind != Token::kEnd; token = scanner_.Next(pos, size)) {

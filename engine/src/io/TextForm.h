@@ -36,7 +36,6 @@ private:
     TextScanner scanner_;
     uint32_t first_ = 0;
     TQ3Uns32 mode_ = kQ3FileModeText;
-    bool scanned_ = false;
     std::unordered_map<std::string, uint32_t> labels_;   // label -> object position
     std::unordered_map<uint32_t, std::string> entries_;  // reference id -> label
     std::unordered_set<uint32_t> targetPositions_;

@@ -124,27 +124,32 @@ TEST_F(ReaderTest, TruncationAtEveryByteIsHarmless) {
 }
 
 TEST_F(ReaderTest, ReferencesShareOneObject) {
-    MetafileWriter w(true);
-    w.Begin("cntr").Leaf("trng", {0, 0, 0, 1, 0, 0, 0, 1, 0});
-    uint32_t target = static_cast<uint32_t>(w.Offset());
-    w.Begin("cntr").Leaf("attr").Leaf("kdif", {0, 1, 0}).End().End();
-    w.Begin("cntr").Leaf("trng", {0, 0, 1, 1, 0, 1, 0, 1, 1}).Begin("rfrn").U32(1).End().End();
-    w.Begin("rfrn").U32(1).End();
-    w.Begin("rfrn").U32(9).End();
-    w.MarkTable();
-    w.Begin("toc ").U64(0).U32(2).U32(0xFFFFFFFF).U32(1).U32(16).U32(1).U32(1).U64(target).Code("attr").End();
-    ReadResult result;
-    ReadAll(w.Bytes(), result);
-    ASSERT_EQ(result.objects.size(), 4u);
-    TQ3AttributeSet first = 0, second = 0;
-    ASSERT_EQ(Q3Geometry_GetAttributeSet(result.objects[0], &first), kQ3Success);
-    ASSERT_EQ(Q3Geometry_GetAttributeSet(result.objects[1], &second), kQ3Success);
-    EXPECT_NE(first, 0u);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(result.objects[2], first) << "a top-level reference is the shared object";
-    EXPECT_EQ(result.objects[3], 0u) << "an unknown id reads as none";
-    Q3Object_Dispose(first);
-    Q3Object_Dispose(second);
+    // With the header pointing at the table, and without (the table is found
+    // among the top-level objects).
+    for (bool pointed : {true, false}) {
+        SCOPED_TRACE(pointed ? "table in the header" : "table found by scanning");
+        MetafileWriter w(true);
+        w.Begin("cntr").Leaf("trng", {0, 0, 0, 1, 0, 0, 0, 1, 0});
+        uint32_t target = static_cast<uint32_t>(w.Offset());
+        w.Begin("cntr").Leaf("attr").Leaf("kdif", {0, 1, 0}).End().End();
+        w.Begin("cntr").Leaf("trng", {0, 0, 1, 1, 0, 1, 0, 1, 1}).Begin("rfrn").U32(1).End().End();
+        w.Begin("rfrn").U32(1).End();
+        w.Begin("rfrn").U32(9).End();
+        if (pointed) w.MarkTable();
+        w.Begin("toc ").U64(0).U32(2).U32(0xFFFFFFFF).U32(1).U32(16).U32(1).U32(1).U64(target).Code("attr").End();
+        ReadResult result;
+        ReadAll(w.Bytes(), result);
+        ASSERT_EQ(result.objects.size(), 4u);
+        TQ3AttributeSet first = 0, second = 0;
+        ASSERT_EQ(Q3Geometry_GetAttributeSet(result.objects[0], &first), kQ3Success);
+        ASSERT_EQ(Q3Geometry_GetAttributeSet(result.objects[1], &second), kQ3Success);
+        EXPECT_NE(first, 0u);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(result.objects[2], first) << "a top-level reference is the shared object";
+        EXPECT_EQ(result.objects[3], 0u) << "an unknown id reads as none";
+        Q3Object_Dispose(first);
+        Q3Object_Dispose(second);
+    }
 }
 
 TEST_F(ReaderTest, TextReferencesShareGroupsAndTextures) {
