@@ -66,8 +66,7 @@ EventHandler MakeEventHandler(const std::string& event) {
                 result = Value::Bool(lua_toboolean(L, -1) != 0);
             else
                 ToValue(L, -1, info->decl.resultType, &result);
-            // An object handed back to the module carries a lock it takes over.
-            if (result.kind == ValueKind::Object && result.object) Host::Get().Lock(result.object);
+            // An object result is borrowed: the host locks it for the module.
         }
         lua_settop(L, top);
         return result;
