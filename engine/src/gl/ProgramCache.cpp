@@ -86,6 +86,7 @@ FLAT out vec3 vBack;
 out vec3 vWorld;
 #endif
 #if TEXTURED
+uniform mat3 uUVTransform;
 out vec2 vUV;
 #endif
 #if FOG
@@ -118,7 +119,9 @@ void main() {
     vWorld = world.xyz;
 #endif
 #if TEXTURED
-    vUV = vec2(aUV.x, 1.0 - aUV.y);
+    // v runs up the picture; texture rows run down from row 0 at the top.
+    vec2 uv = (uUVTransform * vec3(aUV, 1.0)).xy;
+    vUV = vec2(uv.x, 1.0 - uv.y);
 #endif
 #if FOG
     vDepth = dot(world, uEyeDepth);
@@ -271,6 +274,7 @@ const Program* ProgramCache::Get(const ProgramKey& key) {
     p.pointColor = api_.GetUniformLocation(id, "uPointColor");
     p.alpha = api_.GetUniformLocation(id, "uAlpha");
     p.texture = api_.GetUniformLocation(id, "uTexture");
+    p.uvTransform = api_.GetUniformLocation(id, "uUVTransform");
     p.fogColor = api_.GetUniformLocation(id, "uFogColor");
     p.fogParams = api_.GetUniformLocation(id, "uFogParams");
     api_.UseProgram(id);

@@ -45,7 +45,7 @@ struct Program {
     GLint clip = -1, model = -1, normalMatrix = -1, eyeDepth = -1;
     GLint lights = -1, lightCount = -1, ambient = -1;
     GLint toLight = -1, directionalColor = -1, pointLocation = -1, pointColor = -1;
-    GLint alpha = -1, texture = -1, fogColor = -1, fogParams = -1;
+    GLint alpha = -1, texture = -1, uvTransform = -1, fogColor = -1, fogParams = -1;
 };
 
 class ProgramCache {

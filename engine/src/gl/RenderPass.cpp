@@ -323,7 +323,9 @@ void GlRenderPass::DrawTriangles(const DrawState& state, const MeshView& mesh) {
     // edges and points of such meshes have no plane and show their colours.
     key.lighting = !lit ? Lighting::kNone : normals ? Lighting::kVertex : filled ? Lighting::kFragment : Lighting::kNone;
     key.twoSided = key.lighting != Lighting::kNone && state.backfacing == kQ3BackfacingStyleFlip;
-    key.textured = !wireframe_ && uvs && state.surfaceShader && gl_->textures->Bind(state.surfaceShader, gl_->passSerial);
+    TQ3Matrix3x3 uvTransform{};
+    key.textured = !wireframe_ && uvs && state.surfaceShader &&
+                   gl_->textures->Bind(state.surfaceShader, gl_->passSerial, &uvTransform);
     key.fogMode = FogMode(state);
     key.flat = flat;
     if (key.lighting != Lighting::kNone) {
@@ -333,6 +335,9 @@ void GlRenderPass::DrawTriangles(const DrawState& state, const MeshView& mesh) {
     }
     const gl::Program* program = Use(key, state);
     if (!program) return;
+    // The shader's UV transform acts on (u, v, 1) as a row vector.
+    if (key.textured && program->uvTransform >= 0)
+        api.UniformMatrix3fv(program->uvTransform, 1, GL_FALSE, &uvTransform.value[0][0]);
 
     if (state.backfacing == kQ3BackfacingStyleRemove) {
         glEnable(GL_CULL_FACE);

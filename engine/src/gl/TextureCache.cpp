@@ -6,6 +6,7 @@
 #include "gl/DrawContext.h"
 #include "gl/PixelFormat.h"
 #include "gl/RawValue.h"
+#include "shader/Shader.h"
 
 namespace q3::gl {
 
@@ -121,8 +122,10 @@ bool DecodeTexture(TQ3TextureObject texture, std::vector<TextureLevel>* levels, 
     return true;
 }
 
-bool TextureCache::Bind(TQ3ShaderObject shader, uint64_t passSerial) {
+bool TextureCache::Bind(TQ3ShaderObject shader, uint64_t passSerial, TQ3Matrix3x3* uvTransform) {
     if (!shader || !Q3Object_IsType(shader, kQ3SurfaceShaderTypeTexture)) return false;
+    const Shader* object = Get<Shader>(shader, kQ3SurfaceShaderTypeTexture);
+    if (!object) return false;
     TQ3TextureObject texture = 0;
     if (Q3TextureShader_GetTexture(shader, &texture) != kQ3Success || !texture) return false;
 
@@ -145,8 +148,6 @@ bool TextureCache::Bind(TQ3ShaderObject shader, uint64_t passSerial) {
             if (levels.size() == 1) api_.GenerateMipmap(GL_TEXTURE_2D);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
             entry.signature = signature;
             entry.usable = true;
         }
@@ -155,6 +156,13 @@ bool TextureCache::Bind(TQ3ShaderObject shader, uint64_t passSerial) {
     Q3Object_Dispose(texture);
     if (!entry.usable) return false;
     glBindTexture(GL_TEXTURE_2D, entry.id);
+    // Wrapping belongs to the shader, so shaders sharing a texture may differ.
+    auto wrap = [](const TQ3ShaderUVBoundary& b) {
+        return RawValue(b) == kQ3ShaderUVBoundaryClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    };
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(object->uBoundary));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(object->vBoundary));
+    *uvTransform = object->uvTransform;
     return true;
 }
 

@@ -27,9 +27,10 @@ bool DecodeTexture(TQ3TextureObject texture, std::vector<TextureLevel>* levels, 
 class TextureCache {
 public:
     explicit TextureCache(const GlApi& api) : api_(api) {}
-    // Binds the texture of a texture shader to the current unit; false when
-    // the shader has no usable texture (the geometry is drawn untextured).
-    bool Bind(TQ3ShaderObject shader, uint64_t passSerial);
+    // Binds the texture of a texture shader to the current unit with the
+    // shader's wrapping, and gives its UV transform; false when the shader
+    // has no usable texture (the geometry is drawn untextured).
+    bool Bind(TQ3ShaderObject shader, uint64_t passSerial, TQ3Matrix3x3* uvTransform);
     // Drops textures unused for a while.
     void Prune(uint64_t passSerial);
     void Release();

@@ -105,6 +105,24 @@ TEST_F(TextureTest, PictureRowZeroIsTheTopOfTheSquare) {
     Q3Object_Dispose(shader);
 }
 
+TEST_F(TextureTest, UVTransformAndClampingFollowTheShader) {
+    // RGB24 big-endian, 4 x 1: red, red, blue, blue.
+    std::vector<uint8_t> pixels = {0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0xFF};
+    TQ3ShaderObject shader = NewShader(pixels, 4, 1, 12, kQ3PixelTypeRGB24, kQ3EndianBig);
+    ASSERT_NE(shader, 0u);
+    EXPECT_TRUE(Near(DrawTextured(shader, 43, 32), {0, 0, 255}, kFiltered));  // u = 0.75
+    TQ3Matrix3x3 half{{{0.5f, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    ASSERT_EQ(Q3Shader_SetUVTransform(shader, &half), kQ3Success);
+    EXPECT_TRUE(Near(DrawTextured(shader, 43, 32), {255, 0, 0}, kFiltered));  // now u = 0.375
+
+    TQ3Matrix3x3 twice{{{2.0f, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    ASSERT_EQ(Q3Shader_SetUVTransform(shader, &twice), kQ3Success);
+    EXPECT_TRUE(Near(DrawTextured(shader, 37, 32), {255, 0, 0}, kFiltered));  // u = 1.25 wraps to 0.25
+    ASSERT_EQ(Q3Shader_SetUBoundary(shader, kQ3ShaderUVBoundaryClamp), kQ3Success);
+    EXPECT_TRUE(Near(DrawTextured(shader, 37, 32), {0, 0, 255}, kFiltered));  // clamped to the last texel
+    Q3Object_Dispose(shader);
+}
+
 TEST_F(TextureTest, ChangedPixelsAreUploadedAgain) {
     std::vector<uint8_t> pixels = {0xFF, 0x00, 0x00};
     TQ3ShaderObject shader = NewShader(pixels, 1, 1, 3, kQ3PixelTypeRGB24, kQ3EndianBig, true);
