@@ -232,6 +232,21 @@ TEST_F(LuaTest, DroppedObjectsAreDestroyed) {
     EXPECT_EQ(host.LiveInstanceCount(), before);
 }
 
+TEST_F(LuaTest, ObjectResultsOfHandlersBalanceLocks) {
+    size_t before = Host::Get().LiveInstanceCount();
+    ASSERT_EQ(Run(R"lua(
+        local t = Thing.new()
+        local kept = Thing.new()
+        t.Choose = function(self, x) if x == 0 then return kept end return Thing.new(x) end
+        assert(t:Chosen(0) == kept)
+        for i = 1, 100 do assert(t:Chosen(i).Count == i) end
+        assert(Thing.new():Chosen(1) == nil)
+    )lua"), "");
+    runtime_->Collect();
+    runtime_.reset();
+    EXPECT_EQ(Host::Get().LiveInstanceCount(), before);
+}
+
 TEST_F(LuaTest, LiveInstancesFromLua) {
     EXPECT_EQ(Run(R"lua(
         collectgarbage()
