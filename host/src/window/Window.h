@@ -29,7 +29,7 @@ class Window {
 public:
     static constexpr uint32_t kBackground = 0xFFFFFF;
 
-    // Nullopt-like: nullptr when the size is outside 1..16384 a side.
+    // nullptr (with the reason) when a side is outside 1..16384.
     static std::unique_ptr<Window> Create(int32_t width, int32_t height, std::string* error);
     ~Window();  // closes the window if it is still open
 
