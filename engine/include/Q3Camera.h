@@ -2,6 +2,19 @@
  * Cameras. The view-angle-aspect camera maps world space to the engine's
  * frustum space: x and y in -1..1 across the view port, z = 0 at hither and
  * z = -1 at yon.
+ *
+ * World to view puts the camera at the origin looking down -z with +y up.
+ * View to frustum (row vectors, w = -z_view after the product), with hither
+ * h, yon Y, f = 1 / tan(fov / 2), a = aspectRatioXToY, sx = f / a and
+ * sy = f when a >= 1 (else sx = f and sy = f * a), and the view port's
+ * kx = 2 / width, ky = 2 / height, cx = origin.x + width / 2,
+ * cy = origin.y - height / 2 (identity for the default port (-1, 1), 2 x 2):
+ *     [ sx*kx   0       0              0 ]
+ *     [ 0       sy*ky   0              0 ]
+ *     [ cx*kx   cy*ky   Y / (Y - h)   -1 ]
+ *     [ 0       0       Y*h / (Y - h)  0 ]
+ * Q3Camera_GetWorldToFrustum (world to view x view to frustum) is the one
+ * matrix renderers and picking build their projection from.
  */
 #ifndef Q3_CAMERA_H
 #define Q3_CAMERA_H

@@ -68,6 +68,33 @@ bool ValidAngle(float fov, float aspect) {
     return ok;
 }
 
+// Replaces one part of the camera data when the whole stays sound.
+template <typename T>
+TQ3Status SetPart(TQ3CameraObject camera, T TQ3CameraData::*part, const T* value) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(value)) return kQ3Failure;
+    TQ3CameraData next = c->data.cameraData;
+    next.*part = *value;
+    if (!ValidCameraData(next)) return kQ3Failure;
+    c->data.cameraData = next;
+    return kQ3Success;
+}
+
+template <typename T>
+TQ3Status GetPart(TQ3CameraObject camera, T TQ3CameraData::*part, T* value) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(value)) return kQ3Failure;
+    *value = c->data.cameraData.*part;
+    return kQ3Success;
+}
+
+TQ3Status GetMatrix(TQ3CameraObject camera, TQ3Matrix4x4 (Camera::*matrix)() const, TQ3Matrix4x4* out) {
+    Camera* c = CameraOf(camera);
+    if (!c || !NotNull(out)) return kQ3Failure;
+    *out = (c->*matrix)();
+    return kQ3Success;
+}
+
 }  // namespace
 
 extern "C" {
@@ -98,75 +125,39 @@ Q3_EXTERN TQ3Status Q3Camera_SetData(TQ3CameraObject camera, const TQ3CameraData
 }
 
 Q3_EXTERN TQ3Status Q3Camera_SetPlacement(TQ3CameraObject camera, const TQ3CameraPlacement* placement) {
-    Camera* c = CameraOf(camera);
-    if (!c || !NotNull(placement)) return kQ3Failure;
-    TQ3CameraData next = c->data.cameraData;
-    next.placement = *placement;
-    if (!ValidCameraData(next)) return kQ3Failure;
-    c->data.cameraData = next;
-    return kQ3Success;
+    return SetPart(camera, &TQ3CameraData::placement, placement);
 }
 
 Q3_EXTERN TQ3Status Q3Camera_GetPlacement(TQ3CameraObject camera, TQ3CameraPlacement* placement) {
-    Camera* c = CameraOf(camera);
-    if (!c || !NotNull(placement)) return kQ3Failure;
-    *placement = c->data.cameraData.placement;
-    return kQ3Success;
+    return GetPart(camera, &TQ3CameraData::placement, placement);
 }
 
 Q3_EXTERN TQ3Status Q3Camera_SetRange(TQ3CameraObject camera, const TQ3CameraRange* range) {
-    Camera* c = CameraOf(camera);
-    if (!c || !NotNull(range)) return kQ3Failure;
-    TQ3CameraData next = c->data.cameraData;
-    next.range = *range;
-    if (!ValidCameraData(next)) return kQ3Failure;
-    c->data.cameraData = next;
-    return kQ3Success;
+    return SetPart(camera, &TQ3CameraData::range, range);
 }
 
 Q3_EXTERN TQ3Status Q3Camera_GetRange(TQ3CameraObject camera, TQ3CameraRange* range) {
-    Camera* c = CameraOf(camera);
-    if (!c || !NotNull(range)) return kQ3Failure;
-    *range = c->data.cameraData.range;
-    return kQ3Success;
+    return GetPart(camera, &TQ3CameraData::range, range);
 }
 
 Q3_EXTERN TQ3Status Q3Camera_SetViewPort(TQ3CameraObject camera, const TQ3CameraViewPort* viewPort) {
-    Camera* c = CameraOf(camera);
-    if (!c || !NotNull(viewPort)) return kQ3Failure;
-    TQ3CameraData next = c->data.cameraData;
-    next.viewPort = *viewPort;
-    if (!ValidCameraData(next)) return kQ3Failure;
-    c->data.cameraData = next;
-    return kQ3Success;
+    return SetPart(camera, &TQ3CameraData::viewPort, viewPort);
 }
 
 Q3_EXTERN TQ3Status Q3Camera_GetViewPort(TQ3CameraObject camera, TQ3CameraViewPort* viewPort) {
-    Camera* c = CameraOf(camera);
-    if (!c || !NotNull(viewPort)) return kQ3Failure;
-    *viewPort = c->data.cameraData.viewPort;
-    return kQ3Success;
+    return GetPart(camera, &TQ3CameraData::viewPort, viewPort);
 }
 
 Q3_EXTERN TQ3Status Q3Camera_GetWorldToView(TQ3CameraObject camera, TQ3Matrix4x4* worldToView) {
-    Camera* c = CameraOf(camera);
-    if (!c || !NotNull(worldToView)) return kQ3Failure;
-    *worldToView = c->WorldToView();
-    return kQ3Success;
+    return GetMatrix(camera, &Camera::WorldToView, worldToView);
 }
 
 Q3_EXTERN TQ3Status Q3Camera_GetViewToFrustum(TQ3CameraObject camera, TQ3Matrix4x4* viewToFrustum) {
-    Camera* c = CameraOf(camera);
-    if (!c || !NotNull(viewToFrustum)) return kQ3Failure;
-    *viewToFrustum = c->ViewToFrustum();
-    return kQ3Success;
+    return GetMatrix(camera, &Camera::ViewToFrustum, viewToFrustum);
 }
 
 Q3_EXTERN TQ3Status Q3Camera_GetWorldToFrustum(TQ3CameraObject camera, TQ3Matrix4x4* worldToFrustum) {
-    Camera* c = CameraOf(camera);
-    if (!c || !NotNull(worldToFrustum)) return kQ3Failure;
-    *worldToFrustum = c->WorldToFrustum();
-    return kQ3Success;
+    return GetMatrix(camera, &Camera::WorldToFrustum, worldToFrustum);
 }
 
 Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_GetData(TQ3CameraObject camera, TQ3ViewAngleAspectCameraData* data) {

@@ -22,4 +22,12 @@ inline bool NotNull(const void* pointer) {
     return false;
 }
 
+// Creation calls check this before copying a record: false with
+// kQ3ErrorNotInitialized while the engine is stopped.
+inline bool RequireRunning() {
+    if (EngineRunning()) return true;
+    PostError(kQ3ErrorNotInitialized);
+    return false;
+}
+
 }  // namespace q3

@@ -122,10 +122,7 @@ extern "C" {
 
 Q3_EXTERN TQ3GeometryObject Q3Box_New(const TQ3BoxData* data) {
     if (!NotNull(data) || !ValidBoxData(*data)) return 0;
-    if (!EngineRunning()) {
-        PostError(kQ3ErrorNotInitialized);
-        return 0;
-    }
+    if (!RequireRunning()) return 0;
     return RegisterGeometry(std::make_unique<Box>(*data));
 }
 

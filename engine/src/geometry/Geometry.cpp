@@ -1,6 +1,7 @@
 #include "geometry/Geometry.h"
 
 #include "core/Engine.h"
+#include "core/Memory.h"
 #include "set/AttributeSet.h"
 #include "view/View.h"
 
@@ -71,9 +72,34 @@ void Geometry::SetHeld(TQ3AttributeSet& slot, TQ3AttributeSet value) {
 
 TQ3AttributeSet Geometry::Hold(TQ3AttributeSet set) { return set ? AddReference(set) : 0; }
 
+VertexGeometry::~VertexGeometry() {
+    for (TQ3Vertex3D& v : vertices) ReleaseAndClear(v.attributeSet);
+}
+
+void VertexGeometry::TakeVertices(const TQ3Vertex3D* source, TQ3Uns32 count) {
+    vertices.reserve(vertices.size() + count);
+    for (TQ3Uns32 i = 0; i < count; ++i) vertices.push_back({source[i].point, Hold(source[i].attributeSet)});
+}
+
+void VertexGeometry::ListSets(std::vector<TQ3AttributeSet>& sets) const {
+    for (const TQ3Vertex3D& v : vertices) sets.push_back(v.attributeSet);
+}
+
 void ReleaseSets(TQ3AttributeSet* sets, TQ3Uns32 count) {
     if (!sets) return;
     for (TQ3Uns32 i = 0; i < count; ++i) ReleaseAndClear(sets[i]);
+}
+
+bool ValidVertices(const TQ3Vertex3D* vertices, TQ3Uns32 count) {
+    if (count == 0) return true;
+    if (!NotNull(vertices)) return false;
+    if (uint64_t(count) * sizeof(TQ3Vertex3D) > kMaxAllocation) {
+        PostError(kQ3ErrorOutOfMemory);
+        return false;
+    }
+    for (TQ3Uns32 i = 0; i < count; ++i)
+        if (!ValidOptionalSet(vertices[i].attributeSet)) return false;
+    return true;
 }
 
 bool ValidOptionalSet(TQ3AttributeSet set) { return set == 0 || Get<Object>(set, kQ3SetTypeAttribute) != nullptr; }

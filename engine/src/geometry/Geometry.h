@@ -2,9 +2,12 @@
 // tessellation into object-space triangles, lines and points (MeshView).
 #pragma once
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "Q3Engine.h"
+#include "core/Engine.h"
 #include "core/Object.h"
 #include "render/RenderPass.h"
 
@@ -60,14 +63,46 @@ private:
     uint64_t builtStamp_ = 0;
 };
 
+// A geometry over a list of vertices whose attribute sets it holds.
+class VertexGeometry : public Geometry {
+public:
+    using Geometry::Geometry;
+    ~VertexGeometry() override;
+    // Appends copies of the vertices, taking a reference to each vertex set.
+    void TakeVertices(const TQ3Vertex3D* source, TQ3Uns32 count);
+    std::vector<TQ3Vertex3D> vertices;
+
+protected:
+    void ListSets(std::vector<TQ3AttributeSet>& sets) const override;
+};
+
 // Releases an array of set references (for records the engine frees).
 void ReleaseSets(TQ3AttributeSet* sets, TQ3Uns32 count);
 
 // Checks a caller's optional attribute set handle: 0 or a live set.
 bool ValidOptionalSet(TQ3AttributeSet set);
 
+// Checks a caller's vertex array: present for its count, sets live.
+bool ValidVertices(const TQ3Vertex3D* vertices, TQ3Uns32 count);
+
 // Registers a new geometry object after its record was checked.
 TQ3GeometryObject RegisterGeometry(std::unique_ptr<Geometry> geometry);
+
+// Makes a G of the kind holding whole, lets fill copy the record into it
+// and registers it; an allocation failure becomes kQ3ErrorOutOfMemory.
+template <typename G, typename Fill>
+TQ3GeometryObject MakeGeometry(TQ3ObjectType kind, TQ3AttributeSet whole, Fill fill) {
+    if (!RequireRunning()) return 0;
+    try {
+        auto g = std::make_unique<G>(kind);
+        g->attributeSet = g->Hold(whole);
+        fill(*g);
+        return RegisterGeometry(std::move(g));
+    } catch (const std::bad_alloc&) {
+        PostError(kQ3ErrorOutOfMemory);
+        return 0;
+    }
+}
 
 // Submits an unregistered geometry built from an immediate record.
 TQ3Status SubmitImmediate(Geometry& geometry, TQ3ViewObject view);

@@ -8,25 +8,19 @@
 namespace q3 {
 namespace {
 
-class LinearGeometry : public Geometry {
+class LinearGeometry : public VertexGeometry {
 public:
-    explicit LinearGeometry(TQ3ObjectType kind) : Geometry(kind) {}
+    using VertexGeometry::VertexGeometry;
     ~LinearGeometry() override {
-        for (TQ3Vertex3D& v : vertices) ReleaseAndClear(v.attributeSet);
         for (TQ3AttributeSet& s : segmentSets) ReleaseAndClear(s);
     }
 
-    std::vector<TQ3Vertex3D> vertices;     // sets held
     std::vector<TQ3AttributeSet> segmentSets;  // polylines: held, kept for their owner
     bool segments = true;                  // false: every vertex is a lone point
     std::vector<unsigned char> bitmap;     // markers: the image, copied
     TQ3MarkerData marker{};                // markers: the record without its image and set
 
 protected:
-    void ListSets(std::vector<TQ3AttributeSet>& sets) const override {
-        for (const TQ3Vertex3D& v : vertices) sets.push_back(v.attributeSet);
-    }
-
     void Build(MeshData& mesh) override {
         const TQ3ColorRGB whole = FallbackColor(attributeSet);
         VertexCollector collector;
@@ -49,40 +43,6 @@ protected:
     }
 };
 
-bool ValidVertices(const TQ3Vertex3D* vertices, TQ3Uns32 count) {
-    if (count == 0) return true;
-    if (!NotNull(vertices)) return false;
-    if (uint64_t(count) * sizeof(TQ3Vertex3D) > kMaxAllocation) {
-        PostError(kQ3ErrorOutOfMemory);
-        return false;
-    }
-    for (TQ3Uns32 i = 0; i < count; ++i)
-        if (!ValidOptionalSet(vertices[i].attributeSet)) return false;
-    return true;
-}
-
-template <typename Fill>
-TQ3GeometryObject MakeLinear(TQ3ObjectType kind, TQ3AttributeSet whole, Fill fill) {
-    if (!EngineRunning()) {
-        PostError(kQ3ErrorNotInitialized);
-        return 0;
-    }
-    try {
-        auto g = std::make_unique<LinearGeometry>(kind);
-        g->attributeSet = g->Hold(whole);
-        fill(*g);
-        return RegisterGeometry(std::move(g));
-    } catch (const std::bad_alloc&) {
-        PostError(kQ3ErrorOutOfMemory);
-        return 0;
-    }
-}
-
-void TakeVertices(LinearGeometry& g, const TQ3Vertex3D* source, TQ3Uns32 count) {
-    g.vertices.assign(source, source + count);
-    for (TQ3Vertex3D& v : g.vertices) v.attributeSet = g.Hold(v.attributeSet);
-}
-
 }  // namespace
 }  // namespace q3
 
@@ -92,8 +52,8 @@ extern "C" {
 
 Q3_EXTERN TQ3GeometryObject Q3Line_New(const TQ3LineData* data) {
     if (!NotNull(data) || !ValidVertices(data->vertices, 2) || !ValidOptionalSet(data->lineAttributeSet)) return 0;
-    return MakeLinear(kQ3GeometryTypeLine, data->lineAttributeSet,
-                      [&](LinearGeometry& g) { TakeVertices(g, data->vertices, 2); });
+    return MakeGeometry<LinearGeometry>(kQ3GeometryTypeLine, data->lineAttributeSet,
+                      [&](LinearGeometry& g) { g.TakeVertices(data->vertices, 2); });
 }
 
 Q3_EXTERN TQ3GeometryObject Q3PolyLine_New(const TQ3PolyLineData* data) {
@@ -106,8 +66,8 @@ Q3_EXTERN TQ3GeometryObject Q3PolyLine_New(const TQ3PolyLineData* data) {
     if (data->segmentAttributeSet)
         for (TQ3Uns32 i = 0; i + 1 < data->numVertices; ++i)
             if (!ValidOptionalSet(data->segmentAttributeSet[i])) return 0;
-    return MakeLinear(kQ3GeometryTypePolyLine, data->polyLineAttributeSet, [&](LinearGeometry& g) {
-        TakeVertices(g, data->vertices, data->numVertices);
+    return MakeGeometry<LinearGeometry>(kQ3GeometryTypePolyLine, data->polyLineAttributeSet, [&](LinearGeometry& g) {
+        g.TakeVertices(data->vertices, data->numVertices);
         if (data->segmentAttributeSet)
             for (TQ3Uns32 i = 0; i + 1 < data->numVertices; ++i)
                 g.segmentSets.push_back(g.Hold(data->segmentAttributeSet[i]));
@@ -116,7 +76,7 @@ Q3_EXTERN TQ3GeometryObject Q3PolyLine_New(const TQ3PolyLineData* data) {
 
 Q3_EXTERN TQ3GeometryObject Q3Point_New(const TQ3PointData* data) {
     if (!NotNull(data) || !ValidOptionalSet(data->pointAttributeSet)) return 0;
-    return MakeLinear(kQ3GeometryTypePoint, data->pointAttributeSet, [&](LinearGeometry& g) {
+    return MakeGeometry<LinearGeometry>(kQ3GeometryTypePoint, data->pointAttributeSet, [&](LinearGeometry& g) {
         g.vertices.push_back({data->point, 0});
         g.segments = false;
     });
@@ -133,7 +93,7 @@ Q3_EXTERN TQ3GeometryObject Q3Marker_New(const TQ3MarkerData* data) {
         return 0;
     }
     if (bytes > 0 && !NotNull(bitmap.image)) return 0;
-    return MakeLinear(kQ3GeometryTypeMarker, data->markerAttributeSet, [&](LinearGeometry& g) {
+    return MakeGeometry<LinearGeometry>(kQ3GeometryTypeMarker, data->markerAttributeSet, [&](LinearGeometry& g) {
         g.vertices.push_back({data->location, 0});
         g.segments = false;
         g.marker = *data;

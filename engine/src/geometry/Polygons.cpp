@@ -17,26 +17,18 @@ struct Face {
     TQ3AttributeSet set = 0;   // held
 };
 
-class FacedGeometry : public Geometry {
+class FacedGeometry : public VertexGeometry {
 public:
-    explicit FacedGeometry(TQ3ObjectType kind) : Geometry(kind) {}
+    using VertexGeometry::VertexGeometry;
     ~FacedGeometry() override {
-        for (TQ3Vertex3D& v : vertices) ReleaseAndClear(v.attributeSet);
         for (Face& f : faces) ReleaseAndClear(f.set);
     }
 
-    // Copies vertices, taking a reference to each vertex set.
-    void TakeVertices(const TQ3Vertex3D* source, TQ3Uns32 count) {
-        vertices.assign(source, source + count);
-        for (TQ3Vertex3D& v : vertices) v.attributeSet = Hold(v.attributeSet);
-    }
-
-    std::vector<TQ3Vertex3D> vertices;
     std::vector<Face> faces;
 
 protected:
     void ListSets(std::vector<TQ3AttributeSet>& sets) const override {
-        for (const TQ3Vertex3D& v : vertices) sets.push_back(v.attributeSet);
+        VertexGeometry::ListSets(sets);
         for (const Face& f : faces) sets.push_back(f.set);
     }
 
@@ -79,42 +71,10 @@ protected:
     }
 };
 
-bool ValidVertices(const TQ3Vertex3D* vertices, TQ3Uns32 count) {
-    if (count == 0) return true;
-    if (!NotNull(vertices)) return false;
-    if (uint64_t(count) * sizeof(TQ3Vertex3D) > kMaxAllocation) {
-        PostError(kQ3ErrorOutOfMemory);
-        return false;
-    }
-    for (TQ3Uns32 i = 0; i < count; ++i)
-        if (!ValidOptionalSet(vertices[i].attributeSet)) return false;
-    return true;
-}
-
-bool Running() {
-    if (EngineRunning()) return true;
-    PostError(kQ3ErrorNotInitialized);
-    return false;
-}
-
 Contour Sequence(TQ3Uns32 first, TQ3Uns32 count) {
     Contour c(count);
     for (TQ3Uns32 i = 0; i < count; ++i) c[i] = first + i;
     return c;
-}
-
-// Builds the object, turning an allocation failure into an engine error.
-template <typename Fill>
-TQ3GeometryObject MakeFaced(TQ3ObjectType kind, TQ3AttributeSet whole, Fill fill) {
-    try {
-        auto g = std::make_unique<FacedGeometry>(kind);
-        g->attributeSet = g->Hold(whole);
-        fill(*g);
-        return RegisterGeometry(std::move(g));
-    } catch (const std::bad_alloc&) {
-        PostError(kQ3ErrorOutOfMemory);
-        return 0;
-    }
 }
 
 }  // namespace
@@ -125,10 +85,9 @@ using namespace q3;
 extern "C" {
 
 Q3_EXTERN TQ3GeometryObject Q3Triangle_New(const TQ3TriangleData* data) {
-    if (!NotNull(data) || !ValidVertices(data->vertices, 3) || !ValidOptionalSet(data->triangleAttributeSet) ||
-        !Running())
+    if (!NotNull(data) || !ValidVertices(data->vertices, 3) || !ValidOptionalSet(data->triangleAttributeSet))
         return 0;
-    return MakeFaced(kQ3GeometryTypeTriangle, data->triangleAttributeSet, [&](FacedGeometry& g) {
+    return MakeGeometry<FacedGeometry>(kQ3GeometryTypeTriangle, data->triangleAttributeSet, [&](FacedGeometry& g) {
         g.TakeVertices(data->vertices, 3);
         g.faces.push_back({{Sequence(0, 3)}, 0});
     });
@@ -140,10 +99,9 @@ Q3_EXTERN TQ3GeometryObject Q3Polygon_New(const TQ3PolygonData* data) {
         PostError(kQ3ErrorInvalidData);
         return 0;
     }
-    if (!ValidVertices(data->vertices, data->numVertices) || !ValidOptionalSet(data->polygonAttributeSet) ||
-        !Running())
+    if (!ValidVertices(data->vertices, data->numVertices) || !ValidOptionalSet(data->polygonAttributeSet))
         return 0;
-    return MakeFaced(kQ3GeometryTypePolygon, data->polygonAttributeSet, [&](FacedGeometry& g) {
+    return MakeGeometry<FacedGeometry>(kQ3GeometryTypePolygon, data->polygonAttributeSet, [&](FacedGeometry& g) {
         g.TakeVertices(data->vertices, data->numVertices);
         g.faces.push_back({{Sequence(0, data->numVertices)}, 0});
     });
@@ -165,17 +123,12 @@ Q3_EXTERN TQ3GeometryObject Q3GeneralPolygon_New(const TQ3GeneralPolygonData* da
         PostError(kQ3ErrorOutOfMemory);
         return 0;
     }
-    if (!Running()) return 0;
-    return MakeFaced(kQ3GeometryTypeGeneralPolygon, data->generalPolygonAttributeSet, [&](FacedGeometry& g) {
+    return MakeGeometry<FacedGeometry>(kQ3GeometryTypeGeneralPolygon, data->generalPolygonAttributeSet, [&](FacedGeometry& g) {
         Face face;
         for (TQ3Uns32 c = 0; c < data->numContours; ++c) {
             const TQ3GeneralPolygonContourData& contour = data->contours[c];
             TQ3Uns32 first = static_cast<TQ3Uns32>(g.vertices.size());
-            for (TQ3Uns32 i = 0; i < contour.numVertices; ++i) {
-                TQ3Vertex3D v = contour.vertices[i];
-                v.attributeSet = g.Hold(v.attributeSet);
-                g.vertices.push_back(v);
-            }
+            g.TakeVertices(contour.vertices, contour.numVertices);
             face.contours.push_back(Sequence(first, contour.numVertices));
         }
         g.faces.push_back(std::move(face));
@@ -201,8 +154,7 @@ Q3_EXTERN TQ3GeometryObject Q3Mesh_New(const TQ3MeshData* data) {
                 }
         }
     }
-    if (!Running()) return 0;
-    return MakeFaced(kQ3GeometryTypeMesh, data->meshAttributeSet, [&](FacedGeometry& g) {
+    return MakeGeometry<FacedGeometry>(kQ3GeometryTypeMesh, data->meshAttributeSet, [&](FacedGeometry& g) {
         g.TakeVertices(data->vertices, data->numVertices);
         for (TQ3Uns32 f = 0; f < data->numFaces; ++f) {
             const TQ3MeshFaceData& source = data->faces[f];

@@ -21,9 +21,9 @@ void VRange(float vMin, float vMax, float* v0, float* v1) {
     if (!(*v1 > *v0)) *v0 = 0.0f, *v1 = 1.0f;
 }
 
-// Colours the triangles added since first with a part's set colour, filling
-// the rest when this is the first coloured part; answers whether any colour
-// applies so far.
+// Colours the triangles added since first with a part's set colour (earlier
+// triangles take the geometry's colour when this is the first coloured
+// part); a part without a colour takes the geometry's once any part has one.
 void ColorPart(MeshData& mesh, size_t first, TQ3AttributeSet part, TQ3AttributeSet whole) {
     TQ3ColorRGB color;
     const TQ3ColorRGB fill = FallbackColor(whole);
@@ -138,11 +138,7 @@ void BuildTorus(const TQ3TorusData& d, TQ3AttributeSet, MeshData& mesh) {
 template <typename D>
 bool ValidQuadric(const D* data, const std::vector<SetField<D>>& sets) {
     if (!NotNull(data) || !ValidRecordSets(*data, sets)) return false;
-    if (!EngineRunning()) {
-        PostError(kQ3ErrorNotInitialized);
-        return false;
-    }
-    return true;
+    return RequireRunning();
 }
 
 template <typename D>

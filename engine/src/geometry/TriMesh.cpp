@@ -325,10 +325,7 @@ extern "C" {
 
 Q3_EXTERN TQ3GeometryObject Q3TriMesh_New(const TQ3TriMeshData* data) {
     if (!NotNull(data) || !ValidTriMeshData(*data)) return 0;
-    if (!EngineRunning()) {
-        PostError(kQ3ErrorNotInitialized);
-        return 0;
-    }
+    if (!RequireRunning()) return 0;
     auto mesh = std::make_unique<TriMesh>();
     if (!mesh->Assign(*data)) return 0;
     return RegisterGeometry(std::move(mesh));

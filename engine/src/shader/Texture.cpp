@@ -50,6 +50,26 @@ bool ImageFits(TQ3Uns32 width, TQ3Uns32 height, TQ3Uns32 rowBytes, TQ3Uns32 offs
 
 Texture* TextureOf(TQ3TextureObject texture) { return Get<Texture>(texture, kQ3SharedTypeTexture); }
 
+// Registers a checked texture; it takes its own reference to the storage.
+TQ3TextureObject RegisterTexture(std::unique_ptr<Texture> texture, TQ3StorageObject image) {
+    Texture* raw = texture.get();
+    TQ3TextureObject handle = Register(std::move(texture));
+    if (handle) raw->image = AddReference(image);
+    return handle;
+}
+
+// The record of a texture of the given kind with a new storage reference.
+template <typename Record>
+TQ3Status ExportTexture(TQ3TextureObject texture, TQ3ObjectType kind, Record Texture::*record, Record* out) {
+    Texture* t = Get<Texture>(texture, kind);
+    if (!t || !NotNull(out)) return kQ3Failure;
+    TQ3StorageObject image = AddReference(t->image);
+    if (!image) return kQ3Failure;
+    *out = t->*record;
+    out->image = image;
+    return kQ3Success;
+}
+
 }  // namespace
 
 extern "C" {
@@ -67,20 +87,11 @@ Q3_EXTERN TQ3TextureObject Q3PixmapTexture_New(const TQ3StoragePixmap* pixmap) {
     auto texture = std::make_unique<Texture>(kQ3TextureTypePixmap);
     texture->pixmap = *pixmap;
     texture->pixmap.image = 0;
-    Texture* raw = texture.get();
-    TQ3TextureObject handle = Register(std::move(texture));
-    if (handle) raw->image = AddReference(pixmap->image);
-    return handle;
+    return RegisterTexture(std::move(texture), pixmap->image);
 }
 
 Q3_EXTERN TQ3Status Q3PixmapTexture_GetPixmap(TQ3TextureObject texture, TQ3StoragePixmap* pixmap) {
-    Texture* t = Get<Texture>(texture, kQ3TextureTypePixmap);
-    if (!t || !NotNull(pixmap)) return kQ3Failure;
-    TQ3StorageObject image = AddReference(t->image);
-    if (!image) return kQ3Failure;
-    *pixmap = t->pixmap;
-    pixmap->image = image;
-    return kQ3Success;
+    return ExportTexture(texture, kQ3TextureTypePixmap, &Texture::pixmap, pixmap);
 }
 
 Q3_EXTERN TQ3TextureObject Q3MipmapTexture_New(const TQ3Mipmap* mipmap) {
@@ -111,20 +122,11 @@ Q3_EXTERN TQ3TextureObject Q3MipmapTexture_New(const TQ3Mipmap* mipmap) {
     auto texture = std::make_unique<Texture>(kQ3TextureTypeMipmap);
     texture->mipmap = *mipmap;
     texture->mipmap.image = 0;
-    Texture* raw = texture.get();
-    TQ3TextureObject handle = Register(std::move(texture));
-    if (handle) raw->image = AddReference(mipmap->image);
-    return handle;
+    return RegisterTexture(std::move(texture), mipmap->image);
 }
 
 Q3_EXTERN TQ3Status Q3MipmapTexture_GetMipmap(TQ3TextureObject texture, TQ3Mipmap* mipmap) {
-    Texture* t = Get<Texture>(texture, kQ3TextureTypeMipmap);
-    if (!t || !NotNull(mipmap)) return kQ3Failure;
-    TQ3StorageObject image = AddReference(t->image);
-    if (!image) return kQ3Failure;
-    *mipmap = t->mipmap;
-    mipmap->image = image;
-    return kQ3Success;
+    return ExportTexture(texture, kQ3TextureTypeMipmap, &Texture::mipmap, mipmap);
 }
 
 Q3_EXTERN TQ3ObjectType Q3Texture_GetType(TQ3TextureObject texture) {

@@ -32,8 +32,11 @@ TEST_F(CameraTest, ViewAxisMapsHitherToZeroAndYonToMinusOne) {
         TQ3Point3D r = ToFrustum(camera, c.world);
         EXPECT_NEAR(r.x, c.frustum.x, 1e-4f);
         EXPECT_NEAR(r.y, c.frustum.y, 1e-4f);
-        if (!std::isnan(c.frustum.z)) EXPECT_NEAR(r.z, c.frustum.z, 1e-4f);
-        else EXPECT_TRUE(r.z < 0 && r.z > -1);
+        if (!std::isnan(c.frustum.z)) {
+            EXPECT_NEAR(r.z, c.frustum.z, 1e-4f);
+        } else {
+            EXPECT_TRUE(r.z < 0 && r.z > -1);
+        }
     }
     Q3Object_Dispose(camera);
 }

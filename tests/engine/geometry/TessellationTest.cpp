@@ -34,8 +34,9 @@ void ExpectSound(const q3::MeshView& m, const TQ3Point3D* centre = nullptr) {
     }
     for (TQ3Uns32 l = 0; l < 2 * m.numLines; ++l) ASSERT_LT(m.lines[l], m.numPoints);
     for (TQ3Uns32 k = 0; k < m.numMarkers; ++k) ASSERT_LT(m.markers[k], m.numPoints);
-    if (m.normals)
+    if (m.normals) {
         for (TQ3Uns32 v = 0; v < m.numPoints; ++v) EXPECT_NEAR(q3::Length(m.normals[v]), 1.0f, 1e-3f);
+    }
 }
 
 float TotalArea(const q3::MeshView& m) {
@@ -94,12 +95,17 @@ TEST_F(TessellationTest, CountsAndOrientation) {
         TQ3GeometryObject g = c.make();
         ASSERT_NE(g, 0u);
         const q3::MeshView& m = MeshOf(g);
-        if (c.triangles == ~0u) EXPECT_GT(m.numTriangles, 0u);
-        else EXPECT_EQ(m.numTriangles, c.triangles);
+        if (c.triangles == ~0u) {
+            EXPECT_GT(m.numTriangles, 0u);
+        } else {
+            EXPECT_EQ(m.numTriangles, c.triangles);
+        }
         EXPECT_EQ(m.numLines, c.lines);
         EXPECT_EQ(m.numMarkers, c.markers);
         ExpectSound(m, c.centre);
-        if (c.area > 0) EXPECT_NEAR(TotalArea(m), c.area, 1e-4f);
+        if (c.area > 0) {
+            EXPECT_NEAR(TotalArea(m), c.area, 1e-4f);
+        }
         Q3Object_Dispose(g);
     }
 }
