@@ -300,3 +300,38 @@ TEST_F(ReaderTest, TextToleratesWhatRealFilesDo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReaderTest, BoxFaceSetsLandOnTheirFaces) {
+    // File faces: 0 and 1 across orientation, 2 and 3 across majorAxis, 4 and 5 across minorAxis.
+    const char* text = R"(3DMetafile ( 1 6 Stream toc> )
+Container ( Box ( )
+  Container ( FaceAttributeSetList ( 6 Include 2 0 4 )
+    Container ( AttributeSet ( ) DiffuseColor ( 1 0 0 ) )
+    Container ( AttributeSet ( ) DiffuseColor ( 0 0 1 ) ) ) )
+)";
+    ReadResult result;
+    ReadAll(std::string(text), result);
+    ASSERT_EQ(result.objects.size(), 1u);
+    TQ3Object box = result.objects[0];
+    ASSERT_EQ(Q3Object_GetLeafType(box), kQ3GeometryTypeBox);
+    struct Face {
+        TQ3Uns32 engineFace;
+        bool hasSet;
+        float red;
+    };
+    // Engine faces: left, right (minorAxis), front, back (majorAxis), top, bottom (orientation).
+    for (Face f : {Face{4, true, 1}, Face{1, true, 0}, Face{0, false, 0}, Face{5, false, 0}, Face{2, false, 0}}) {
+        TQ3AttributeSet set = 0;
+        ASSERT_EQ(Q3Box_GetFaceAttributeSet(box, f.engineFace, &set), kQ3Success);
+        EXPECT_EQ(set != 0, f.hasSet) << "face " << f.engineFace;
+        if (!set) continue;
+        TQ3ColorRGB color{};
+        ASSERT_EQ(Q3AttributeSet_Get(set, kQ3AttributeTypeDiffuseColor, &color), kQ3Success);
+        EXPECT_EQ(color.r, f.red) << "face " << f.engineFace;
+        Q3Object_Dispose(set);
+    }
+}
+
+}  // namespace
