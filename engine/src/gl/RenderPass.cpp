@@ -319,9 +319,15 @@ void GlRenderPass::DrawTriangles(const DrawState& state, const MeshView& mesh) {
     }
 
     gl::ProgramKey key;
-    // Without normals, filled faces are lit per pixel from their own plane;
-    // edges and points of such meshes have no plane and show their colours.
-    key.lighting = !lit ? Lighting::kNone : normals ? Lighting::kVertex : filled ? Lighting::kFragment : Lighting::kNone;
+    // Without normals, and when flat shading has no triangle normals, filled
+    // faces are lit per pixel from their own plane; edges and points of such
+    // meshes have no plane and show their colours.
+    const bool faceted = flat && !triangleNormals;
+    key.lighting = !lit                   ? Lighting::kNone
+                   : normals && !faceted ? Lighting::kVertex
+                   : filled              ? Lighting::kFragment
+                   : normals             ? Lighting::kVertex
+                                         : Lighting::kNone;
     key.twoSided = key.lighting != Lighting::kNone && state.backfacing == kQ3BackfacingStyleFlip;
     TQ3Matrix3x3 uvTransform{};
     key.textured = !wireframe_ && uvs && state.surfaceShader &&

@@ -267,6 +267,19 @@ TEST_F(RenderTest, FlatInterpolationUsesTriangleNormals) {
     EXPECT_GT(flat.At(40, 40).r, 245);
 }
 
+TEST_F(RenderTest, FlatInterpolationWithoutTriangleNormalsLightsEachFaceFromItsPlane) {
+    AddLight(NewDirectional({0, 0, -1}, 1.0f));
+    Square square(0.0f, 4.0f);
+    square.normals = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 1}};  // only the last corner faces the light
+    q3::DrawState s = Identity();
+    s.interpolation = kQ3InterpolationStyleNone;
+    PixmapTarget target(64, 64, kClear);
+    Render(target, {{s, square.View()}});
+    // Both triangles are evenly lit by their plane, whatever their corners say.
+    EXPECT_GT(target.At(40, 40).r, 245);
+    EXPECT_GT(target.At(24, 24).r, 245);
+}
+
 TEST_F(RenderTest, NearerGeometryHidesFartherGeometry) {
     Square near(1.0f, 1.0f), far(-1.0f, 2.0f);
     PixmapTarget target(32, 32, kClear);
