@@ -159,13 +159,17 @@ TQ3Object Reader::ReadGroup(const Node& begin, uint32_t& pos, uint32_t limit, in
     // The members are the objects that follow, up to the matching EndGroup;
     // a group left open at the end of the file closes there.
     Node member;
+    uint32_t added = 0;
     while (form_->Next(pos, limit, member, true)) {
         if (member.type == cls::kEndGroup) {
             pos = member.next;
             break;
         }
         Owned object(ReadItem(member, pos, limit, depth + 1));
-        if (object && group) Q3Group_AddObject(group.Get(), object.Get());
+        if (!object || !group) continue;
+        // A proxy group's members are alternatives: the first one readable stands.
+        if (groupType == cls::kProxyGroup && added > 0) continue;
+        if (Q3Group_AddObject(group.Get(), object.Get())) ++added;
     }
     return group.Release();
 }

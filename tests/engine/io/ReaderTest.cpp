@@ -334,4 +334,35 @@ Container ( Box ( )
     }
 }
 
+TEST_F(ReaderTest, GroupsOfEveryKind) {
+    const char* text = R"(3DMetafile ( 1 6 Stream toc> )
+BeginGroup ( IOProxyDisplayGroup ( ) )
+  Unknown Thing ( )
+  Box ( )
+  Point ( 1 2 3 )
+EndGroup ( )
+BeginGroup ( OrderedDisplayGroup ( ) DisplayGroupState ( DoNotDraw | DoNotPick ) )
+  BeginGroup ( Group ( ) ) Point ( 0 0 0 ) EndGroup ( )
+EndGroup ( )
+BeginGroup ( DisplayGroup ( ) )
+  Point ( 0 0 0 )
+)";
+    ReadResult result;
+    ReadAll(std::string(text), result);
+    ASSERT_EQ(result.objects.size(), 3u);
+    TQ3Uns32 count = 0;
+    ASSERT_EQ(Q3Group_CountObjects(result.objects[0], &count), kQ3Success);
+    EXPECT_EQ(count, 1u) << "a proxy group keeps the first alternative it can read";
+    EXPECT_EQ(Q3Object_GetLeafType(result.objects[1]), kQ3DisplayGroupTypeOrdered);
+    TQ3DisplayGroupState state = 0;
+    ASSERT_EQ(Q3DisplayGroup_GetState(result.objects[1], &state), kQ3Success);
+    EXPECT_FALSE(state & kQ3DisplayGroupStateMaskIsDrawn);
+    EXPECT_FALSE(state & kQ3DisplayGroupStateMaskIsPicked);
+    EXPECT_TRUE(state & kQ3DisplayGroupStateMaskUseBoundingBox);
+    ASSERT_EQ(Q3Group_CountObjects(result.objects[1], &count), kQ3Success);
+    EXPECT_EQ(count, 1u);
+    ASSERT_EQ(Q3Group_CountObjects(result.objects[2], &count), kQ3Success);
+    EXPECT_EQ(count, 1u) << "a group left open closes at the end of the file";
+}
+
 }  // namespace
