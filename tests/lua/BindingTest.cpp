@@ -113,6 +113,12 @@ const Chunk kChunks[] = {
         assert(s:Fire(2) == -2)
         local copy = c:Clone()
         assert(copy ~= c and copy:Fire(1) == 1 and copy:Twice() == 0)
+        assert(c.Ping == Counter.Ping and type(Counter.Ping) == "function")
+        Counter.Ping = function(self, x) return 100 + x end
+        assert(c:Fire(1) == 101 and Sub.new():Fire(1) == 101)
+        Counter.Ping = nil
+        assert(c:Fire(1) == -1 and Counter.Ping == nil)
+        assert(not pcall(function() Counter.Ping = 5 end))
     )lua"},
     {"FieldsSurviveWhileTheHostKeepsTheObject", R"lua(
         local holder = Thing.new()

@@ -63,6 +63,9 @@ void ShutdownObjects(lua_State* L);
 void InstallClasses(lua_State* L);
 // The table of a class (registered, host or script); pushes nil if none.
 void PushClassTable(lua_State* L, const ClassInfo* cls);
+// Pushes what the class's own table holds under key (a function, an event
+// handler, any Lua value) and answers true; nothing and false when none.
+bool PushClassMember(lua_State* L, const ClassInfo* cls, const char* key);
 
 // Members along a class chain (most derived first); names compare without case.
 bool SameName(const std::string& a, const std::string& b);

@@ -164,9 +164,7 @@ void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firs
     for (const ClassInfo* c = cls; c; c = c->super) {
         if (c->isScriptClass) {
             int top = lua_gettop(L);
-            PushClassTable(L, c);
-            if (lua_istable(L, -1) && lua_getfield(L, -1, c->name.c_str()) == LUA_TFUNCTION) {
-                lua_remove(L, -2);
+            if (PushClassMember(L, c, c->name.c_str()) && lua_isfunction(L, -1)) {
                 PushObject(L, self, false);
                 for (int i = 0; i < nargs; ++i) lua_pushvalue(L, firstArg + i);
                 if (lua_pcall(L, nargs + 1, 0, 0) != LUA_OK) FailPending(L);

@@ -46,21 +46,40 @@ int Subclass(lua_State* L) {
     return 1;
 }
 
-// Storing a function under an event's name makes it the class's handler.
+// Functions stored under an event's name live in the metatable's events
+// table, so that every assignment (a new handler, or nil) passes here and
+// the host learns whether the class handles the event.
 int ClassNewIndex(lua_State* L) {
     const ClassInfo* cls = ClassOfTable(L, 1);
     lua_settop(L, 3);
+    const EventInfo* e = cls && lua_type(L, 2) == LUA_TSTRING ? FindEvent(cls, lua_tostring(L, 2)) : nullptr;
+    if (!e) {
+        lua_rawset(L, 1);
+        return 0;
+    }
+    if (!lua_isnil(L, 3) && !lua_isfunction(L, 3))
+        Fail("the handler of event '%s' of %s must be a function", e->decl.name.c_str(), cls->name.c_str());
+    std::string key = lua_tostring(L, 2);
+    lua_getmetatable(L, 1);
+    lua_getfield(L, -1, "events");
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
-    lua_rawset(L, 1);
-    if (!cls || lua_type(L, 2) != LUA_TSTRING) return 0;
-    std::string key = lua_tostring(L, 2);
-    if (const EventInfo* e = FindEvent(cls, key)) {
-        lua_pushvalue(L, 2);
-        bool isFunction = lua_rawget(L, 1) == LUA_TFUNCTION;
-        Host::Get().SetClassHandler(cls, e->decl.name, isFunction ? MakeEventHandler(key) : EventHandler());
-    }
+    lua_rawset(L, -3);
+    Host::Get().SetClassHandler(cls, e->decl.name, lua_isnil(L, 3) ? EventHandler() : MakeEventHandler(key));
     return 0;
+}
+
+// Event functions first, then what the parent class offers.
+int ClassIndex(lua_State* L) {
+    lua_getmetatable(L, 1);
+    lua_getfield(L, -1, "events");
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, -2) != LUA_TNIL) return 1;
+    lua_settop(L, 3);
+    if (lua_getfield(L, 3, "parent") != LUA_TTABLE) return 0;
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    return 1;
 }
 
 int ClassToString(lua_State* L) {
@@ -81,11 +100,15 @@ void MakeClassTable(lua_State* L, const ClassInfo* cls) {
     lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
     lua_pushcclosure(L, &Entry<Subclass>, 1);
     lua_setfield(L, -2, "subclass");
-    lua_newtable(L);  // metatable: inherit the parent's Lua functions
+    lua_newtable(L);  // metatable: event functions, then the parent's Lua functions
+    lua_newtable(L);
+    lua_setfield(L, -2, "events");
     if (cls->super) {
         PushClassTable(L, cls->super);
-        lua_setfield(L, -2, "__index");
+        lua_setfield(L, -2, "parent");
     }
+    lua_pushcfunction(L, &ClassIndex);
+    lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, &Entry<ClassNewIndex>);
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, &ClassToString);
@@ -94,6 +117,30 @@ void MakeClassTable(lua_State* L, const ClassInfo* cls) {
 }
 
 }  // namespace
+
+bool PushClassMember(lua_State* L, const ClassInfo* cls, const char* key) {
+    PushClassTable(L, cls);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushstring(L, key);
+    if (lua_rawget(L, -2) != LUA_TNIL) {  // a field of the class itself
+        lua_remove(L, -2);
+        return true;
+    }
+    lua_pop(L, 1);
+    lua_getmetatable(L, -1);
+    lua_getfield(L, -1, "events");
+    lua_pushstring(L, key);
+    if (lua_rawget(L, -2) != LUA_TNIL) {  // its handler of that event
+        lua_insert(L, -4);
+        lua_pop(L, 3);
+        return true;
+    }
+    lua_pop(L, 4);
+    return false;
+}
 
 void PushClassTable(lua_State* L, const ClassInfo* cls) {
     if (!cls) {

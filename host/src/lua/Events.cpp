@@ -19,15 +19,8 @@ bool PushHandler(lua_State* L, ObjectRef self, const std::string& event) {
         lua_pop(L, 2);
     }
     for (const ClassInfo* c = Host::Get().ClassOf(self); c; c = c->super) {
-        PushClassTable(L, c);
-        if (lua_istable(L, -1)) {
-            lua_pushstring(L, event.c_str());
-            if (lua_rawget(L, -2) == LUA_TFUNCTION) {
-                lua_remove(L, -2);
-                return true;
-            }
-            lua_pop(L, 1);
-        }
+        if (!PushClassMember(L, c, event.c_str())) continue;
+        if (lua_isfunction(L, -1)) return true;
         lua_pop(L, 1);
     }
     return false;

@@ -113,14 +113,8 @@ int Index(lua_State* L) {
         lua_pop(L, 2);
     }
     const ClassInfo* cls = host.ClassOf(self);
-    for (const ClassInfo* c = cls; c; c = c->super) {
-        PushClassTable(L, c);
-        if (lua_istable(L, -1)) {
-            lua_pushvalue(L, 2);
-            if (lua_rawget(L, -2) != LUA_TNIL) return 1;
-        }
-        lua_settop(L, 2);
-    }
+    for (const ClassInfo* c = cls; c; c = c->super)
+        if (PushClassMember(L, c, key.c_str())) return 1;
     if (const PropertyInfo* p = FindProperty(cls, key)) {
         if (!p->readable) Fail("property '%s' of %s cannot be read", p->name.c_str(), ClassName(cls));
         CallResult r = host.GetProperty(self, p->name);
