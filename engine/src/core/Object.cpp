@@ -4,6 +4,7 @@
 // answered by a different object.
 #include "core/Object.h"
 
+#include <new>
 #include <utility>
 
 #include "core/Engine.h"
@@ -92,7 +93,12 @@ TQ3Object Register(std::unique_ptr<Object> object) {
             PostError(kQ3ErrorOutOfMemory);
             return 0;
         }
-        table.slots.emplace_back();
+        try {
+            table.slots.emplace_back();
+        } catch (const std::bad_alloc&) {
+            PostError(kQ3ErrorOutOfMemory);
+            return 0;
+        }
         slot = static_cast<uint32_t>(table.slots.size() - 1);
     }
     Slot& entry = table.slots[slot];

@@ -37,9 +37,9 @@ Geometry::~Geometry() { ReleaseAndClear(attributeSet); }
 bool Geometry::Stale() const {
     if (!built_) return true;
     if (SetStamp(attributeSet) > builtStamp_) return true;
-    std::vector<TQ3AttributeSet> sets;
-    ListSets(sets);
-    for (TQ3AttributeSet set : sets)
+    sets_.clear();
+    ListSets(sets_);
+    for (TQ3AttributeSet set : sets_)
         if (SetStamp(set) > builtStamp_) return true;
     return false;
 }

@@ -59,6 +59,7 @@ private:
     bool Stale() const;
     MeshData data_;
     MeshView view_;
+    mutable std::vector<TQ3AttributeSet> sets_;  // reused by Stale
     bool built_ = false;
     uint64_t builtStamp_ = 0;
 };
