@@ -13,6 +13,7 @@
 #include "core/Object.h"
 #include "gl/DrawContext.h"
 #include "gl/GlContext.h"
+#include "gl/Outline.h"
 #include "gl/PassLights.h"
 #include "gl/ProgramCache.h"
 #include "gl/RawValue.h"
@@ -81,6 +82,8 @@ struct Expanded {
     std::vector<TQ3Vector3D> normals;
     std::vector<TQ3ColorRGB> colors;
     std::vector<TQ3Param2D> uvs;
+    std::vector<uint8_t> outline;    // per triangle corner: the edge to the next corner shows
+    std::vector<GLboolean> edgeFlags;
 };
 
 class GlRenderPass final : public RenderPass {
@@ -287,7 +290,10 @@ void GlRenderPass::DrawTriangles(const DrawState& state, const MeshView& mesh) {
     // Vertex attributes win over triangle attributes; flat shading prefers triangle normals.
     const bool triangleNormals = lit && mesh.triangleNormals && (!mesh.normals || flat);
     const bool triangleColors = mesh.triangleColors && !mesh.colors;
-    const bool expand = triangleNormals || triangleColors;
+    // Outlines hide the edges inside flat faces through GL edge flags, which
+    // belong to vertices: every triangle then needs vertices of its own.
+    const bool outline = wireframe_ || state.fill == kQ3FillStyleEdges;
+    const bool expand = triangleNormals || triangleColors || outline;
 
     const TQ3Point3D* points = mesh.points;
     const TQ3Vector3D* normals = lit ? mesh.normals : nullptr;
@@ -300,6 +306,10 @@ void GlRenderPass::DrawTriangles(const DrawState& state, const MeshView& mesh) {
         e.normals.resize(triangleNormals || normals ? n : 0);
         e.colors.resize(triangleColors || colors ? n : 0);
         e.uvs.resize(uvs ? n : 0);
+        if (outline) {
+            gl::OutlineFlags(mesh, &e.outline);
+            e.edgeFlags.assign(e.outline.begin(), e.outline.end());
+        }
         for (uint64_t t = 0; t < mesh.numTriangles; ++t) {
             for (int k = 0; k < 3; ++k) {
                 const uint64_t out = t * 3 + k;
@@ -378,6 +388,10 @@ void GlRenderPass::DrawTriangles(const DrawState& state, const MeshView& mesh) {
         api.EnableVertexAttribArray(Attribute::kUV);
         api.VertexAttribPointer(Attribute::kUV, 2, GL_FLOAT, GL_FALSE, 0, uvs);
     }
+    if (outline) {
+        glEnableClientState(GL_EDGE_FLAG_ARRAY);
+        glEdgeFlagPointer(0, expanded_.edgeFlags.data());
+    }
 
     if (expand) {
         const uint64_t n = uint64_t(mesh.numTriangles) * 3;
@@ -390,6 +404,7 @@ void GlRenderPass::DrawTriangles(const DrawState& state, const MeshView& mesh) {
 
     for (GLuint a : {Attribute::kPosition, Attribute::kNormal, Attribute::kColor, Attribute::kUV})
         api.DisableVertexAttribArray(a);
+    if (outline) glDisableClientState(GL_EDGE_FLAG_ARRAY);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

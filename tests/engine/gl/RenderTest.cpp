@@ -190,14 +190,31 @@ TEST_F(RenderTest, WireframeShowsEdgesOnly) {
     Square square(0.0f, 4.0f);
     Render(wire, {{Unlit({1, 1, 1}), square.View()}}, kQ3RendererTypeWireFrame);
     Render(filled, {{Unlit({1, 1, 1}), square.View()}});
-    // Inside the lower right triangle, away from every edge.
     EXPECT_TRUE(IsClear(wire.At(40, 40)));
     EXPECT_TRUE(Near(filled.At(40, 40), {255, 255, 255}));
+    // The square's outline shows; the diagonal of its two triangles does not.
+    EXPECT_TRUE(IsClear(wire.At(32, 32)));
     int edgePixels = 0;
     for (int x = 0; x < 64; ++x)
         for (int y = 0; y < 64; ++y) edgePixels += wire.At(x, y).Sum() > 600;
-    EXPECT_GT(edgePixels, 60);   // the outline and the diagonal
-    EXPECT_LT(edgePixels, 400);  // far from the 1500 of the filled square
+    EXPECT_GT(edgePixels, 4 * 40);
+    EXPECT_LT(edgePixels, 4 * 50);
+}
+
+TEST_F(RenderTest, WireframeKeepsEdgesBetweenFacesAtAnAngle) {
+    // Two triangles folded along their shared edge (x = 0): all five edges show.
+    const TQ3Point3D points[] = {{-3, -3, -2}, {0, -3, 0}, {0, 3, 0}, {3, -3, -2}};
+    const TQ3TriMeshTriangleData triangles[] = {{{0, 1, 2}}, {{1, 3, 2}}};
+    q3::MeshView mesh;
+    mesh.numPoints = 4;
+    mesh.points = points;
+    mesh.numTriangles = 2;
+    mesh.triangles = triangles;
+    PixmapTarget wire(64, 64, kClear);
+    Render(wire, {{Unlit({1, 1, 1}), mesh}}, kQ3RendererTypeWireFrame);
+    int fold = 0;
+    for (int y = 24; y < 40; ++y) fold += wire.At(32, y).Sum() > 600 || wire.At(31, y).Sum() > 600;
+    EXPECT_GT(fold, 12);
 }
 
 TEST_F(RenderTest, EdgeAndPointFillStyles) {
