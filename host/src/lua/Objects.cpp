@@ -20,9 +20,11 @@ struct ObjectBox {
 
 // Objects whose fields must go: the host destroyed them (noticed through the
 // handler token below) while no Lua value referred to them.
+// Never destroyed: the host may destroy objects (and their tokens) while
+// the process exits, after function-local statics are gone.
 std::vector<ObjectRef>& DeadObjects() {
-    static std::vector<ObjectRef> dead;
-    return dead;
+    static auto* dead = new std::vector<ObjectRef>;
+    return *dead;
 }
 bool gShutdown = false;
 
