@@ -365,4 +365,42 @@ BeginGroup ( DisplayGroup ( ) )
     EXPECT_EQ(count, 1u) << "a group left open closes at the end of the file";
 }
 
+TEST_F(ReaderTest, MeshEdgesAndWideIndices) {
+    // 256 points need 16-bit point indices; 2 triangles keep 8-bit triangle
+    // indices in the edges, where 0xFF is "no triangle".
+    for (bool big : {true, false}) {
+        for (bool badPoint : {false, true}) {
+            SCOPED_TRACE(std::string(big ? "big" : "little") + (badPoint ? ", edge to a missing point" : ""));
+            MetafileWriter w(big);
+            w.Begin("cntr").Begin("tmsh").U32(2).U32(0).U32(2).U32(1).U32(256).U32(0);
+            for (uint16_t i : {0, 1, 255, 0, 255, 254}) w.U16(i);
+            w.U16(0).U16(1).U8(0).U8(0xFF);                       // a boundary edge
+            w.U16(0).U16(badPoint ? 300 : 255).U8(1).U8(7);       // triangle 7 does not exist
+            for (int i = 0; i < 256; ++i) w.Floats({float(i), float(i % 16), 0});
+            w.Floats({0, 0, 0, 255, 15, 0}).U32(0).End();
+            w.Begin("atar").U32(5).U32(0).U32(1).U32(0).U32(0).Floats({1, 0, 0, 0, 1, 0}).End().End();
+            ReadResult result;
+            ReadAll(w.Bytes(), result);
+            ASSERT_EQ(result.objects.size(), 1u);
+            TQ3TriMeshData data;
+            ASSERT_EQ(Q3TriMesh_GetData(result.objects[0], &data), kQ3Success);
+            EXPECT_EQ(data.triangles[0].pointIndices[2], 255u);
+            EXPECT_EQ(data.triangles[1].pointIndices[2], 254u);
+            EXPECT_EQ(data.points[255].x, 255.0f);
+            if (badPoint) {
+                EXPECT_EQ(data.numEdges, 0u) << "edges naming missing points are dropped";
+                EXPECT_EQ(data.numEdgeAttributeTypes, 0u);
+            } else {
+                ASSERT_EQ(data.numEdges, 2u);
+                EXPECT_EQ(data.edges[0].triangleIndices[1], 0xFFFFFFFFu);
+                EXPECT_EQ(data.edges[1].pointIndices[1], 255u);
+                EXPECT_EQ(data.edges[1].triangleIndices[1], 0xFFFFFFFFu) << "a missing triangle is no triangle";
+                ASSERT_EQ(data.numEdgeAttributeTypes, 1u);
+                EXPECT_EQ(data.edgeAttributeTypes[0].attributeType, kQ3AttributeTypeDiffuseColor);
+            }
+            Q3TriMesh_EmptyData(&data);
+        }
+    }
+}
+
 }  // namespace
