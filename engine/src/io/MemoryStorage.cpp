@@ -74,9 +74,8 @@ Q3_EXTERN TQ3Status Q3Storage_GetData(TQ3StorageObject storage, TQ3Uns32 offset,
     uint32_t available = memory->Size() - offset;
     uint32_t count = dataSize < available ? dataSize : available;
     if (count > 0) std::memcpy(data, memory->Data() + offset, count);
+    // A short read near the end is still a read; the count tells the caller.
     *sizeRead = count;
-    // A short read is still a read; the caller learns the count.
-    if (count < dataSize) PostError(kQ3ErrorReadLessThanSize);
     return kQ3Success;
 }
 
