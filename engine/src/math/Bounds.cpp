@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Object.h"
+#include "math/MathUtil.h"
 
 namespace q3 {
 namespace {
@@ -141,6 +142,7 @@ extern "C" {
 
 Q3_EXTERN TQ3BoundingBox* Q3BoundingBox_SetFromPoints3D(TQ3BoundingBox* box, const TQ3Point3D* points,
                                                         TQ3Uns32 numPoints, TQ3Uns32 structSize) {
+    if (!q3::Present(box)) return nullptr;
     TQ3BoundingBox result{{0, 0, 0}, {0, 0, 0}, kQ3True};
     std::vector<TQ3Point3D> all;
     if (GatherPoints(points, numPoints, structSize, &all))
@@ -151,6 +153,7 @@ Q3_EXTERN TQ3BoundingBox* Q3BoundingBox_SetFromPoints3D(TQ3BoundingBox* box, con
 
 Q3_EXTERN TQ3BoundingBox* Q3BoundingBox_Union(const TQ3BoundingBox* a, const TQ3BoundingBox* b,
                                               TQ3BoundingBox* result) {
+    if (!q3::Present(a, b, result)) return nullptr;
     TQ3BoundingBox r = *a;
     if (!b->isEmpty) {
         q3::BoxAddPoint(r, b->min);
@@ -162,6 +165,7 @@ Q3_EXTERN TQ3BoundingBox* Q3BoundingBox_Union(const TQ3BoundingBox* a, const TQ3
 
 Q3_EXTERN TQ3BoundingBox* Q3BoundingBox_UnionPoint3D(const TQ3BoundingBox* box, const TQ3Point3D* point,
                                                      TQ3BoundingBox* result) {
+    if (!q3::Present(box, point, result)) return nullptr;
     TQ3BoundingBox r = *box;
     q3::BoxAddPoint(r, *point);
     *result = r;
@@ -170,6 +174,7 @@ Q3_EXTERN TQ3BoundingBox* Q3BoundingBox_UnionPoint3D(const TQ3BoundingBox* box, 
 
 Q3_EXTERN TQ3BoundingSphere* Q3BoundingSphere_SetFromPoints3D(TQ3BoundingSphere* sphere, const TQ3Point3D* points,
                                                               TQ3Uns32 numPoints, TQ3Uns32 structSize) {
+    if (!q3::Present(sphere)) return nullptr;
     std::vector<TQ3Point3D> all;
     TQ3BoundingSphere result{{0, 0, 0}, 0.0f, kQ3True};
     if (GatherPoints(points, numPoints, structSize, &all)) result = q3::EnclosingSphere(all);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Q3Math.h"
+#include "core/Object.h"
 
 namespace q3 {
 
@@ -56,6 +57,15 @@ inline TQ3Vector3D Rotate(const TQ3Vector3D& v, const TQ3Quaternion& q) {
     TQ3Vector3D u{q.x, q.y, q.z};
     TQ3Vector3D t = Scale(Cross(u, v), 2.0f);
     return Add(Add(v, Scale(t, q.w)), Cross(u, t));
+}
+
+// True when every pointer argument of a math call is present; else posts
+// kQ3ErrorNULLParameter (the call then answers null, 0 or false).
+template <typename... P>
+bool Present(const P*... pointers) {
+    if ((... && (pointers != nullptr))) return true;
+    PostError(kQ3ErrorNULLParameter);
+    return false;
 }
 
 TQ3Matrix4x4 Identity();

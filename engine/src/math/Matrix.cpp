@@ -70,21 +70,25 @@ bool Invert(const TQ3Matrix4x4& m, TQ3Matrix4x4* result) {
 extern "C" {
 
 Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetIdentity(TQ3Matrix4x4* m) {
+    if (!q3::Present(m)) return nullptr;
     *m = q3::Identity();
     return m;
 }
 
 Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_Copy(const TQ3Matrix4x4* m, TQ3Matrix4x4* result) {
+    if (!q3::Present(m, result)) return nullptr;
     std::memmove(result, m, sizeof *m);
     return result;
 }
 
 Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_Multiply(const TQ3Matrix4x4* a, const TQ3Matrix4x4* b, TQ3Matrix4x4* result) {
+    if (!q3::Present(a, b, result)) return nullptr;
     *result = q3::Multiply(*a, *b);
     return result;
 }
 
 Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_Invert(const TQ3Matrix4x4* m, TQ3Matrix4x4* result) {
+    if (!q3::Present(m, result)) return nullptr;
     TQ3Matrix4x4 inverse;
     if (!q3::Invert(*m, &inverse)) q3::PostError(kQ3ErrorNonInvertibleMatrix);
     *result = inverse;
@@ -92,6 +96,7 @@ Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_Invert(const TQ3Matrix4x4* m, TQ3Matrix4x4* 
 }
 
 Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_Transpose(const TQ3Matrix4x4* m, TQ3Matrix4x4* result) {
+    if (!q3::Present(m, result)) return nullptr;
     TQ3Matrix4x4 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) r.value[i][j] = m->value[j][i];
@@ -100,6 +105,7 @@ Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_Transpose(const TQ3Matrix4x4* m, TQ3Matrix4x
 }
 
 Q3_EXTERN float Q3Matrix4x4_Determinant(const TQ3Matrix4x4* m) {
+    if (!q3::Present(m)) return 0.0f;
     double a[4][4];
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) a[i][j] = m->value[i][j];
@@ -123,6 +129,7 @@ Q3_EXTERN float Q3Matrix4x4_Determinant(const TQ3Matrix4x4* m) {
 }
 
 Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetTranslate(TQ3Matrix4x4* m, float x, float y, float z) {
+    if (!q3::Present(m)) return nullptr;
     *m = q3::Identity();
     m->value[3][0] = x;
     m->value[3][1] = y;
@@ -131,6 +138,7 @@ Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetTranslate(TQ3Matrix4x4* m, float x, float
 }
 
 Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetScale(TQ3Matrix4x4* m, float x, float y, float z) {
+    if (!q3::Present(m)) return nullptr;
     *m = q3::Identity();
     m->value[0][0] = x;
     m->value[1][1] = y;
@@ -139,6 +147,7 @@ Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetScale(TQ3Matrix4x4* m, float x, float y, 
 }
 
 Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetQuaternion(TQ3Matrix4x4* m, const TQ3Quaternion* quaternion) {
+    if (!q3::Present(m, quaternion)) return nullptr;
     const TQ3Quaternion q = *quaternion;
     float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
     float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
@@ -160,6 +169,7 @@ Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetQuaternion(TQ3Matrix4x4* m, const TQ3Quat
 
 Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetRotateAboutAxis(TQ3Matrix4x4* m, const TQ3Point3D* origin,
                                                        const TQ3Vector3D* axis, float angle) {
+    if (!q3::Present(m, origin, axis)) return nullptr;
     TQ3Point3D o = *origin;
     TQ3Quaternion q;
     Q3Quaternion_SetRotateAboutAxis(&q, axis, angle);
@@ -172,6 +182,7 @@ Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetRotateAboutAxis(TQ3Matrix4x4* m, const TQ
 }
 
 Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetRotate_XYZ(TQ3Matrix4x4* m, float xAngle, float yAngle, float zAngle) {
+    if (!q3::Present(m)) return nullptr;
     TQ3Quaternion q;
     Q3Quaternion_SetRotate_XYZ(&q, xAngle, yAngle, zAngle);
     return Q3Matrix4x4_SetQuaternion(m, &q);

@@ -31,16 +31,19 @@ TQ3Quaternion AxisAngle(const TQ3Vector3D& axis, float angle) {
 extern "C" {
 
 Q3_EXTERN TQ3Quaternion* Q3Quaternion_Set(TQ3Quaternion* q, float w, float x, float y, float z) {
+    if (!q3::Present(q)) return nullptr;
     *q = {w, x, y, z};
     return q;
 }
 
 Q3_EXTERN TQ3Quaternion* Q3Quaternion_SetIdentity(TQ3Quaternion* q) {
+    if (!q3::Present(q)) return nullptr;
     *q = {1.0f, 0.0f, 0.0f, 0.0f};
     return q;
 }
 
 Q3_EXTERN TQ3Boolean Q3Quaternion_IsIdentity(const TQ3Quaternion* q) {
+    if (!q3::Present(q)) return kQ3False;
     const float e = 1e-6f;
     return (std::fabs(std::fabs(q->w) - 1.0f) < e && std::fabs(q->x) < e && std::fabs(q->y) < e && std::fabs(q->z) < e)
                ? kQ3True
@@ -48,6 +51,7 @@ Q3_EXTERN TQ3Boolean Q3Quaternion_IsIdentity(const TQ3Quaternion* q) {
 }
 
 Q3_EXTERN TQ3Quaternion* Q3Quaternion_Invert(const TQ3Quaternion* q, TQ3Quaternion* result) {
+    if (!q3::Present(q, result)) return nullptr;
     float norm = DotOf(*q, *q);
     float inv = norm > 0.0f ? 1.0f / norm : 0.0f;
     *result = {q->w * inv, -q->x * inv, -q->y * inv, -q->z * inv};
@@ -55,25 +59,32 @@ Q3_EXTERN TQ3Quaternion* Q3Quaternion_Invert(const TQ3Quaternion* q, TQ3Quaterni
 }
 
 Q3_EXTERN TQ3Quaternion* Q3Quaternion_Normalize(const TQ3Quaternion* q, TQ3Quaternion* result) {
+    if (!q3::Present(q, result)) return nullptr;
     *result = Normalized(*q);
     return result;
 }
 
-Q3_EXTERN float Q3Quaternion_Dot(const TQ3Quaternion* a, const TQ3Quaternion* b) { return DotOf(*a, *b); }
+Q3_EXTERN float Q3Quaternion_Dot(const TQ3Quaternion* a, const TQ3Quaternion* b) {
+    if (!q3::Present(a, b)) return 0.0f;
+    return DotOf(*a, *b);
+}
 
 Q3_EXTERN TQ3Quaternion* Q3Quaternion_Multiply(const TQ3Quaternion* a, const TQ3Quaternion* b,
                                                TQ3Quaternion* result) {
+    if (!q3::Present(a, b, result)) return nullptr;
     *result = Hamilton(*b, *a);
     return result;
 }
 
 Q3_EXTERN TQ3Quaternion* Q3Quaternion_SetRotateAboutAxis(TQ3Quaternion* q, const TQ3Vector3D* axis, float angle) {
+    if (!q3::Present(q, axis)) return nullptr;
     *q = AxisAngle(*axis, angle);
     return q;
 }
 
 // About x, then y, then z.
 Q3_EXTERN TQ3Quaternion* Q3Quaternion_SetRotate_XYZ(TQ3Quaternion* q, float xAngle, float yAngle, float zAngle) {
+    if (!q3::Present(q)) return nullptr;
     TQ3Quaternion rx = AxisAngle({1, 0, 0}, xAngle);
     TQ3Quaternion ry = AxisAngle({0, 1, 0}, yAngle);
     TQ3Quaternion rz = AxisAngle({0, 0, 1}, zAngle);
@@ -84,6 +95,7 @@ Q3_EXTERN TQ3Quaternion* Q3Quaternion_SetRotate_XYZ(TQ3Quaternion* q, float xAng
 // From the rotation part of a row-vector matrix (M is the transpose of the
 // column-vector rotation R).
 Q3_EXTERN TQ3Quaternion* Q3Quaternion_SetMatrix(TQ3Quaternion* q, const TQ3Matrix4x4* matrix) {
+    if (!q3::Present(q, matrix)) return nullptr;
     const auto& m = matrix->value;
     double trace = double(m[0][0]) + m[1][1] + m[2][2];
     double w, x, y, z;
@@ -118,6 +130,7 @@ Q3_EXTERN TQ3Quaternion* Q3Quaternion_SetMatrix(TQ3Quaternion* q, const TQ3Matri
 
 Q3_EXTERN TQ3Quaternion* Q3Quaternion_MatchReflection(const TQ3Quaternion* a, const TQ3Quaternion* b,
                                                       TQ3Quaternion* result) {
+    if (!q3::Present(a, b, result)) return nullptr;
     TQ3Quaternion q = *a;
     if (DotOf(q, *b) < 0.0f) q = {-q.w, -q.x, -q.y, -q.z};
     *result = q;
@@ -126,6 +139,7 @@ Q3_EXTERN TQ3Quaternion* Q3Quaternion_MatchReflection(const TQ3Quaternion* a, co
 
 Q3_EXTERN TQ3Quaternion* Q3Quaternion_InterpolateLinear(const TQ3Quaternion* a, const TQ3Quaternion* b, float t,
                                                         TQ3Quaternion* result) {
+    if (!q3::Present(a, b, result)) return nullptr;
     TQ3Quaternion q{a->w + (b->w - a->w) * t, a->x + (b->x - a->x) * t, a->y + (b->y - a->y) * t,
                     a->z + (b->z - a->z) * t};
     *result = Normalized(q);
@@ -135,6 +149,7 @@ Q3_EXTERN TQ3Quaternion* Q3Quaternion_InterpolateLinear(const TQ3Quaternion* a, 
 // Along the shorter arc: b is first brought to a's side.
 Q3_EXTERN TQ3Quaternion* Q3Quaternion_InterpolateFast(const TQ3Quaternion* a, const TQ3Quaternion* b, float t,
                                                       TQ3Quaternion* result) {
+    if (!q3::Present(a, b, result)) return nullptr;
     TQ3Quaternion near;
     Q3Quaternion_MatchReflection(b, a, &near);
     return Q3Quaternion_InterpolateLinear(a, &near, t, result);

@@ -200,3 +200,31 @@ TEST(Bounds, SphereEnclosesEveryPointTightly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MathArguments, MissingPointersAreRefusedNotFollowed) {
+    TQ3Vector3D v{1, 2, 3};
+    TQ3Quaternion q{1, 0, 0, 0};
+    TQ3Matrix4x4 m;
+    Q3Matrix4x4_SetIdentity(&m);
+    TQ3Point3D p{0, 0, 0};
+    Q3Error_Get(nullptr);
+    EXPECT_EQ(Q3Vector3D_Normalize(nullptr, &v), nullptr);
+    EXPECT_EQ(Q3Vector3D_Cross(&v, &v, nullptr), nullptr);
+    EXPECT_EQ(Q3Vector3D_Length(nullptr), 0.0f);
+    EXPECT_EQ(Q3Vector3D_Dot(&v, nullptr), 0.0f);
+    EXPECT_EQ(Q3Point3D_Transform(&p, nullptr, &p), nullptr);
+    EXPECT_EQ(Q3Point3D_AffineComb(nullptr, nullptr, 2, &p), nullptr);
+    EXPECT_EQ(Q3Quaternion_Multiply(&q, nullptr, &q), nullptr);
+    EXPECT_EQ(Q3Quaternion_IsIdentity(nullptr), kQ3False);
+    EXPECT_EQ(Q3Matrix4x4_Invert(nullptr, &m), nullptr);
+    EXPECT_EQ(Q3Matrix4x4_Determinant(nullptr), 0.0f);
+    EXPECT_EQ(Q3BoundingBox_Union(nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(Q3BoundingSphere_SetFromPoints3D(nullptr, &p, 1, 0), nullptr);
+    EXPECT_EQ(Q3Error_Get(nullptr), kQ3ErrorNULLParameter);
+    // An empty combination needs no arrays.
+    EXPECT_EQ(Q3Point3D_AffineComb(nullptr, nullptr, 0, &p), &p);
+}
+
+}  // namespace
