@@ -66,7 +66,7 @@ TEST_F(RunCommand, FailureGivesOneWithErrorAndTraceback) {
 TEST_F(RunCommand, UncaughtHostExceptionNamesItsClass) {
     Outcome o = Orvex(Script("raise.lua", "Thing.new():Item(7)\n"));
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.output.rfind("OutOfBoundsException", 0), 0u) << o.output;
+    EXPECT_EQ(o.output.rfind("OutOfBoundsException raised by 'Item'\nstack traceback:", 0), 0u) << o.output;
 }
 
 TEST_F(RunCommand, SyntaxErrorAndMissingScript) {

@@ -18,6 +18,21 @@ int ExceptionToString(lua_State* L) {
 
 // The message handler of a script run: the error as text plus a traceback.
 int Traceback(lua_State* L) {
+    if (lua_istable(L, 1) && lua_getmetatable(L, 1)) {
+        luaL_getmetatable(L, lua::kExceptionMeta);
+        bool exception = lua_rawequal(L, -1, -2);
+        lua_pop(L, 2);
+        if (exception) {
+            // An uncaught host exception: its class and the member that raised it.
+            lua_getfield(L, 1, "ClassName");
+            lua_getfield(L, 1, "Member");
+            const char* cls = lua_tostring(L, -2);
+            const char* member = lua_tostring(L, -1);
+            lua_pushfstring(L, "%s raised by '%s'", cls ? cls : "exception", member ? member : "?");
+            luaL_traceback(L, L, lua_tostring(L, -1), 1);
+            return 1;
+        }
+    }
     const char* text = luaL_tolstring(L, 1, nullptr);
     luaL_traceback(L, L, text, 1);
     return 1;
