@@ -168,10 +168,15 @@ bool EndsWith(const char* text, uint32_t length, char c) { return length > 1 && 
 
 std::unique_ptr<Form> TextForm::Open(const uint8_t* data, uint32_t size) {
     static const char kMagic[] = "3DMetafile";
-    if (size < sizeof kMagic - 1 || std::memcmp(data, kMagic, sizeof kMagic - 1) != 0) return nullptr;
     auto form = std::make_unique<TextForm>(data, size);
+    // Blank lines and comments may come before the header.
+    uint32_t start = 0;
+    Token first = form->scanner_.Next(start, size);
+    if (first.kind != Token::kWord || size - first.begin < sizeof kMagic - 1 ||
+        std::memcmp(data + first.begin, kMagic, sizeof kMagic - 1) != 0)
+        return nullptr;
     Node header;
-    if (!form->Next(0, size, header, true) || header.type != cls::kMetafile) return nullptr;
+    if (!form->Next(first.begin, size, header, true) || header.type != cls::kMetafile) return nullptr;
     auto fields = form->Data(header);
     uint32_t major, minor, mode;
     if (!fields->U32(major) || !fields->U32(minor)) return nullptr;

@@ -144,6 +144,8 @@ TEST(Detection, RejectsWhatIsNotAMetafile) {
     EXPECT_FALSE(OpenText("3DMetafile"));
     EXPECT_FALSE(OpenText("3DMetafile ( 1 )"));
     EXPECT_TRUE(OpenText("3DMetafile ( 1 6 Normal toc> )"));
+    EXPECT_TRUE(OpenText("\r\n# written by hand\n  3DMetafile ( 1 # version\n 6 Normal toc> )"));
+    EXPECT_FALSE(OpenText("# 3DMetafile ( 1 6 Normal toc> )"));
     EXPECT_EQ(OpenText("3DMetafile ( 1 6 Stream toc> )")->Mode(), unsigned(kQ3FileModeText | kQ3FileModeStream));
 }
 
