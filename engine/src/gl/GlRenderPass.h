@@ -1,0 +1,99 @@
+// The OpenGL rendering pass: every geometry the view submits is drawn
+// straight from the MeshView's arrays (client-side vertex arrays, no copy)
+// into a framebuffer the size of the draw context's area; Finish copies the
+// pixels into the draw context's target. RenderPass.cpp starts and finishes
+// passes, PassDraw.cpp draws.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "gl/DrawContext.h"
+#include "gl/Framebuffer.h"
+#include "gl/GlContext.h"
+#include "gl/PassLights.h"
+#include "gl/ProgramCache.h"
+#include "render/RenderPass.h"
+
+namespace q3::gl {
+
+// Row-vector product a x b (apply a, then b).
+inline TQ3Matrix4x4 Multiply(const TQ3Matrix4x4& a, const TQ3Matrix4x4& b) {
+    TQ3Matrix4x4 r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.value[i][j] = a.value[i][0] * b.value[0][j] + a.value[i][1] * b.value[1][j] +
+                            a.value[i][2] * b.value[2][j] + a.value[i][3] * b.value[3][j];
+    return r;
+}
+
+// The inverse of the upper 3 x 3 of m (row-major); false when singular.
+inline bool Invert3(const TQ3Matrix4x4& m, float inv[9]) {
+    const auto& v = m.value;
+    const float c00 = v[1][1] * v[2][2] - v[1][2] * v[2][1];
+    const float c01 = v[1][2] * v[2][0] - v[1][0] * v[2][2];
+    const float c02 = v[1][0] * v[2][1] - v[1][1] * v[2][0];
+    const float det = v[0][0] * c00 + v[0][1] * c01 + v[0][2] * c02;
+    if (!(std::fabs(det) > 1e-30f) || !std::isfinite(det)) return false;
+    const float k = 1.0f / det;
+    inv[0] = c00 * k;
+    inv[1] = (v[0][2] * v[2][1] - v[0][1] * v[2][2]) * k;
+    inv[2] = (v[0][1] * v[1][2] - v[0][2] * v[1][1]) * k;
+    inv[3] = c01 * k;
+    inv[4] = (v[0][0] * v[2][2] - v[0][2] * v[2][0]) * k;
+    inv[5] = (v[0][2] * v[1][0] - v[0][0] * v[1][2]) * k;
+    inv[6] = c02 * k;
+    inv[7] = (v[0][1] * v[2][0] - v[0][0] * v[2][1]) * k;
+    inv[8] = (v[0][0] * v[1][1] - v[0][1] * v[1][0]) * k;
+    return true;
+}
+
+inline float Determinant3(const TQ3Matrix4x4& m) {
+    const auto& v = m.value;
+    return v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) - v[0][1] * (v[1][0] * v[2][2] - v[1][2] * v[2][0]) +
+           v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+}
+
+// Arrays for meshes whose per-triangle normals or colours, or outline edge
+// flags, must reach the vertices: every triangle gets three vertices of its own.
+struct Expanded {
+    std::vector<TQ3Point3D> points;
+    std::vector<TQ3Vector3D> normals;
+    std::vector<TQ3ColorRGB> colors;
+    std::vector<TQ3Param2D> uvs;
+    std::vector<uint8_t> outline;    // per triangle corner: the edge to the next corner shows
+    std::vector<GLboolean> edgeFlags;
+};
+
+class GlRenderPass final : public RenderPass {
+public:
+    GlRenderPass(GlContext* gl, TQ3DrawContextObject target, bool wireframe)
+        : gl_(gl), epoch_(gl->epoch), target_(target), wireframe_(wireframe) {}
+    ~GlRenderPass() override;
+
+    bool Start(DrawContext* target, const TQ3Matrix4x4& worldToFrustum, const TQ3Matrix4x4& worldToView,
+               TQ3GroupObject lightGroup);
+    void Draw(const DrawState& state, const MeshView& mesh) override;
+    TQ3Status Finish() override;
+
+private:
+    void DrawMesh(const DrawState& state, const MeshView& mesh);
+    void DrawTriangles(const DrawState& state, const MeshView& mesh);
+    void DrawLinesAndPoints(const DrawState& state, const MeshView& mesh);
+    const Program* Use(const ProgramKey& key, const DrawState& state);
+    void Bind();
+
+    GlContext* gl_;
+    uint64_t epoch_;
+    TQ3DrawContextObject target_;
+    bool wireframe_;
+    PixelRect area_;
+    Framebuffer framebuffer_;
+    GLuint lightTexture_ = 0;
+    PassLights lights_;
+    TQ3Matrix4x4 worldToClip_;   // world to GL clip space
+    float eyeDepth_[4] = {0, 0, 0, 0};
+    Expanded expanded_;
+};
+
+}  // namespace q3::gl
