@@ -19,9 +19,8 @@ struct ObjectBox {
 };
 
 // Objects whose fields must go: the host destroyed them (noticed through the
-// handler token below) while no Lua value referred to them.
-// Never destroyed: the host may destroy objects (and their tokens) while
-// the process exits, after function-local statics are gone.
+// handler token below) while no Lua value referred to them. The list is never
+// destroyed, since the host may still destroy objects while the process exits.
 std::vector<ObjectRef>& DeadObjects() {
     static auto* dead = new std::vector<ObjectRef>;
     return *dead;
