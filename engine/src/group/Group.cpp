@@ -134,7 +134,12 @@ TQ3Status Group::Submit(TQ3ViewObject view) {
     TQ3Status status = kQ3Success;
     for (TQ3Object member : members) {
         Object* object = Peek(member);
-        if (object && object->Submit(view) != kQ3Success) status = kQ3Failure;
+        // Lights, cameras and unknown objects may sit in a group read from a
+        // file; they draw nothing.
+        if (!object || object->IsType(kQ3ShapeTypeLight) || object->IsType(kQ3ShapeTypeCamera) ||
+            object->IsType(kQ3ShapeTypeUnknown))
+            continue;
+        if (object->Submit(view) != kQ3Success) status = kQ3Failure;
     }
     --v->depth;
     // The view may have been stopped by a member; only pop what we pushed.

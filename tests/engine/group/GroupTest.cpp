@@ -114,6 +114,11 @@ TEST_F(GroupTest, DisplayGroupSubmitsInOrderInsideItsOwnState) {
         TQ3GroupObject group = Q3DisplayGroup_New();
         Q3Group_AddObject(group, shift);  // the transform comes first, so it moves the mesh
         Q3Group_AddObject(group, mesh);
+        // A light among the members draws nothing and fails nothing.
+        TQ3LightData lightData{kQ3True, 1.0f, {1, 1, 1}};
+        TQ3LightObject light = Q3AmbientLight_New(&lightData);
+        ASSERT_NE(Q3Group_AddObject(group, light), 0u);
+        Q3Object_Dispose(light);
         Q3DisplayGroup_SetState(group, c.state);
         TQ3ViewObject view = Q3View_New();
         ASSERT_EQ(Q3View_StartBoundingBox(view, kQ3ComputeBoundsExact), kQ3Success);
