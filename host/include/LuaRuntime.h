@@ -26,7 +26,8 @@ public:
     LuaRuntime(const LuaRuntime&) = delete;
     LuaRuntime& operator=(const LuaRuntime&) = delete;
 
-    // Run a file or a chunk; false with the error and a traceback on failure.
+    // Run a file or a chunk, then close the windows it left open; false with
+    // the error and a traceback on failure.
     bool RunFile(const std::string& path, std::string* error);
     bool RunString(const std::string& code, const std::string& chunkName, std::string* error);
 

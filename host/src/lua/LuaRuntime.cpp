@@ -38,6 +38,14 @@ int Traceback(lua_State* L) {
     return 1;
 }
 
+// The end of a script: its windows close, and an error a handler raised
+// while they closed is the script's error.
+int CloseAtEnd(lua_State* L) {
+    lua::CloseAllWindows(L);
+    lua::RaisePendingError(L);
+    return 0;
+}
+
 void InstallArgs(lua_State* L, const std::vector<std::string>& args) {
     lua_createtable(L, int(args.size()), 1);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -113,6 +121,12 @@ bool LuaRuntime::Run(int loadStatus, std::string* error) {
     {
         lua::StateScope scope(L_);
         status = lua_pcall(L_, 0, 0, -2);
+        if (status == LUA_OK) {
+            lua_settop(L_, 0);
+            lua_pushcfunction(L_, &Traceback);
+            lua_pushcfunction(L_, &lua::Entry<CloseAtEnd>);
+            status = lua_pcall(L_, 0, 0, -2);
+        }
     }
     bool ok = status == LUA_OK;
     if (!ok && error) *error = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "error";
