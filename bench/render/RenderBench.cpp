@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kWidth = 1024, kHeight = 768;
 constexpr uint32_t kGrid = 708;  // 707 x 707 x 2 = 999,698 triangles
-constexpr int kFrames = 15;
+constexpr int kFrames = 21;
 
 struct Mesh {
     std::vector<TQ3Point3D> points;
@@ -198,6 +198,9 @@ int main() {
         rawTimes.push_back(Time(rawFrame));
     }
     const double engine = Median(engineTimes), raw = Median(rawTimes);
+    // The fastest frames are the least disturbed by other work on the machine.
+    const double engineBest = *std::min_element(engineTimes.begin(), engineTimes.end());
+    const double rawBest = *std::min_element(rawTimes.begin(), rawTimes.end());
     api.BindFramebuffer(GL_FRAMEBUFFER, 0);
     api.DeleteFramebuffers(1, &framebuffer);
     api.DeleteRenderbuffers(1, &depth);
@@ -208,7 +211,9 @@ int main() {
 
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("%u triangles at %ux%u, median of %d frames\n", data.numTriangles, kWidth, kHeight, kFrames);
-    std::printf("engine %.1f ms, raw GL %.1f ms, engine/raw %.3f (target 1.15)\n", engine, raw, engine / raw);
+    std::printf("median: engine %.1f ms, raw GL %.1f ms\n", engine, raw);
+    std::printf("best:   engine %.1f ms, raw GL %.1f ms\n", engineBest, rawBest);
+    std::printf("engine/raw %.3f (median), %.3f (best); target 1.15\n", engine / raw, engineBest / rawBest);
 
     for (TQ3Object o : {view, camera, context, renderer, lights}) Q3Object_Dispose(o);
     Q3Exit();
