@@ -22,10 +22,8 @@ bool ValidArrays(const TQ3TriMeshAttributeData* arrays, TQ3Uns32 count, TQ3Uns32
     if (count == 0) return true;
     if (!NotNull(arrays)) return false;
     for (TQ3Uns32 i = 0; i < count; ++i) {
-        if (ElementSize(arrays[i].attributeType) == 0) {
-            PostError(kQ3ErrorInvalidData);
-            return false;
-        }
+        // Types the engine cannot size (custom ones) are passed over.
+        if (ElementSize(arrays[i].attributeType) == 0) continue;
         if (elements > 0 && !NotNull(arrays[i].data)) return false;
         if (uint64_t(elements) * ElementSize(arrays[i].attributeType) > kMaxAllocation) {
             PostError(kQ3ErrorOutOfMemory);
@@ -39,6 +37,7 @@ void CopyArrays(const TQ3TriMeshAttributeData* arrays, TQ3Uns32 count, TQ3Uns32 
                 std::vector<TriMeshAttributeArray>& out) {
     out.clear();
     for (TQ3Uns32 i = 0; i < count; ++i) {
+        if (ElementSize(arrays[i].attributeType) == 0) continue;
         TriMeshAttributeArray a;
         a.type = arrays[i].attributeType;
         size_t bytes = size_t(elements) * ElementSize(a.type);

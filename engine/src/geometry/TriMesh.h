@@ -41,7 +41,8 @@ private:
 };
 
 // Checks a caller's record: arrays present for their counts, point indices
-// below numPoints (kQ3ErrorInvalidData), attribute sets live.
+// below numPoints (kQ3ErrorInvalidData), attribute sets live. Attribute
+// arrays of types without a known element size are left out of the copy.
 bool ValidTriMeshData(const TQ3TriMeshData& data);
 
 // A view over a record's arrays; attribute arrays with use flags are filled

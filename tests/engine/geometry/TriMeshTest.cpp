@@ -129,6 +129,22 @@ TEST_F(TriMeshTest, BadRecordsAreRefused) {
     (void)quad;
 }
 
+TEST_F(TriMeshTest, CustomAttributeArraysAreLeftOut) {
+    DressedQuad source;
+    int custom[4] = {1, 2, 3, 4};
+    TQ3TriMeshAttributeData arrays[3] = {source.vertexArrays[0], {-7, custom, nullptr}, source.vertexArrays[1]};
+    source.record.vertexAttributeTypes = arrays;
+    source.record.numVertexAttributeTypes = 3;
+    TQ3GeometryObject mesh = Q3TriMesh_New(&source.record);
+    ASSERT_NE(mesh, 0u);
+    TQ3TriMeshData copy{};
+    ASSERT_EQ(Q3TriMesh_GetData(mesh, &copy), kQ3Success);
+    ASSERT_EQ(copy.numVertexAttributeTypes, 2u);
+    EXPECT_EQ(copy.vertexAttributeTypes[1].attributeType, kQ3AttributeTypeSurfaceUV);
+    Q3TriMesh_EmptyData(&copy);
+    Q3Object_Dispose(mesh);
+}
+
 TEST_F(TriMeshTest, EmptyDataFreesARecordBuiltWithTheAllocator) {
     TQ3TriMeshData d{};
     d.numPoints = 3;
