@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+#include "gl/RawValue.h"
+
 namespace q3 {
 
 Light* LightOf(TQ3LightObject handle) { return Get<Light>(handle, kQ3ShapeTypeLight); }
@@ -13,15 +15,15 @@ namespace {
 // number would poison every lit pixel, so it is refused.
 bool ValidLightData(const TQ3LightData& data) {
     return std::isfinite(data.brightness) && std::isfinite(data.color.r) && std::isfinite(data.color.g) &&
-           std::isfinite(data.color.b) && (data.isOn == kQ3False || data.isOn == kQ3True);
+           std::isfinite(data.color.b) && (RawValue(data.isOn) == kQ3False || RawValue(data.isOn) == kQ3True);
 }
 
 bool Finite(const TQ3Vector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const TQ3Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-bool ValidAttenuation(TQ3AttenuationType attenuation) {
-    return attenuation == kQ3AttenuationTypeNone || attenuation == kQ3AttenuationTypeInverseDistance ||
-           attenuation == kQ3AttenuationTypeInverseDistanceSquared;
+bool ValidAttenuation(const TQ3AttenuationType& attenuation) {
+    const int64_t raw = RawValue(attenuation);
+    return raw >= kQ3AttenuationTypeNone && raw <= kQ3AttenuationTypeInverseDistanceSquared;
 }
 
 Light* LightOfType(TQ3LightObject handle, TQ3ObjectType type) { return Get<Light>(handle, type); }
@@ -57,7 +59,7 @@ Q3_EXTERN TQ3Status Q3Light_GetState(TQ3LightObject light, TQ3Boolean* isOn) {
 Q3_EXTERN TQ3Status Q3Light_SetState(TQ3LightObject light, TQ3Boolean isOn) {
     Light* object = LightOf(light);
     if (!object) return kQ3Failure;
-    object->data.isOn = isOn ? kQ3True : kQ3False;
+    object->data.isOn = RawValue(isOn) ? kQ3True : kQ3False;
     return kQ3Success;
 }
 
@@ -120,7 +122,7 @@ Q3_EXTERN TQ3LightObject Q3DirectionalLight_New(const TQ3DirectionalLightData* d
         return 0;
     }
     auto light = std::make_unique<Light>(kQ3LightTypeDirectional, data->lightData);
-    light->castsShadows = data->castsShadows ? kQ3True : kQ3False;
+    light->castsShadows = RawValue(data->castsShadows) ? kQ3True : kQ3False;
     light->direction = data->direction;
     return RegisterLight(std::move(light));
 }
@@ -150,7 +152,7 @@ Q3_EXTERN TQ3LightObject Q3PointLight_New(const TQ3PointLightData* data) {
         return 0;
     }
     auto light = std::make_unique<Light>(kQ3LightTypePoint, data->lightData);
-    light->castsShadows = data->castsShadows ? kQ3True : kQ3False;
+    light->castsShadows = RawValue(data->castsShadows) ? kQ3True : kQ3False;
     light->attenuation = data->attenuation;
     light->location = data->location;
     return RegisterLight(std::move(light));
