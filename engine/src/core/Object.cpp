@@ -150,8 +150,8 @@ uint32_t LiveCount() { return TheTable().live; }
 uint32_t DisposeAll() {
     Table& table = TheTable();
     uint32_t disposed = table.live;
-    // Destroying one object can release others; index again each time since
-    // the slot vector may not grow here (no creation while stopping).
+    // Destroying one object may release others, emptying later slots as we
+    // go; nothing can be created while stopping, so the slots stay put.
     for (uint32_t slot = 0; slot < table.slots.size(); ++slot) {
         if (table.slots[slot].object) {
             std::unique_ptr<Object> dead = Unlink(slot);
