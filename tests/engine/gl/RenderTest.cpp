@@ -297,6 +297,27 @@ TEST_F(RenderTest, FlatInterpolationWithoutTriangleNormalsLightsEachFaceFromItsP
     EXPECT_GT(target.At(24, 24).r, 245);
 }
 
+TEST_F(RenderTest, ClockwiseOrientationTurnsTheFrontRound) {
+    Square square;  // counter-clockwise seen from the camera
+    q3::DrawState s = Unlit({1, 1, 1});
+    s.backfacing = kQ3BackfacingStyleRemove;
+    PixmapTarget front(32, 32, kClear), back(32, 32, kClear);
+    Render(front, {{s, square.View()}});
+    s.orientation = kQ3OrientationStyleClockwise;
+    Render(back, {{s, square.View()}});
+    EXPECT_TRUE(Near(front.At(16, 16), {255, 255, 255}));
+    EXPECT_TRUE(IsClear(back.At(16, 16)));
+}
+
+TEST_F(RenderTest, TransparencyBlendsWithWhatIsBehind) {
+    Square square;
+    q3::DrawState s = Unlit({1, 0, 0});
+    s.alpha = 0.5f;
+    PixmapTarget target(32, 32, kClear);
+    Render(target, {{s, square.View()}});
+    EXPECT_TRUE(Near(target.At(16, 16), {153, 51, 76}, 4));
+}
+
 TEST_F(RenderTest, NearerGeometryHidesFartherGeometry) {
     Square near(1.0f, 1.0f), far(-1.0f, 2.0f);
     PixmapTarget target(32, 32, kClear);
