@@ -92,6 +92,12 @@ TEST_F(RunCommand, ArgumentsDesignAndDebugOutput) {
     EXPECT_EQ(o.output, "0\tnil\tnil\ttrue\nopen\nclose\n");
 }
 
+TEST_F(RunCommand, ExitClosesWindowsFirst) {
+    Outcome o = Orvex("--debug-output " + Script("exit.lua", "local w = Window.new(9, 9)\nw:AddControl('Pad', {})\nos.exit(3)\n"));
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.output, "open\nclose\n");
+}
+
 TEST_F(RunCommand, UsageWithoutScript) {
     Outcome o = Orvex("");
     EXPECT_EQ(o.status, 2);

@@ -46,6 +46,29 @@ int CloseAtEnd(lua_State* L) {
     return 0;
 }
 
+// os.exit leaves the process at once: close the windows first, so their
+// close behaviours run, and close the state, so every lock is released.
+int Exit(lua_State* L) {
+    lua_settop(L, 1);
+    {
+        lua::StateScope scope(L);
+        lua::CloseAllWindows(L);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushboolean(L, 1);
+    lua_call(L, 2, 0);
+    return 0;
+}
+
+void InstallExit(lua_State* L) {
+    lua_getglobal(L, "os");
+    lua_getfield(L, -1, "exit");
+    lua_pushcclosure(L, &Exit, 1);
+    lua_setfield(L, -2, "exit");
+    lua_pop(L, 1);
+}
+
 void InstallArgs(lua_State* L, const std::vector<std::string>& args) {
     lua_createtable(L, int(args.size()), 1);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -88,6 +111,7 @@ LuaRuntime::LuaRuntime(const LuaOptions& options) : options_(options), debugLine
     lua::InstallPictureExtras(L_);
     lua::InstallHostTable(L_, !options.design, &debugLines_);
     InstallArgs(L_, options.args);
+    InstallExit(L_);
 }
 
 LuaRuntime::~LuaRuntime() {
