@@ -151,11 +151,13 @@ void GlRenderPass::DrawTriangles(const DrawState& state, const MeshView& mesh) {
     // faces are lit per pixel from their own plane; edges and points of such
     // meshes have no plane and show their colours.
     const bool faceted = flat && !triangleNormals;
-    key.lighting = !lit                   ? Lighting::kNone
-                   : normals && !faceted ? Lighting::kVertex
-                   : filled              ? Lighting::kFragment
-                   : normals             ? Lighting::kVertex
-                                         : Lighting::kNone;
+    const bool perPixel = state.interpolation == kQ3InterpolationStylePixel && filled;
+    key.lighting = !lit                               ? Lighting::kNone
+                   : normals && !faceted && perPixel ? Lighting::kPixel
+                   : normals && !faceted             ? Lighting::kVertex
+                   : filled                          ? Lighting::kFragment
+                   : normals                         ? Lighting::kVertex
+                                                     : Lighting::kNone;
     key.twoSided = key.lighting != Lighting::kNone && state.backfacing == kQ3BackfacingStyleFlip;
     TQ3Matrix3x3 uvTransform{};
     key.textured = !wireframe_ && uvs && state.surfaceShader &&
@@ -192,7 +194,7 @@ void GlRenderPass::DrawTriangles(const DrawState& state, const MeshView& mesh) {
 
     api.EnableVertexAttribArray(Attribute::kPosition);
     api.VertexAttribPointer(Attribute::kPosition, 3, GL_FLOAT, GL_FALSE, 0, points);
-    if (key.lighting == Lighting::kVertex) {
+    if (key.lighting == Lighting::kVertex || key.lighting == Lighting::kPixel) {
         api.EnableVertexAttribArray(Attribute::kNormal);
         api.VertexAttribPointer(Attribute::kNormal, 3, GL_FLOAT, GL_FALSE, 0, normals);
     }

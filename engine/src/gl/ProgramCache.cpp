@@ -82,8 +82,11 @@ FLAT out vec3 vFront;
 FLAT out vec3 vBack;
 #endif
 #endif
-#if LIGHTING == 2
+#if LIGHTING >= 2
 out vec3 vWorld;
+#endif
+#if LIGHTING == 3
+out vec3 vNormal;
 #endif
 #if TEXTURED
 uniform mat3 uUVTransform;
@@ -115,8 +118,11 @@ void main() {
 #endif
 #endif
 #endif
-#if LIGHTING == 2
+#if LIGHTING >= 2
     vWorld = world.xyz;
+#endif
+#if LIGHTING == 3
+    vNormal = uNormalMatrix * aNormal;
 #endif
 #if TEXTURED
     // v runs up the picture; texture rows run down from row 0 at the top.
@@ -140,8 +146,11 @@ FLAT in vec3 vFront;
 FLAT in vec3 vBack;
 #endif
 #endif
-#if LIGHTING == 2
+#if LIGHTING >= 2
 in vec3 vWorld;
+#endif
+#if LIGHTING == 3
+in vec3 vNormal;
 #endif
 #if TEXTURED
 in vec2 vUV;
@@ -180,6 +189,11 @@ void main() {
     float len = length(c);
     vec3 N = len > 0.0 ? c / len : vec3(0.0);
     if (!gl_FrontFacing && !bool(TWO_SIDED)) N = -N;
+    vec3 light = Illuminate(vWorld, N);
+#elif LIGHTING == 3
+    float len = length(vNormal);
+    vec3 N = len > 0.0 ? vNormal / len : vec3(0.0);
+    if (!gl_FrontFacing && bool(TWO_SIDED)) N = -N;
     vec3 light = Illuminate(vWorld, N);
 #else
     vec3 light = vec3(1.0);

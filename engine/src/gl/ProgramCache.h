@@ -14,6 +14,7 @@ enum class Lighting : uint32_t {
     kNone = 0,      // unlit: the colours as given
     kVertex = 1,    // per vertex, from the vertex normals
     kFragment = 2,  // per pixel from the face normal (meshes without normals)
+    kPixel = 3,     // per pixel from the interpolated vertex normals
 };
 
 struct ProgramKey {

@@ -318,6 +318,18 @@ TEST_F(RenderTest, TransparencyBlendsWithWhatIsBehind) {
     EXPECT_TRUE(Near(target.At(16, 16), {153, 51, 76}, 4));
 }
 
+TEST_F(RenderTest, PixelInterpolationLightsEveryPixel) {
+    AddLight(NewPoint({0, 0, 4}, 1.0f, kQ3AttenuationTypeNone));
+    Square square(0.0f, 4.0f);  // its corners see the light at a slant
+    PixmapTarget vertex(64, 64, kClear), pixel(64, 64, kClear);
+    Render(vertex, {{Identity(), square.View()}});
+    q3::DrawState s = Identity();
+    s.interpolation = kQ3InterpolationStylePixel;
+    Render(pixel, {{s, square.View()}});
+    EXPECT_NEAR(vertex.At(32, 32).r, 0.577 * 255, 8);  // the corners' light, interpolated
+    EXPECT_GT(pixel.At(32, 32).r, 250);                // the light straight ahead
+}
+
 TEST_F(RenderTest, NearerGeometryHidesFartherGeometry) {
     Square near(1.0f, 1.0f), far(-1.0f, 2.0f);
     PixmapTarget target(32, 32, kClear);
