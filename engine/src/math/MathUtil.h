@@ -52,6 +52,14 @@ inline TQ3Vector3D TransformVector(const TQ3Vector3D& v, const TQ3Matrix4x4& m) 
             v.x * a[0][2] + v.y * a[1][2] + v.z * a[2][2]};
 }
 
+// A quaternion of length 1 in the same direction (zero stays zero).
+inline TQ3Quaternion UnitQuaternion(const TQ3Quaternion& q) {
+    float length = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    if (!(length > 0.0f) || !std::isfinite(length)) return q;
+    float inv = 1.0f / length;
+    return {q.w * inv, q.x * inv, q.y * inv, q.z * inv};
+}
+
 // v rotated by the unit quaternion q (q v q^-1).
 inline TQ3Vector3D Rotate(const TQ3Vector3D& v, const TQ3Quaternion& q) {
     TQ3Vector3D u{q.x, q.y, q.z};

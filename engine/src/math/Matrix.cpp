@@ -148,7 +148,8 @@ Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetScale(TQ3Matrix4x4* m, float x, float y, 
 
 Q3_EXTERN TQ3Matrix4x4* Q3Matrix4x4_SetQuaternion(TQ3Matrix4x4* m, const TQ3Quaternion* quaternion) {
     if (!q3::Present(m, quaternion)) return nullptr;
-    const TQ3Quaternion q = *quaternion;
+    // Any quaternion stands for the rotation of its unit multiple.
+    const TQ3Quaternion q = q3::UnitQuaternion(*quaternion);
     float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
     float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
     float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;

@@ -12,12 +12,7 @@ TQ3Quaternion Hamilton(const TQ3Quaternion& p, const TQ3Quaternion& q) {
             p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x, p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w};
 }
 
-TQ3Quaternion Normalized(const TQ3Quaternion& q) {
-    float length = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-    if (!(length > 0.0f) || !std::isfinite(length)) return q;
-    float inv = 1.0f / length;
-    return {q.w * inv, q.x * inv, q.y * inv, q.z * inv};
-}
+TQ3Quaternion Normalized(const TQ3Quaternion& q) { return q3::UnitQuaternion(q); }
 
 float DotOf(const TQ3Quaternion& a, const TQ3Quaternion& b) { return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z; }
 

@@ -76,7 +76,7 @@ Q3_EXTERN TQ3Vector3D* Q3Vector3D_Transform(const TQ3Vector3D* v, const TQ3Matri
 Q3_EXTERN TQ3Vector3D* Q3Vector3D_TransformQuaternion(const TQ3Vector3D* v, const TQ3Quaternion* q,
                                                       TQ3Vector3D* result) {
     if (!q3::Present(v, q, result)) return nullptr;
-    *result = q3::Rotate(*v, *q);
+    *result = q3::Rotate(*v, q3::UnitQuaternion(*q));
     return result;
 }
 
@@ -118,7 +118,7 @@ Q3_EXTERN TQ3Point3D* Q3Point3D_Transform(const TQ3Point3D* p, const TQ3Matrix4x
 Q3_EXTERN TQ3Point3D* Q3Point3D_TransformQuaternion(const TQ3Point3D* p, const TQ3Quaternion* q,
                                                     TQ3Point3D* result) {
     if (!q3::Present(p, q, result)) return nullptr;
-    TQ3Vector3D r = q3::Rotate(TQ3Vector3D{p->x, p->y, p->z}, *q);
+    TQ3Vector3D r = q3::Rotate(TQ3Vector3D{p->x, p->y, p->z}, q3::UnitQuaternion(*q));
     *result = {r.x, r.y, r.z};
     return result;
 }

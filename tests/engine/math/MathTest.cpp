@@ -228,3 +228,22 @@ TEST(MathArguments, MissingPointersAreRefusedNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Quaternion, LengthDoesNotScaleTheRotation) {
+    TQ3Quaternion q{0, 0, 0, 3};  // half a turn about z, three times too long
+    const TQ3Vector3D v{1, 2, 3};
+    TQ3Vector3D r;
+    Q3Vector3D_TransformQuaternion(&v, &q, &r);
+    EXPECT_NEAR(r.x, -1, 1e-5f);
+    EXPECT_NEAR(r.y, -2, 1e-5f);
+    EXPECT_NEAR(r.z, 3, 1e-5f);
+    TQ3Matrix4x4 m;
+    Q3Matrix4x4_SetQuaternion(&m, &q);
+    Q3Vector3D_Transform(&v, &m, &r);
+    EXPECT_NEAR(r.x, -1, 1e-5f);
+    EXPECT_NEAR(r.z, 3, 1e-5f);
+}
+
+}  // namespace
