@@ -179,6 +179,22 @@ TQ3Status SetPartOf(G* g, SetField<D> field, TQ3AttributeSet set) {
     return kQ3Success;
 }
 
+template <typename D>
+TQ3Status ExportQuadric(Quadric<D>* q, D* data) {
+    if (!q || !NotNull(data)) return kQ3Failure;
+    q->Export(data);
+    return kQ3Success;
+}
+
+// Releases every set of a record from GetData.
+template <typename D>
+TQ3Status EmptyQuadric(D* data, std::vector<SetField<D>> parts, SetField<D> whole) {
+    if (!NotNull(data)) return kQ3Failure;
+    parts.push_back(whole);
+    ReleaseRecordSets(*data, parts);
+    return kQ3Success;
+}
+
 }  // namespace
 }  // namespace q3
 
@@ -191,18 +207,11 @@ Q3_EXTERN TQ3GeometryObject Q3Cone_New(const TQ3ConeData* data) {
 }
 
 Q3_EXTERN TQ3Status Q3Cone_GetData(TQ3GeometryObject cone, TQ3ConeData* data) {
-    Cone* c = ConeOf(cone);
-    if (!c || !NotNull(data)) return kQ3Failure;
-    c->Export(data);
-    return kQ3Success;
+    return ExportQuadric(ConeOf(cone), data);
 }
 
 Q3_EXTERN TQ3Status Q3Cone_EmptyData(TQ3ConeData* data) {
-    if (!NotNull(data)) return kQ3Failure;
-    std::vector<SetField<TQ3ConeData>> all = kConeParts;
-    all.push_back(&TQ3ConeData::coneAttributeSet);
-    ReleaseRecordSets(*data, all);
-    return kQ3Success;
+    return EmptyQuadric(data, kConeParts, &TQ3ConeData::coneAttributeSet);
 }
 
 Q3_EXTERN TQ3Status Q3Cone_GetFaceAttributeSet(TQ3GeometryObject cone, TQ3AttributeSet* set) {
@@ -227,18 +236,11 @@ Q3_EXTERN TQ3GeometryObject Q3Cylinder_New(const TQ3CylinderData* data) {
 }
 
 Q3_EXTERN TQ3Status Q3Cylinder_GetData(TQ3GeometryObject cylinder, TQ3CylinderData* data) {
-    Cylinder* c = CylinderOf(cylinder);
-    if (!c || !NotNull(data)) return kQ3Failure;
-    c->Export(data);
-    return kQ3Success;
+    return ExportQuadric(CylinderOf(cylinder), data);
 }
 
 Q3_EXTERN TQ3Status Q3Cylinder_EmptyData(TQ3CylinderData* data) {
-    if (!NotNull(data)) return kQ3Failure;
-    std::vector<SetField<TQ3CylinderData>> all = kCylinderParts;
-    all.push_back(&TQ3CylinderData::cylinderAttributeSet);
-    ReleaseRecordSets(*data, all);
-    return kQ3Success;
+    return EmptyQuadric(data, kCylinderParts, &TQ3CylinderData::cylinderAttributeSet);
 }
 
 Q3_EXTERN TQ3Status Q3Cylinder_GetFaceAttributeSet(TQ3GeometryObject cylinder, TQ3AttributeSet* set) {
