@@ -4,6 +4,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "io/ByteOrder.h"
 #include "io/Keywords.h"
@@ -16,8 +19,30 @@ constexpr int kMaxChainedTables = 64;
 
 uint32_t IndexWidth(uint32_t range) { return range <= 0xFF ? 1 : range <= 0xFFFF ? 2 : 4; }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Eight words at a time with one byte shuffle, where the processor has AVX2.
+__attribute__((target("avx2"))) void SwapWordsWide(const uint8_t* in, uint32_t* out, size_t count) {
+    const __m256i order = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6,
+                                           5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_shuffle_epi8(v, order));
+    }
+    for (; i < count; ++i) out[i] = Load32<true>(in + 4 * i);
+}
+#define ORVEX_HAVE_WIDE_SWAP 1
+#endif
+
 // Big-endian words to host order, four at a time where SSE2 is there.
 void SwapWords(const uint8_t* in, uint32_t* out, size_t count) {
+#ifdef ORVEX_HAVE_WIDE_SWAP
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        SwapWordsWide(in, out, count);
+        return;
+    }
+#endif
     size_t i = 0;
 #ifdef __SSE2__
     for (; i + 4 <= count; i += 4) {
