@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/Object.h"
 
@@ -20,6 +21,16 @@ inline bool NotNull(const void* pointer) {
     if (pointer) return true;
     PostError(kQ3ErrorNULLParameter);
     return false;
+}
+
+// The stored value of an enumeration field in a caller's record, read as
+// its bits: a garbage value must be refused, not be undefined behaviour.
+template <typename E>
+int32_t RawEnum(const E& field) {
+    static_assert(sizeof(E) == sizeof(int32_t));
+    int32_t value;
+    std::memcpy(&value, &field, sizeof value);
+    return value;
 }
 
 // Creation calls check this before copying a record: false with

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Engine.h"
 #include "core/Object.h"
 #include "math/MathUtil.h"
 
@@ -155,7 +156,8 @@ Q3_EXTERN TQ3BoundingBox* Q3BoundingBox_Union(const TQ3BoundingBox* a, const TQ3
                                               TQ3BoundingBox* result) {
     if (!q3::Present(a, b, result)) return nullptr;
     TQ3BoundingBox r = *a;
-    if (!b->isEmpty) {
+    r.isEmpty = q3::RawEnum(a->isEmpty) ? kQ3True : kQ3False;
+    if (!q3::RawEnum(b->isEmpty)) {
         q3::BoxAddPoint(r, b->min);
         q3::BoxAddPoint(r, b->max);
     }
@@ -167,6 +169,7 @@ Q3_EXTERN TQ3BoundingBox* Q3BoundingBox_UnionPoint3D(const TQ3BoundingBox* box, 
                                                      TQ3BoundingBox* result) {
     if (!q3::Present(box, point, result)) return nullptr;
     TQ3BoundingBox r = *box;
+    r.isEmpty = q3::RawEnum(box->isEmpty) ? kQ3True : kQ3False;
     q3::BoxAddPoint(r, *point);
     *result = r;
     return result;

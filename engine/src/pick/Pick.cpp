@@ -62,7 +62,8 @@ extern "C" {
 
 Q3_EXTERN TQ3PickObject Q3WindowPointPick_New(const TQ3WindowPointPickData* data) {
     if (!NotNull(data)) return 0;
-    if (data->data.sort < kQ3PickSortNone || data->data.sort > kQ3PickSortFarToNear) {
+    const int32_t sort = RawEnum(data->data.sort);
+    if (sort < kQ3PickSortNone || sort > kQ3PickSortFarToNear) {
         PostError(kQ3ErrorInvalidParameter);
         return 0;
     }

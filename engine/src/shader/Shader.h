@@ -40,6 +40,6 @@ public:
 };
 
 // Bytes per pixel of a pixel type; 0 for an unknown type.
-TQ3Uns32 BytesPerPixel(TQ3PixelType type);
+TQ3Uns32 BytesPerPixel(int32_t type);
 
 }  // namespace q3

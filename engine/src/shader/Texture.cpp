@@ -5,7 +5,7 @@
 
 namespace q3 {
 
-TQ3Uns32 BytesPerPixel(TQ3PixelType type) {
+TQ3Uns32 BytesPerPixel(int32_t type) {
     switch (type) {
     case kQ3PixelTypeRGB32:
     case kQ3PixelTypeARGB32: return 4;
@@ -78,7 +78,7 @@ Q3_EXTERN TQ3TextureObject Q3PixmapTexture_New(const TQ3StoragePixmap* pixmap) {
     if (!NotNull(pixmap)) return 0;
     TQ3Uns32 size = 0;
     if (!StorageSize(pixmap->image, &size)) return 0;
-    TQ3Uns32 bpp = BytesPerPixel(pixmap->pixelType);
+    TQ3Uns32 bpp = BytesPerPixel(RawEnum(pixmap->pixelType));
     if (pixmap->pixelSize != bpp * 8 ||
         !ImageFits(pixmap->width, pixmap->height, pixmap->rowBytes, 0, bpp, size)) {
         PostError(kQ3ErrorInvalidParameter);
@@ -98,11 +98,12 @@ Q3_EXTERN TQ3TextureObject Q3MipmapTexture_New(const TQ3Mipmap* mipmap) {
     if (!NotNull(mipmap)) return 0;
     TQ3Uns32 size = 0;
     if (!StorageSize(mipmap->image, &size)) return 0;
-    TQ3Uns32 bpp = BytesPerPixel(mipmap->pixelType);
+    TQ3Uns32 bpp = BytesPerPixel(RawEnum(mipmap->pixelType));
     // Without mipmapping only level 0 is used; with it, levels halve down to 1 x 1.
     bool ok = ImageFits(mipmap->mipmaps[0].width, mipmap->mipmaps[0].height, mipmap->mipmaps[0].rowBytes,
                         mipmap->mipmaps[0].offset, bpp, size);
-    if (ok && mipmap->useMipmapping) {
+    const bool levels = RawEnum(mipmap->useMipmapping) != 0;
+    if (ok && levels) {
         TQ3Uns32 w = mipmap->mipmaps[0].width, h = mipmap->mipmaps[0].height;
         for (int level = 1; level < 32 && (w > 1 || h > 1); ++level) {
             w = w > 1 ? w / 2 : 1;
@@ -122,6 +123,7 @@ Q3_EXTERN TQ3TextureObject Q3MipmapTexture_New(const TQ3Mipmap* mipmap) {
     auto texture = std::make_unique<Texture>(kQ3TextureTypeMipmap);
     texture->mipmap = *mipmap;
     texture->mipmap.image = 0;
+    texture->mipmap.useMipmapping = levels ? kQ3True : kQ3False;
     return RegisterTexture(std::move(texture), mipmap->image);
 }
 

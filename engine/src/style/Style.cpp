@@ -39,7 +39,7 @@ bool InRange(TQ3Int32 value, TQ3Int32 last) {
 
 bool ValidFog(const TQ3FogStyleData* data) {
     if (!NotNull(data)) return false;
-    return InRange(data->state, kQ3On) && InRange(data->mode, kQ3FogModeAlpha);
+    return InRange(RawEnum(data->state), kQ3On) && InRange(RawEnum(data->mode), kQ3FogModeAlpha);
 }
 
 TQ3Status SubmitValue(const StyleValue& value, TQ3ViewObject view) {

@@ -49,7 +49,8 @@ TQ3Matrix4x4 Rotation(const TQ3Quaternion& q) {
 
 bool ValidAxis(const TQ3RotateTransformData* data) {
     if (!NotNull(data)) return false;
-    if (data->axis < kQ3AxisX || data->axis > kQ3AxisZ) {
+    const int32_t axis = RawEnum(data->axis);
+    if (axis < kQ3AxisX || axis > kQ3AxisZ) {
         PostError(kQ3ErrorInvalidParameter);
         return false;
     }

@@ -33,9 +33,9 @@ TEST_F(StyleTest, ObjectsAndImmediateSubmitsSetTheState) {
     // Values outside an enumeration are refused and change nothing.
     EXPECT_EQ(Q3FillStyle_Submit(TQ3FillStyle(3), view), kQ3Failure);
     EXPECT_EQ(LastError(), kQ3ErrorInvalidParameter);
-    EXPECT_EQ(Q3BackfacingStyle_Submit(TQ3BackfacingStyle(-1), view), kQ3Failure);
+    EXPECT_EQ(Q3BackfacingStyle_Submit(TQ3BackfacingStyle(3), view), kQ3Failure);
     EXPECT_EQ(q3::CurrentDrawState(view)->fill, kQ3FillStylePoints);
-    EXPECT_EQ(Q3InterpolationStyle_New(TQ3InterpolationStyle(5)), 0u);
+    EXPECT_EQ(Q3InterpolationStyle_New(TQ3InterpolationStyle(3)), 0u);
     EXPECT_EQ(Q3FogStyle_Submit(nullptr, view), kQ3Failure);
     TQ3BoundingBox box;
     Q3View_EndBoundingBox(view, &box);
