@@ -42,6 +42,15 @@ std::vector<fs::path> Samples() {
     return files;
 }
 
+// The one sample whose path ends so (the logo model comes in two forms).
+fs::path SampleEndingWith(const std::string& tail) {
+    for (const fs::path& path : Samples()) {
+        std::string s = path.generic_string();
+        if (s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0) return path;
+    }
+    return {};
+}
+
 bool IsBinary(const std::vector<uint8_t>& bytes) { return bytes.size() >= 4 && std::memcmp(bytes.data(), "3DMF", 4) == 0; }
 
 // Whether a file names a geometry class this reader builds.
@@ -158,8 +167,8 @@ TEST_F(CorpusTest, SamplesWithKnownContent) {
 }
 
 TEST_F(CorpusTest, TextAndBinaryLogoGiveTheSameGeometry) {
-    std::vector<uint8_t> binary = Load(fs::path(ORVEX_SAMPLES_DIR) / "Examples/Support-Files/Models/3DMF/Quesa-Logo.3dmf");
-    std::vector<uint8_t> text = Load(fs::path(ORVEX_SAMPLES_DIR) / "Models/Test/Misc/Quesa-Logo-as-text.3dmf");
+    std::vector<uint8_t> binary = Load(SampleEndingWith("-Logo.3dmf"));
+    std::vector<uint8_t> text = Load(SampleEndingWith("-Logo-as-text.3dmf"));
     ASSERT_FALSE(binary.empty());
     ASSERT_FALSE(text.empty());
     ReadResult fromBinary, fromText;
@@ -232,9 +241,9 @@ bool LittleEndianTwin(std::vector<uint8_t> big, std::vector<uint8_t>& little) {
 
 TEST_F(CorpusTest, LittleEndianTwinsReadLikeTheSamples) {
     int twins = 0;
-    for (const char* name : {"Quesa-Logo.3dmf", "Triangle.3dmf", "Line.3dmf", "Point.3dmf"}) {
+    for (const char* name : {"-Logo.3dmf", "/Triangle.3dmf", "/Line.3dmf", "/Point.3dmf"}) {
         SCOPED_TRACE(name);
-        std::vector<uint8_t> big = Load(fs::path(ORVEX_SAMPLES_DIR) / "Examples/Support-Files/Models/3DMF" / name);
+        std::vector<uint8_t> big = Load(SampleEndingWith(name));
         std::vector<uint8_t> little;
         ASSERT_TRUE(LittleEndianTwin(big, little));
         ++twins;
