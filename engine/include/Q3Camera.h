@@ -14,7 +14,10 @@
  *     [ cx*kx   cy*ky   Y / (Y - h)   -1 ]
  *     [ 0       0       Y*h / (Y - h)  0 ]
  * Q3Camera_GetWorldToFrustum (world to view x view to frustum) is the one
- * matrix renderers and picking build their projection from.
+ * matrix renderers and picking build their projection from. A yon at or
+ * before hither is kept as given and sees nothing (every point maps to
+ * z = 1); an aspect ratio that is not a positive number is kept and drawn
+ * as 1. Hither must be above 0.
  */
 #ifndef Q3_CAMERA_H
 #define Q3_CAMERA_H

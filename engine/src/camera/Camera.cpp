@@ -25,7 +25,9 @@ TQ3Matrix4x4 Camera::ViewToFrustum() const {
     const TQ3CameraRange& range = data.cameraData.range;
     const TQ3CameraViewPort& port = data.cameraData.viewPort;
     double f = 1.0 / std::tan(double(data.fov) * 0.5);
+    // A control without height gives no sound aspect ratio: draw it square.
     double a = data.aspectRatioXToY;
+    if (!(a > 0.0) || !std::isfinite(a)) a = 1.0;
     double sx = a >= 1.0 ? f / a : f;
     double sy = a >= 1.0 ? f : f * a;
     double kx = 2.0 / port.width, ky = 2.0 / port.height;
@@ -36,9 +38,15 @@ TQ3Matrix4x4 Camera::ViewToFrustum() const {
     m.value[1][1] = float(sy * ky);
     m.value[2][0] = float(cx * kx);
     m.value[2][1] = float(cy * ky);
-    m.value[2][2] = float(y / (y - h));
     m.value[2][3] = -1.0f;
-    m.value[3][2] = float(y * h / (y - h));
+    if (y > h) {
+        m.value[2][2] = float(y / (y - h));
+        m.value[3][2] = float(y * h / (y - h));
+    } else {
+        // Yon at or before hither: an empty volume, every point lands at
+        // z = 1, outside 0..-1.
+        m.value[2][2] = -1.0f;
+    }
     return m;
 }
 
@@ -48,8 +56,8 @@ bool ValidCameraData(const TQ3CameraData& data) {
     const TQ3CameraPlacement& p = data.placement;
     TQ3Vector3D look = Sub(p.cameraLocation, p.pointOfInterest);
     bool ok = Length(look) > 0.0f && Length(Cross(p.upVector, look)) > 0.0f && data.range.hither > 0.0f &&
-              data.range.yon > data.range.hither && data.viewPort.width > 0.0f && data.viewPort.height > 0.0f &&
-              std::isfinite(data.range.yon);
+              std::isfinite(data.range.hither) && std::isfinite(data.range.yon) && data.viewPort.width > 0.0f &&
+              data.viewPort.height > 0.0f;
     if (!ok) PostError(kQ3ErrorInvalidParameter);
     return ok;
 }
@@ -62,8 +70,10 @@ namespace {
 
 Camera* CameraOf(TQ3CameraObject camera) { return Get<Camera>(camera, kQ3ShapeTypeCamera); }
 
-bool ValidAngle(float fov, float aspect) {
-    bool ok = fov > 0.0f && fov < kQ3Pi && aspect > 0.0f && std::isfinite(aspect);
+// Any aspect ratio is kept (the matrices fall back to square for one that
+// is not a positive number); the field of view must open.
+bool ValidAngle(float fov) {
+    bool ok = fov > 0.0f && fov < kQ3Pi;
     if (!ok) PostError(kQ3ErrorInvalidParameter);
     return ok;
 }
@@ -100,7 +110,7 @@ TQ3Status GetMatrix(TQ3CameraObject camera, TQ3Matrix4x4 (Camera::*matrix)() con
 extern "C" {
 
 Q3_EXTERN TQ3CameraObject Q3ViewAngleAspectCamera_New(const TQ3ViewAngleAspectCameraData* data) {
-    if (!NotNull(data) || !ValidCameraData(data->cameraData) || !ValidAngle(data->fov, data->aspectRatioXToY))
+    if (!NotNull(data) || !ValidCameraData(data->cameraData) || !ValidAngle(data->fov))
         return 0;
     return Register(std::make_unique<Camera>(*data));
 }
@@ -171,7 +181,7 @@ Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_SetData(TQ3CameraObject camera,
                                                     const TQ3ViewAngleAspectCameraData* data) {
     Camera* c = CameraOf(camera);
     if (!c || !NotNull(data) || !ValidCameraData(data->cameraData) ||
-        !ValidAngle(data->fov, data->aspectRatioXToY))
+        !ValidAngle(data->fov))
         return kQ3Failure;
     c->data = *data;
     return kQ3Success;
@@ -179,7 +189,7 @@ Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_SetData(TQ3CameraObject camera,
 
 Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_SetFOV(TQ3CameraObject camera, float fov) {
     Camera* c = CameraOf(camera);
-    if (!c || !ValidAngle(fov, c->data.aspectRatioXToY)) return kQ3Failure;
+    if (!c || !ValidAngle(fov)) return kQ3Failure;
     c->data.fov = fov;
     return kQ3Success;
 }
@@ -193,7 +203,7 @@ Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_GetFOV(TQ3CameraObject camera, float
 
 Q3_EXTERN TQ3Status Q3ViewAngleAspectCamera_SetAspectRatio(TQ3CameraObject camera, float aspectRatioXToY) {
     Camera* c = CameraOf(camera);
-    if (!c || !ValidAngle(c->data.fov, aspectRatioXToY)) return kQ3Failure;
+    if (!c) return kQ3Failure;
     c->data.aspectRatioXToY = aspectRatioXToY;
     return kQ3Success;
 }

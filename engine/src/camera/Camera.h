@@ -22,7 +22,10 @@
 //     [ cx*kx     cy*ky    Y / (Y - h)   -1 ]
 //     [ 0         0        Y*h / (Y - h)  0 ]
 // so a view point (x, y, z) maps to x_f = (sx * x / -z - cx) * kx and
-// z_f = (Y z + Y h) / ((Y - h) * -z).
+// z_f = (Y z + Y h) / ((Y - h) * -z). A yon at or before hither is kept as
+// given; its volume is empty (column 2 becomes (0, 0, -1, 0): z_f = 1 for
+// every point), so nothing is drawn and picking through it fails. An aspect
+// ratio that is not a positive number is kept too and drawn as 1.
 //
 // World to frustum = world to view x view to frustum; renderers build their
 // projection from Q3Camera_GetWorldToFrustum alone.
@@ -46,7 +49,9 @@ public:
     TQ3ViewAngleAspectCameraData data;
 };
 
-// Checks what a camera needs to give sound matrices (posts kQ3ErrorInvalidParameter).
+// Checks what a camera needs to give sound matrices: a look direction not
+// along the up vector, a finite range with hither above 0, a view port with
+// area (posts kQ3ErrorInvalidParameter).
 bool ValidCameraData(const TQ3CameraData& data);
 
 }  // namespace q3

@@ -83,11 +83,13 @@ TEST_F(CameraTest, WorldToFrustumIsWorldToViewTimesViewToFrustum) {
 
 TEST_F(CameraTest, BadSettingsAreRefused) {
     TQ3CameraObject camera = scene::NewCamera();
-    TQ3CameraRange inverted{10, 1};
-    EXPECT_EQ(Q3Camera_SetRange(camera, &inverted), kQ3Failure);
+    TQ3CameraRange zeroHither{0, 10};
+    EXPECT_EQ(Q3Camera_SetRange(camera, &zeroHither), kQ3Failure);
     EXPECT_EQ(LastError(), kQ3ErrorInvalidParameter);
     TQ3CameraPlacement degenerate{{0, 0, 0}, {0, 0, 0}, {0, 1, 0}};
     EXPECT_EQ(Q3Camera_SetPlacement(camera, &degenerate), kQ3Failure);
+    TQ3CameraPlacement alongUp{{0, 0, 0}, {0, 5, 0}, {0, 1, 0}};
+    EXPECT_EQ(Q3Camera_SetPlacement(camera, &alongUp), kQ3Failure);
     EXPECT_EQ(Q3ViewAngleAspectCamera_SetFOV(camera, 0.0f), kQ3Failure);
     EXPECT_EQ(Q3Camera_SetRange(camera, nullptr), kQ3Failure);
     EXPECT_EQ(LastError(), kQ3ErrorNULLParameter);
@@ -96,6 +98,26 @@ TEST_F(CameraTest, BadSettingsAreRefused) {
     EXPECT_FLOAT_EQ(range.hither, 1.0f);
     TQ3Matrix4x4 m;
     EXPECT_EQ(Q3Camera_GetWorldToFrustum(0, &m), kQ3Failure);
+    Q3Object_Dispose(camera);
+}
+
+// Settings a control can reach (yon below hither, a zero-height control's
+// aspect ratio) are kept; the camera then sees nothing, or draws square.
+TEST_F(CameraTest, OddSettingsAreKeptAndStaySound) {
+    TQ3CameraObject camera = scene::NewCamera(10.0f, 5.0f, 100.0f);
+    TQ3CameraRange inverted{5, 3};
+    ASSERT_EQ(Q3Camera_SetRange(camera, &inverted), kQ3Success);
+    TQ3CameraRange range;
+    Q3Camera_GetRange(camera, &range);
+    EXPECT_FLOAT_EQ(range.yon, 3.0f);
+    for (float z : {9.0f, 6.0f, 0.0f, -50.0f}) EXPECT_FLOAT_EQ(ToFrustum(camera, {0, 0, z}).z, 1.0f) << z;
+
+    TQ3CameraRange sound{1, 100};
+    ASSERT_EQ(Q3Camera_SetRange(camera, &sound), kQ3Success);
+    ASSERT_EQ(Q3ViewAngleAspectCamera_SetAspectRatio(camera, NAN), kQ3Success);
+    const float edge = 5 * std::tan(kQ3Pi / 6);
+    EXPECT_NEAR(ToFrustum(camera, {edge, edge, 5}).x, 1.0f, 1e-4f);
+    EXPECT_NEAR(ToFrustum(camera, {edge, edge, 5}).y, 1.0f, 1e-4f);
     Q3Object_Dispose(camera);
 }
 

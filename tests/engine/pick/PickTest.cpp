@@ -194,3 +194,25 @@ TEST_F(PickTest, NeedsCameraAndDrawContext) {
 }
 
 }  // namespace
+
+namespace {
+
+using PickEmptyVolumeTest = EngineTest;
+
+TEST_F(PickEmptyVolumeTest, ACameraThatSeesNothingCannotPick) {
+    TQ3ViewObject view = Q3View_New();
+    TQ3CameraObject camera = scene::NewCamera(10.0f, 5.0f, 3.0f);
+    ASSERT_NE(camera, 0u);
+    Q3View_SetCamera(view, camera);
+    scene::Pixmap pixmap(8, 8);
+    Q3View_SetDrawContext(view, pixmap.context);
+    TQ3WindowPointPickData data{};
+    data.data.sort = kQ3PickSortNearToFar;
+    data.point = {4, 4};
+    TQ3PickObject pick = Q3WindowPointPick_New(&data);
+    EXPECT_EQ(Q3View_StartPicking(view, pick), kQ3Failure);
+    EXPECT_EQ(Q3Error_Get(nullptr), kQ3ErrorNonInvertibleMatrix);
+    for (TQ3Object o : {pick, camera, view}) Q3Object_Dispose(o);
+}
+
+}  // namespace
