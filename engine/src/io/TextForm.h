@@ -28,8 +28,8 @@ public:
     TQ3Uns32 Mode() const override { return mode_; }
 
 private:
-    // Labels and tables are only needed once a reference turns up; the scan
-    // covers the whole file once.
+    // Labels and tables matter only to files with a table of contents; for
+    // those one pass over the whole file finds them before anything is read.
     void ScanLabels();
     void LoadTable(const Node& table);
 
