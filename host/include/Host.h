@@ -228,6 +228,15 @@ public:
     // Stores a live host exception instance as pending for the current call.
     void RaiseException(ObjectRef exception);
 
+    // Told of every lock taken or released on an instance, string or folder
+    // item, with the new count, and of its destruction with 0 (after the
+    // destructors, before the block is freed). A script binding uses it to
+    // learn when the host holds an object beyond the binding's own locks.
+    // The observer must not call back into the host. One observer at a time;
+    // an empty function removes it.
+    using LockObserver = std::function<void(ObjectRef object, int locks)>;
+    void SetLockObserver(LockObserver observer);
+
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;

@@ -81,6 +81,7 @@ struct Host::Impl {
     std::vector<ClosureRecord*> retiredClosures;  // freed once no closure runs
     int closureDepth = 0;
     uint64_t nextSerial = 1;
+    Host::LockObserver lockObserver;
 
     // One pending exception per call in progress; [0] collects those raised
     // outside any call.

@@ -78,6 +78,7 @@ void Host::Impl::Destroy(Host& host, ObjectRef object) {
         }
     }
     (void)host;
+    if (lockObserver) lockObserver(object, 0);
     RetireClosuresOf(object);
     objects.erase(object);
     static_cast<ObjectHeader*>(static_cast<void*>(object))->magic = 0;
@@ -126,14 +127,22 @@ ObjectRef Host::New(const ClassInfo* cls) {
 
 void Host::Lock(ObjectRef object) {
     ObjectEntry* entry = impl_->Find(object);
-    if (entry != nullptr && !entry->dying) entry->locks++;
+    if (entry == nullptr || entry->dying) return;
+    entry->locks++;
+    if (impl_->lockObserver) impl_->lockObserver(object, entry->locks);
 }
 
 void Host::Unlock(ObjectRef object) {
     ObjectEntry* entry = impl_->Find(object);
     if (entry == nullptr || entry->dying || entry->locks <= 0) return;
-    if (--entry->locks == 0 && !entry->constructing) impl_->Destroy(*this, object);
+    if (--entry->locks == 0 && !entry->constructing) {
+        impl_->Destroy(*this, object);
+        return;
+    }
+    if (impl_->lockObserver && entry->locks > 0) impl_->lockObserver(object, entry->locks);
 }
+
+void Host::SetLockObserver(LockObserver observer) { impl_->lockObserver = std::move(observer); }
 
 int Host::LockCount(ObjectRef object) const {
     const ObjectEntry* entry = impl_->Find(object);

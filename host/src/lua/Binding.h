@@ -56,8 +56,13 @@ ObjectRef ToObject(lua_State* L, int idx);
 bool PushFields(lua_State* L, ObjectRef object, bool create);
 // obj[key] = value with the rules of assignment (fails on bad members).
 void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx);
-// Called when the runtime shuts down: values left are not unlocked twice.
+// Brings the anchors of objects with fields up to date with what the host
+// told about locks; run whenever control comes back to the binding.
+void SyncObjects(lua_State* L);
+// Called before the state closes (finalizers then only release their locks)
+// and after it closed.
 void ShutdownObjects(lua_State* L);
+void FinishObjects();
 
 // Classes: global tables for every registered class; script subclasses.
 void InstallClasses(lua_State* L);

@@ -56,6 +56,7 @@ bool RunProtected(lua_State* L, lua_CFunction fn, int* results) {
     StateScope scope(L);
     try {
         *results = fn(L);
+        SyncObjects(L);
         return true;
     } catch (const BindingError& e) {
         if (e.pending) {
@@ -77,6 +78,7 @@ bool RunProtected(lua_State* L, lua_CFunction fn, int* results) {
     } catch (const std::bad_alloc&) {
         lua_pushstring(L, "out of memory");
     }
+    SyncObjects(L);
     return false;
 }
 

@@ -45,6 +45,7 @@ EventHandler MakeEventHandler(const std::string& event) {
         Value result = ZeroResult(info);
         // After an error nothing more runs until the script sees it.
         if (!L || HasPendingError(L) || !lua_checkstack(L, int(args.size()) + 8)) return result;
+        SyncObjects(L);  // locks the host took during this call
         int top = lua_gettop(L);
         if (!PushHandler(L, self, event)) return result;
         PushObject(L, self, false);

@@ -119,9 +119,10 @@ LuaRuntime::~LuaRuntime() {
     {
         // Finalizers release the locks; event handlers no longer run.
         lua::StateScope none(nullptr);
+        lua::ShutdownObjects(L_);
         lua_close(L_);
     }
-    lua::ShutdownObjects(nullptr);
+    lua::FinishObjects();
     OsSetDebugSink(nullptr, nullptr);
 }
 

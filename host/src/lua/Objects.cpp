@@ -1,9 +1,14 @@
 // Host objects as Lua userdata. One userdata per live object (a weak cache
 // keeps identity), each holding one lock released when it is collected.
-// Lua fields of an object (script-class data, instance handlers) live in a
-// table keyed by the object, so they survive while the host keeps the object
-// even when no Lua value refers to it.
-#include <memory>
+//
+// Lua fields of an object (script-class data, instance handlers) hang off its
+// userdata in a table with weak keys, so objects that refer to each other only
+// through fields are collected together. While the host holds an object
+// beyond the binding's own locks (a group's member, a window's control), a
+// userdata with fields is anchored in the registry, so its fields outlive
+// every Lua variable that referred to it.
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "lua/Binding.h"
@@ -12,28 +17,46 @@ namespace orvex::host::lua {
 
 namespace {
 
-char kCacheKey, kFieldsKey, kMethodsKey, kAssignsKey;
+char kCacheKey, kFieldsKey, kAnchorsKey, kMethodsKey, kAssignsKey;
 
 struct ObjectBox {
     ObjectRef ref;
 };
 
-// Objects whose fields must go: the host destroyed them (noticed through the
-// handler token below) while no Lua value referred to them. The list is never
-// destroyed, since the host may still destroy objects while the process exits.
-std::vector<ObjectRef>& DeadObjects() {
-    static auto* dead = new std::vector<ObjectRef>;
-    return *dead;
-}
-bool gShutdown = false;
+// What the host told the binding about locks, kept until the binding next
+// runs (the host calls the observer from inside its own calls). Never
+// destroyed: the host may still destroy objects while the process exits.
+struct Tracker {
+    std::unordered_multimap<ObjectRef, ObjectBox*> boxes;  // the userdata of each object
+    std::unordered_set<ObjectRef> changed;                 // locks changed since the last sync
+    bool closing = false;                                  // the state is being closed
 
-// Held by a host instance handler under a name no event has: the host drops
-// an instance's handlers when it destroys the instance.
-struct FieldsToken {
-    ObjectRef object;
-    ~FieldsToken() { DeadObjects().push_back(object); }
+    size_t LuaLocks(ObjectRef ref) const { return boxes.count(ref); }
+    void Forget(ObjectBox* box) {
+        auto [first, last] = boxes.equal_range(box->ref);
+        for (auto it = first; it != last; ++it)
+            if (it->second == box) {
+                boxes.erase(it);
+                return;
+            }
+    }
+    void Observe(ObjectRef ref, int locks) {
+        auto [first, last] = boxes.equal_range(ref);
+        if (first == last) return;
+        // A destroyed object's userdata must never reach whatever is made
+        // later at the same address.
+        if (locks == 0) {
+            for (auto it = first; it != last; ++it) it->second->ref = nullptr;
+            boxes.erase(first, last);
+        }
+        changed.insert(ref);
+    }
 };
-constexpr const char* kTokenEvent = " lua fields";
+
+Tracker& Objects() {
+    static auto* tracker = new Tracker;
+    return *tracker;
+}
 
 void PushRegistryTable(lua_State* L, const void* key, const char* weakMode) {
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) != LUA_TTABLE) {
@@ -50,18 +73,62 @@ void PushRegistryTable(lua_State* L, const void* key, const char* weakMode) {
     }
 }
 
-void PurgeDeadFields(lua_State* L) {
-    auto& dead = DeadObjects();
-    if (dead.empty()) return;
-    PushRegistryTable(L, &kFieldsKey, nullptr);
-    // A new object at one of these addresses has no userdata yet (this runs
-    // before any is made), so whatever is stored there is the old object's.
-    for (ObjectRef o : dead) {
-        lua_pushnil(L);
-        lua_rawsetp(L, -2, o);
+// Pushes the live userdata of an object and answers true, or pushes nothing.
+bool PushCached(lua_State* L, ObjectRef object) {
+    PushRegistryTable(L, &kCacheKey, "v");
+    if (lua_rawgetp(L, -1, object) == LUA_TUSERDATA &&
+        static_cast<ObjectBox*>(lua_touserdata(L, -1))->ref == object) {
+        lua_remove(L, -2);
+        return true;
     }
-    dead.clear();
+    lua_pop(L, 2);
+    return false;
+}
+
+bool HasFields(lua_State* L, int udIdx) {
+    udIdx = lua_absindex(L, udIdx);
+    PushRegistryTable(L, &kFieldsKey, "k");
+    lua_pushvalue(L, udIdx);
+    bool has = lua_rawget(L, -2) == LUA_TTABLE;
+    lua_pop(L, 2);
+    return has;
+}
+
+void SetAnchor(lua_State* L, int udIdx, bool anchored) {
+    udIdx = lua_absindex(L, udIdx);
+    PushRegistryTable(L, &kAnchorsKey, nullptr);
+    lua_pushvalue(L, udIdx);
+    if (anchored)
+        lua_pushboolean(L, 1);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, -3);
     lua_pop(L, 1);
+}
+
+// Anchors exactly the userdata with fields whose objects the host holds
+// beyond the binding's locks; forgets destroyed objects.
+void SyncAnchors(lua_State* L) {
+    Tracker& t = Objects();
+    if (t.changed.empty() || t.closing || !lua_checkstack(L, 6)) return;
+    std::unordered_set<ObjectRef> changed;
+    changed.swap(t.changed);
+    Host& host = Host::Get();
+    for (ObjectRef ref : changed) {
+        PushRegistryTable(L, &kCacheKey, "v");
+        if (lua_rawgetp(L, -1, ref) == LUA_TUSERDATA) {
+            auto* box = static_cast<ObjectBox*>(lua_touserdata(L, -1));
+            if (box->ref != ref) {
+                SetAnchor(L, -1, false);
+                lua_pushnil(L);
+                lua_rawsetp(L, -3, ref);
+            } else {
+                bool held = host.LockCount(ref) > int(t.LuaLocks(ref));
+                SetAnchor(L, -1, held && HasFields(L, -1));
+            }
+        }
+        lua_pop(L, 2);
+    }
 }
 
 ObjectRef SelfOf(lua_State* L) {
@@ -150,21 +217,61 @@ int NewIndex(lua_State* L) {
     return 0;
 }
 
+// Copies the fields of the userdata at idx into those of the object's
+// current userdata where it has none of its own.
+void MergeFields(lua_State* L, int udIdx, ObjectRef object) {
+    udIdx = lua_absindex(L, udIdx);
+    PushRegistryTable(L, &kFieldsKey, "k");
+    lua_pushvalue(L, udIdx);
+    lua_rawget(L, -2);
+    int from = lua_gettop(L);
+    PushFields(L, object, true);
+    int to = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, from)) {
+        lua_pushvalue(L, -2);
+        if (lua_rawget(L, to) == LUA_TNIL) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, to);
+        } else {
+            lua_pop(L, 2);
+        }
+    }
+    lua_settop(L, udIdx);
+}
+
 int Gc(lua_State* L) {
     auto* box = static_cast<ObjectBox*>(lua_touserdata(L, 1));
     ObjectRef ref = box->ref;
+    Tracker& t = Objects();
+    if (ref) t.Forget(box);
     box->ref = nullptr;
-    if (!ref || gShutdown) return 0;
     Host& host = Host::Get();
-    if (!host.IsLive(ref)) return 0;
-    host.Unlock(ref);
-    if (!host.IsLive(ref)) {
-        // Gone with our lock: its fields go too (a later object may reuse the address).
-        PushRegistryTable(L, &kFieldsKey, nullptr);
-        lua_pushnil(L);
-        lua_rawsetp(L, -2, ref);
-        lua_pop(L, 1);
+    if (!ref || !host.IsLive(ref)) return 0;
+    if (!t.closing && lua_checkstack(L, 8) && HasFields(L, 1) && host.LockCount(ref) > int(t.LuaLocks(ref)) + 1) {
+        // The host still holds the object, so its fields must stay: a newer
+        // userdata of it takes them over, or this one lives on, anchored.
+        if (PushCached(L, ref)) {
+            lua_pop(L, 1);
+            MergeFields(L, 1, ref);
+            t.changed.insert(ref);
+        } else {
+            box->ref = ref;
+            t.boxes.emplace(ref, box);
+            PushRegistryTable(L, &kCacheKey, "v");
+            lua_pushvalue(L, 1);
+            lua_rawsetp(L, -2, ref);
+            lua_pop(L, 1);
+            SetAnchor(L, 1, true);
+            lua_settop(L, 1);
+            luaL_setmetatable(L, kObjectMeta);  // to be finalized again once released
+            return 0;
+        }
     }
+    host.Unlock(ref);
+    SyncAnchors(L);
     return 0;
 }
 
@@ -187,16 +294,23 @@ int ToString(lua_State* L) {
 }  // namespace
 
 void InstallObjects(lua_State* L) {
-    gShutdown = false;
+    Tracker& t = Objects();
+    t.boxes.clear();
+    t.changed.clear();
+    t.closing = false;
+    Host::Get().SetLockObserver([](ObjectRef ref, int locks) { Objects().Observe(ref, locks); });
     luaL_newmetatable(L, kObjectMeta);
     const luaL_Reg methods[] = {{"__index", &Entry<Index>}, {"__newindex", &Entry<NewIndex>}, {"__gc", &Gc},
                                 {"__tostring", &ToString}, {nullptr, nullptr}};
     luaL_setfuncs(L, methods, 0);
     lua_pop(L, 1);
     PushRegistryTable(L, &kCacheKey, "v");
-    PushRegistryTable(L, &kFieldsKey, nullptr);
-    lua_pop(L, 2);
+    PushRegistryTable(L, &kFieldsKey, "k");
+    PushRegistryTable(L, &kAnchorsKey, nullptr);
+    lua_pop(L, 3);
 }
+
+void SyncObjects(lua_State* L) { SyncAnchors(L); }
 
 void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx) {
     Host& host = Host::Get();
@@ -236,7 +350,16 @@ void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx) {
     lua_pop(L, 1);
 }
 
-void ShutdownObjects(lua_State*) { gShutdown = true; }
+void ShutdownObjects(lua_State*) { Objects().closing = true; }
+
+void FinishObjects() {
+    Tracker& t = Objects();
+    // Userdata left over (none after lua_close) must not be unlocked later.
+    for (auto& [ref, box] : t.boxes) box->ref = nullptr;
+    t.boxes.clear();
+    t.changed.clear();
+    Host::Get().SetLockObserver({});
+}
 
 void PushObject(lua_State* L, ObjectRef object, bool ownsLock) {
     Host& host = Host::Get();
@@ -250,21 +373,22 @@ void PushObject(lua_State* L, ObjectRef object, bool ownsLock) {
         if (ownsLock) host.Unlock(object);
         return;
     }
-    PurgeDeadFields(L);
-    PushRegistryTable(L, &kCacheKey, "v");
-    if (lua_rawgetp(L, -1, object) == LUA_TUSERDATA) {
-        lua_remove(L, -2);
+    if (PushCached(L, object)) {
         if (ownsLock) host.Unlock(object);
         return;
     }
-    lua_pop(L, 1);
     auto* box = static_cast<ObjectBox*>(lua_newuserdatauv(L, sizeof(ObjectBox), 0));
     box->ref = object;
-    if (!ownsLock) host.Lock(object);
     luaL_setmetatable(L, kObjectMeta);
-    lua_pushvalue(L, -1);
-    lua_rawsetp(L, -3, object);
-    lua_remove(L, -2);
+    Objects().boxes.emplace(object, box);
+    if (!ownsLock) host.Lock(object);
+    PushRegistryTable(L, &kCacheKey, "v");
+    lua_pushvalue(L, -2);
+    lua_rawsetp(L, -2, object);
+    lua_pop(L, 1);
+    // The host may hold this object already: a userdata with fields merged
+    // into it must be anchored at once.
+    Objects().changed.insert(object);
 }
 
 ObjectRef ToObject(lua_State* L, int idx) {
@@ -274,23 +398,33 @@ ObjectRef ToObject(lua_State* L, int idx) {
 }
 
 bool PushFields(lua_State* L, ObjectRef object, bool create) {
-    PushRegistryTable(L, &kFieldsKey, nullptr);
-    if (lua_rawgetp(L, -1, object) == LUA_TTABLE) {
-        lua_remove(L, -2);
-        return true;
+    if (!PushCached(L, object)) {
+        if (!create || !Host::Get().IsLive(object)) return false;
+        PushObject(L, object, false);
+    }
+    int ud = lua_gettop(L);
+    PushRegistryTable(L, &kFieldsKey, "k");
+    lua_pushvalue(L, ud);
+    if (lua_rawget(L, -2) == LUA_TTABLE || !create) {
+        bool found = lua_istable(L, -1);
+        if (found) {
+            lua_replace(L, ud);
+            lua_settop(L, ud);
+        } else {
+            lua_settop(L, ud - 1);
+        }
+        return found;
     }
     lua_pop(L, 1);
-    if (!create) {
-        lua_pop(L, 1);
-        return false;
-    }
     lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_rawsetp(L, -3, object);
-    lua_remove(L, -2);
-    std::shared_ptr<FieldsToken> token(new FieldsToken{object});
-    Host::Get().SetInstanceHandler(object, kTokenEvent,
-                                   [token](ObjectRef, const std::vector<Value>&) { return Value(); });
+    lua_pushvalue(L, ud);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    lua_replace(L, ud);
+    lua_settop(L, ud);
+    // The host may already hold the object: anchor it before Lua lets go.
+    Objects().changed.insert(object);
+    SyncAnchors(L);
     return true;
 }
 

@@ -1,0 +1,115 @@
+// How long host objects live under Lua: objects that refer to each other
+// only through Lua fields are collected together, while fields of objects
+// the host still holds stay; a module that gives up a lock it never took
+// leaves a dead Lua value, never a value for another object.
+#include "LuaFixture.h"
+
+namespace orvex::host::testing {
+namespace {
+
+struct Cycle {
+    const char* name;
+    const char* make;  // Lua statements making objects that refer to each other
+};
+
+class FieldCycles : public LuaTest, public ::testing::WithParamInterface<Cycle> {};
+
+TEST_P(FieldCycles, AreCollectedWhileTheScriptRuns) {
+    std::string code = std::string(R"lua(
+        local Node = Thing:subclass("Node")
+        collectgarbage()
+        local base = Host.LiveInstances()
+        for i = 1, 200 do
+            )lua") + GetParam().make + R"lua(
+        end
+        for i = 1, 4 do collectgarbage() end
+        assert(Host.LiveInstances() == base, Host.LiveInstances() - base .. " objects left")
+    )lua";
+    EXPECT_EQ(Run(code), "") << GetParam().make;
+}
+
+const Cycle kCycles[] = {
+    {"Self", "local a = Node.new(); a.me = a"},
+    {"Pair", "local a, b = Node.new(), Node.new(); a.peer = b; b.peer = a"},
+    {"ThroughATable", "local a, b = Node.new(), Node.new(); a.all = {a, b}; b.all = a.all"},
+    {"HandlerCapturingItsObject", "local t = Thing.new(); t.Ping = function(self, x) return t.Count + x end"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lua, FieldCycles, ::testing::ValuesIn(kCycles),
+                         [](const ::testing::TestParamInfo<Cycle>& info) { return std::string(info.param.name); });
+
+TEST_F(LuaTest, FieldsStayWhileTheHostHoldsTheObject) {
+    EXPECT_EQ(Run(R"lua(
+        local Node = Thing:subclass("Node")
+        local holder = Thing.new()
+        collectgarbage()
+        local base = Host.LiveInstances()
+        do
+            local a, b = Node.new(), Node.new()
+            a.peer, b.peer = b, a
+            a.tag, b.tag = "a", "b"
+            a.Ping = function(self, x) return x * 3 + #b.tag end
+            holder.Other = a
+        end
+        for i = 1, 4 do collectgarbage() end
+        local a = holder.Other
+        assert(a.tag == "a" and a.peer.tag == "b" and a.peer.peer == a)
+        assert(a:Fire(2) == 7)
+        assert(Host.LiveInstances() == base + 2)
+        a = nil
+        holder.Other = nil  -- the host lets go: the cycle is garbage now
+        for i = 1, 4 do collectgarbage() end
+        assert(Host.LiveInstances() == base, Host.LiveInstances() - base .. " objects left")
+    )lua"), "");
+}
+
+TEST_F(LuaTest, ObjectsWithFieldsBalanceLocksByTheThousand) {
+    Host& host = Host::Get();
+    size_t before = host.LiveInstanceCount();
+    ASSERT_EQ(Run(R"lua(
+        local Node = Thing:subclass("Node")
+        local holder = Thing.new()
+        local prev
+        for i = 1, 3000 do
+            local n = Node.new()
+            n.prev = prev
+            if prev then prev.next = n end
+            if i % 7 == 0 then holder.Other = n end
+            if i % 5 == 0 then n.Ping = function(self, x) return n.index end end
+            n.index = i
+            prev = n
+        end
+        prev = nil
+        holder = nil
+    )lua"), "");
+    for (int i = 0; i < 4; ++i) runtime_->Collect();
+    EXPECT_EQ(host.LiveInstanceCount(), before);
+    runtime_.reset();
+    EXPECT_EQ(host.LiveInstanceCount(), before);
+}
+
+TEST_F(LuaTest, ALockTheModuleGaveUpLeavesADeadValue) {
+    Host& host = Host::Get();
+    size_t before = host.LiveInstanceCount();
+    EXPECT_EQ(Run(R"lua(
+        local holder = Thing.new()
+        local t = Thing.new()
+        t.Count = 5
+        holder:Release(t)  -- the script's lock was the only one: t is gone
+        assert(tostring(t) == "dead object")
+        local ok, e = pcall(function() return t.Count end)
+        assert(not ok and e:find("no longer alive"), e)
+        ok, e = pcall(holder.Release, holder, t)
+        assert(not ok and e:find("bad argument #1 to 'Release' %(Thing expected%)"), e)
+        for i = 1, 100 do
+            local n = Thing.new()
+            assert(n ~= t and n.Count == 0)
+        end
+    )lua"), "");
+    runtime_->Collect();
+    runtime_.reset();
+    EXPECT_EQ(host.LiveInstanceCount(), before);
+}
+
+}  // namespace
+}  // namespace orvex::host::testing
