@@ -158,6 +158,17 @@ const Chunk kChunks[] = {
         assert(t:Snapshot(0, 1) == nil)
         assert(not pcall(t.Area, t, Thing.new()))
     )lua"},
+    {"MetatablesAreOutOfReach", R"lua(
+        local t, w = Thing.new(), Window.new(4, 4)
+        local _, e = pcall(t.Raises, t)
+        for _, v in ipairs({t, w, e, Thing}) do
+            assert(getmetatable(v) == "locked")
+            assert(not pcall(setmetatable, v, nil))
+        end
+        Thing.__class = nil  -- a script spoiling its class table breaks no more than it
+        assert(Thing.nothing == nil and not pcall(Thing.subclass, Thing, "Q"))
+        assert(Thing.new(3).Count == 3 and t.Count == 0)
+    )lua"},
     {"HostTable", R"lua(
         assert(Host.Runtime == true)
         assert(type(Host.DebugLines()) == "table")

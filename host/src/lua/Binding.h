@@ -44,6 +44,11 @@ private:
     lua_State* previous_;
 };
 
+// Hides the metatable at the top of the stack from getmetatable and
+// setmetatable, so scripts cannot call its metamethods on other values or
+// take it away.
+void ProtectMetatable(lua_State* L);
+
 // Objects: one userdata per live host object (identity kept), one lock each.
 void InstallObjects(lua_State* L);
 // Pushes the object (nil for nullptr). ownsLock: the caller's lock passes to

@@ -13,7 +13,8 @@ char kClassesKey;
 
 const ClassInfo* ClassOfTable(lua_State* L, int idx) {
     if (!lua_istable(L, idx)) return nullptr;
-    lua_getfield(L, idx, "__class");
+    lua_pushstring(L, "__class");
+    lua_rawget(L, idx < 0 ? idx - 1 : idx);
     auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     return cls;
@@ -51,6 +52,7 @@ int Subclass(lua_State* L) {
 // the host learns whether the class handles the event.
 int ClassNewIndex(lua_State* L) {
     const ClassInfo* cls = ClassOfTable(L, 1);
+    if (!cls) Fail("not a class table");
     lua_settop(L, 3);
     const EventInfo* e = cls && lua_type(L, 2) == LUA_TSTRING ? FindEvent(cls, lua_tostring(L, 2)) : nullptr;
     if (!e) {
@@ -71,7 +73,7 @@ int ClassNewIndex(lua_State* L) {
 
 // Event functions first, then what the parent class offers.
 int ClassIndex(lua_State* L) {
-    lua_getmetatable(L, 1);
+    if (!ClassOfTable(L, 1) || !lua_getmetatable(L, 1)) return 0;
     lua_getfield(L, -1, "events");
     lua_pushvalue(L, 2);
     if (lua_rawget(L, -2) != LUA_TNIL) return 1;
@@ -113,6 +115,7 @@ void MakeClassTable(lua_State* L, const ClassInfo* cls) {
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, &ClassToString);
     lua_setfield(L, -2, "__tostring");
+    ProtectMetatable(L);
     lua_setmetatable(L, -2);
 }
 

@@ -84,6 +84,11 @@ bool RunProtected(lua_State* L, lua_CFunction fn, int* results) {
 
 }  // namespace
 
+void ProtectMetatable(lua_State* L) {
+    lua_pushstring(L, "locked");
+    lua_setfield(L, -2, "__metatable");
+}
+
 int Protected(lua_State* L, lua_CFunction fn) {
     int results = 0;
     if (RunProtected(L, fn, &results)) return results;

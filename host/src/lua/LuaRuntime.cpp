@@ -104,6 +104,7 @@ LuaRuntime::LuaRuntime(const LuaOptions& options) : options_(options), debugLine
     luaL_newmetatable(L_, lua::kExceptionMeta);
     lua_pushcfunction(L_, &ExceptionToString);
     lua_setfield(L_, -2, "__tostring");
+    lua::ProtectMetatable(L_);
     lua_pop(L_, 1);
     lua::InstallObjects(L_);
     lua::InstallClasses(L_);

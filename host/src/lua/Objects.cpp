@@ -132,7 +132,8 @@ void SyncAnchors(lua_State* L) {
 }
 
 ObjectRef SelfOf(lua_State* L) {
-    auto* box = static_cast<ObjectBox*>(lua_touserdata(L, 1));
+    auto* box = static_cast<ObjectBox*>(luaL_testudata(L, 1, kObjectMeta));
+    if (!box) Fail("not a host object");
     if (!box->ref || !Host::Get().IsLive(box->ref)) Fail("the object is no longer alive");
     return box->ref;
 }
@@ -243,7 +244,8 @@ void MergeFields(lua_State* L, int udIdx, ObjectRef object) {
 }
 
 int Gc(lua_State* L) {
-    auto* box = static_cast<ObjectBox*>(lua_touserdata(L, 1));
+    auto* box = static_cast<ObjectBox*>(luaL_testudata(L, 1, kObjectMeta));
+    if (!box) return 0;
     ObjectRef ref = box->ref;
     Tracker& t = Objects();
     if (ref) t.Forget(box);
@@ -303,6 +305,7 @@ void InstallObjects(lua_State* L) {
     const luaL_Reg methods[] = {{"__index", &Entry<Index>}, {"__newindex", &Entry<NewIndex>}, {"__gc", &Gc},
                                 {"__tostring", &ToString}, {nullptr, nullptr}};
     luaL_setfuncs(L, methods, 0);
+    ProtectMetatable(L);
     lua_pop(L, 1);
     PushRegistryTable(L, &kCacheKey, "v");
     PushRegistryTable(L, &kFieldsKey, "k");

@@ -53,8 +53,11 @@ int NewWindow(lua_State* L) {
     return 1;
 }
 
+// Read raw: a metamethod of the script's table must not run (and raise)
+// in the middle of setting up a control.
 int GetIntField(lua_State* L, int table, const char* key, int32_t fallback) {
-    lua_getfield(L, table, key);
+    lua_pushstring(L, key);
+    lua_rawget(L, table);
     Value v;
     bool isNil = lua_isnil(L, -1);
     bool ok = isNil || ToValue(L, -1, "Integer", &v);
@@ -203,14 +206,15 @@ int Index(lua_State* L) {
 }
 
 int Gc(lua_State* L) {
-    auto* box = static_cast<WindowBox*>(lua_touserdata(L, 1));
+    auto* box = static_cast<WindowBox*>(luaL_testudata(L, 1, kWindowMeta));
+    if (!box) return 0;
     delete box->window;  // closes it if the end of the script did not
     box->window = nullptr;
     return 0;
 }
 
 int ToString(lua_State* L) {
-    auto* box = static_cast<WindowBox*>(lua_touserdata(L, 1));
+    auto* box = static_cast<WindowBox*>(luaL_checkudata(L, 1, kWindowMeta));
     if (box->window)
         lua_pushfstring(L, "Window %d x %d", int(box->window->Width()), int(box->window->Height()));
     else
@@ -234,6 +238,7 @@ void InstallWindows(lua_State* L) {
     lua_setfield(L, -2, "methods");
     const luaL_Reg meta[] = {{"__index", &Entry<Index>}, {"__gc", &Gc}, {"__tostring", &ToString}, {nullptr, nullptr}};
     luaL_setfuncs(L, meta, 0);
+    ProtectMetatable(L);
     lua_pop(L, 1);
     lua_newtable(L);
     lua_pushcfunction(L, &Entry<NewWindow>);
