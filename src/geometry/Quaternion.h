@@ -2,6 +2,7 @@
 // record itself, so it goes to the engine's quaternion calls in place.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 #include "Q3Engine.h"
@@ -19,6 +20,14 @@ extern NIMBClassDefinition gQuaternionDefinition;
 
 // The record of a Quaternion instance; nullptr for nil.
 QuaternionData* QuaternionRecord(NIMBObject quaternion);
+
+// Whether the value can stand for a rotation: a finite length above zero.
+// The engine turns by the unit quaternion of any such value; a zero (or
+// not-a-number) value turns nothing and would wipe out what it multiplies.
+inline bool IsRotation(const TQ3Quaternion& q) {
+    const double squared = double{q.w} * q.w + double{q.x} * q.x + double{q.y} * q.y + double{q.z} * q.z;
+    return squared > 0 && std::isfinite(squared);
+}
 
 // A fresh Quaternion carrying one lock for the caller; it has passed the
 // class constructor, so it is the identity. Nil when the host makes none.

@@ -83,6 +83,10 @@ void MoveForward(NIMBObject self, double distance) {
 void TurnAboutLocalAxis(NIMBObject self, TQ3Vector3D axis, double radians) {
     Element3DData* element = ElementRecord(self);
     if (element == nullptr) return;
+    // A stored value that is no rotation (all zero, not a number) is drawn as
+    // no turn; the turn starts from there instead of being swallowed by it.
+    QuaternionData& orientation = ElementOrientation(*element);
+    if (!IsRotation(orientation)) Q3Quaternion_SetIdentity(&orientation);
     RotateVector(*element, axis);
     RotateAboutAxis(*element, axis, radians);
 }
@@ -182,6 +186,7 @@ void RotateAboutAxis(Element3DData& element, const TQ3Vector3D& axis, double rad
     TQ3Quaternion turn;
     Q3Quaternion_SetRotateAboutAxis(&turn, &unit, static_cast<float>(radians));
     QuaternionData& orientation = ElementOrientation(element);
+    if (!IsRotation(orientation)) Q3Quaternion_SetIdentity(&orientation);
     Q3Quaternion_Multiply(&orientation, &turn, &orientation);
     Q3Quaternion_Normalize(&orientation, &orientation);
 }

@@ -5,6 +5,7 @@
 // update, submission and bounds walks can read every member and always end.
 #include "scene/Group3D.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <unordered_set>
 #include <vector>
@@ -152,16 +153,23 @@ void UpdateGroup(NIMBObject self) {
     Element3DData* element = ElementRecord(self);
     if (group == nullptr || element == nullptr) return;
 
+    // A position that is not finite is not carried over: the members keep
+    // theirs, and the next finite position moves them from the last one.
     const TQ3Point3D position = ToPoint3D(ElementPosition(*element));
-    if (position != group->LastPosition) {
+    const bool finite = std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z);
+    if (finite && position != group->LastPosition) {
         TQ3Vector3D delta;
         Q3Point3D_Subtract(&position, &group->LastPosition, &delta);
         for (NIMBObject member : group->Members)
             if (Element3DData* m = ElementRecord(member)) TranslateBy(*m, delta);
         group->LastPosition = position;
     }
+    const TQ3Point3D pivot = group->LastPosition;
 
-    const TQ3Quaternion orientation = ElementOrientation(*element);
+    // A value that is no rotation turns the group as the identity does, and
+    // never reaches the members' orientations, which it would wipe out.
+    TQ3Quaternion orientation = ElementOrientation(*element);
+    if (!IsRotation(orientation)) Q3Quaternion_SetIdentity(&orientation);
     if (orientation == group->LastOrientation) return;
     // Undo the last orientation, then apply the current one.
     TQ3Quaternion change;
@@ -172,17 +180,18 @@ void UpdateGroup(NIMBObject self) {
         Element3DData* m = ElementRecord(member);
         if (m == nullptr) continue;
         QuaternionData& own = ElementOrientation(*m);
+        if (!IsRotation(own)) Q3Quaternion_SetIdentity(&own);
         Q3Quaternion_Multiply(&own, &change, &own);
         // The member swings about the group's (new) position.
         Vector3DData& memberPosition = ElementPosition(*m);
         const TQ3Point3D p = ToPoint3D(memberPosition);
         TQ3Vector3D offset;
-        Q3Point3D_Subtract(&p, &position, &offset);
+        Q3Point3D_Subtract(&p, &pivot, &offset);
         TQ3Point3D swung{offset.x, offset.y, offset.z};
         Q3Point3D_TransformQuaternion(&swung, &change, &swung);
         const TQ3Vector3D swungOffset{swung.x, swung.y, swung.z};
         TQ3Point3D placed;
-        Q3Point3D_Vector3D_Add(&position, &swungOffset, &placed);
+        Q3Point3D_Vector3D_Add(&pivot, &swungOffset, &placed);
         memberPosition = FromPoint3D(placed);
     }
     group->LastOrientation = orientation;

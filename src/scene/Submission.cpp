@@ -117,6 +117,8 @@ void ComputeBoundsInto(NIMBObject element, NIMBObject bounds) {
     if (nested) {
         view = NewBoundsView();
     } else {
+        // The view's handle reaches scripts in Render; one that disposed it gets a new view next time.
+        if (BoundsView != 0 && Q3Object_IsValid(BoundsView) != kQ3True) BoundsView = 0;
         if (BoundsView == 0) BoundsView = NewBoundsView();
         view = BoundsView;
     }
