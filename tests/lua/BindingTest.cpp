@@ -44,6 +44,11 @@ const Chunk kChunks[] = {
         lines = Host.DebugLines()
         assert(lines[#lines] == "Thing(6, six)")
     )lua"},
+    {"BareNewRunsTheConstructorWithoutParameters", R"lua(
+        assert(Tally.new().Made == 1 and Tally.new(7).Made == 7)
+        local Sub = Tally:subclass("SubTally")
+        assert(Sub.new().Made == 1 and Sub.new(3).Made == 3)
+    )lua"},
     {"OverloadsByArgumentType", R"lua(
         local t = Thing.new()
         assert(t:Remove(3) == 1003)
@@ -211,6 +216,11 @@ const ErrorCase kErrors[] = {
     {"Thing.new().Add = 1", "method 'Add' of Thing cannot be assigned to"},
     {"Thing.new().Ping = 1", "the handler of event 'Ping' of Thing must be a function"},
     {"Thing:subclass('Pair')", "a class named 'Pair' already exists"},
+    {"Thing.new():SetItem(1)", "wrong number of arguments to 'SetItem' (1 given)"},
+    {"local t = Thing.new(); t.Ping = function() return 2.5 end; t:Fire(1)",
+     "bad result from the 'Ping' handler (Integer expected)"},
+    {"local t = Thing.new(); t.Choose = function() return Pair.new() end; t:Chosen(1)",
+     "bad result from the 'Choose' handler (Thing expected)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lua, BindingErrors, ::testing::ValuesIn(kErrors));

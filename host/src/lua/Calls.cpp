@@ -46,8 +46,9 @@ int Score(lua_State* L, const MethodInfo& m, int firstArg, int nargs, int* badAr
     return score;
 }
 
+// shown: the argument count the script wrote (an assignment's value included).
 const MethodInfo* Choose(lua_State* L, const std::vector<const MethodInfo*>& candidates, const std::string& name,
-                         int firstArg, int nargs) {
+                         int firstArg, int nargs, int shown = -1) {
     const MethodInfo* best = nullptr;
     int bestScore = -1;
     Fit nearest;
@@ -73,7 +74,7 @@ const MethodInfo* Choose(lua_State* L, const std::vector<const MethodInfo*>& can
         }
         Fail("bad argument #%d to '%s' (%s expected)", nearest.badArg, name.c_str(), types.c_str());
     }
-    Fail("wrong number of arguments to '%s' (%d given)", name.c_str(), nargs);
+    Fail("wrong number of arguments to '%s' (%d given)", name.c_str(), shown < 0 ? nargs : shown);
     return nullptr;
 }
 
@@ -138,7 +139,7 @@ int AssignMethod(lua_State* L, ObjectRef self, const std::string& name, int firs
     int nargs = Argc(L, firstArg) - 1;
     std::string setName = "Set" + candidates.front()->decl.name;
     if (nargs < 0) Fail("'%s' needs the value to assign as its last argument", setName.c_str());
-    const MethodInfo* m = Choose(L, candidates, setName, firstArg, nargs);
+    const MethodInfo* m = Choose(L, candidates, setName, firstArg, nargs, nargs + 1);
     int valueIdx = firstArg + nargs;
     Value value;
     if (!ToValue(L, valueIdx, m->decl.resultType, &value))

@@ -56,10 +56,14 @@ EventHandler MakeEventHandler(const std::string& event) {
             return result;
         }
         if (info && !info->decl.resultType.empty()) {
-            if (SameName(info->decl.resultType, "Boolean"))
+            const std::string& type = info->decl.resultType;
+            if (SameName(type, "Boolean")) {
                 result = Value::Bool(lua_toboolean(L, -1) != 0);
-            else
-                ToValue(L, -1, info->decl.resultType, &result);
+            } else if (!lua_isnil(L, -1) && !ToValue(L, -1, type, &result)) {
+                // Nothing returned gives the zero result; a wrong type is the script's error.
+                lua_pushfstring(L, "bad result from the '%s' handler (%s expected)", event.c_str(), type.c_str());
+                SetPendingError(L);
+            }
             // An object result is borrowed: the host locks it for the module.
         }
         lua_settop(L, top);
