@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "SceneFixture.h"
 
@@ -247,11 +248,24 @@ TEST_F(Object3DTest, FilesThatCannotBeReadAddNothing) {
     EXPECT_EQ(ShapeCount(object), 0);
 }
 
+// A file that delivers fewer bytes than its size says: kernel attribute files
+// report a page and hold a few bytes. The first of these that reads short here.
+std::string ShortReadingFile() {
+    for (const char* path : {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible",
+                             "/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state",
+                             "/sys/class/net/lo/address"}) {
+        struct stat info {};
+        if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        std::ifstream in(path, std::ios::binary);
+        const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!contents.empty() && static_cast<off_t>(contents.size()) < info.st_size) return path;
+    }
+    return {};
+}
+
 TEST_F(Object3DTest, AShortReadParsesOnlyWhatWasRead) {
-    // Kernel attribute files report a size of a page and deliver a few bytes.
-    const std::string path = "/sys/devices/system/cpu/online";
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || info.st_size <= 64) GTEST_SKIP() << "no short-reading file here";
+    const std::string path = ShortReadingFile();
+    if (path.empty()) GTEST_SKIP() << "no file here reads shorter than its size";
     ObjectRef object = New("Object3D");
     CallResult added = Call(object, "AddShapeFromFile", {Value::Path(path)});
     EXPECT_TRUE(added.exceptionClass.empty());
