@@ -92,6 +92,7 @@ TEST_F(BoundsTest, AGroupBoundsItsVisibleMembers) {
     Place(hidden, {0, 50, 0});
     Set(hidden, "Visible", Value::Bool(false));
     for (ObjectRef member : {left, right, hidden}) Call(group, "Append", {Value::Obj(member)});
+    Set(group, "Scale", Value::Dbl(2));  // the group submits no transform of its own
     ObjectRef bounds = Compute(group, 2);
     ExpectNear(VectorProperty(bounds, "Minimum"), {-6, -1, -1});
     ExpectNear(VectorProperty(bounds, "Maximum"), {6, 1, 1});

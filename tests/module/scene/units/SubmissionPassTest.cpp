@@ -199,6 +199,14 @@ TEST_F(SubmissionPassTest, PickIdentityAndBackFacesBelongToTheElement) {
     }
 }
 
+TEST_F(SubmissionPassTest, AMemberListedTwiceIsSubmittedTwice) {
+    ObjectRef twice = Painter(0, true);
+    H().Lock(twice);  // one lock for each entry
+    ObjectRef scene = Group({twice, twice});
+    EXPECT_EQ(Pick(scene, kSize / 2, kSize / 2), (std::vector<TQ3PickID>{IdOf(twice), IdOf(twice)}));
+    H().Unlock(scene);
+}
+
 TEST_F(SubmissionPassTest, EachMemberIsPickedAsItself) {
     ObjectRef left = Painter(-2, true);
     ObjectRef right = Painter(2, true);
@@ -221,7 +229,9 @@ TEST_F(SubmissionPassTest, TheUnlitShaderEndsWithItsElement) {
     Set(unlit, "RenderBackFaces", Value::Bool(true));
     ObjectRef lit = Painter(2, true);
     ObjectRef turnedAway = Painter(0, false);
-    ObjectRef scene = Group({unlit, lit, turnedAway});
+    ObjectRef hidden = Painter(0, true);
+    Set(hidden, "Visible", Value::Bool(false));
+    ObjectRef scene = Group({unlit, lit, turnedAway, hidden});
     const bool rendered = Render(scene);
     H().Unlock(scene);
     if (!rendered) GTEST_SKIP() << "no interactive renderer here: " << Q3Error_Get(nullptr);
@@ -232,9 +242,11 @@ TEST_F(SubmissionPassTest, TheUnlitShaderEndsWithItsElement) {
     EXPECT_LE(greenBlue(PixelAt(-2)), 4u);
     EXPECT_NEAR(static_cast<double>(red(PixelAt(2))), 128, 30);
     EXPECT_LE(greenBlue(PixelAt(2)), 4u);
-    // The square facing away is culled by the view's default: the clear colour shows.
+    // The square facing away is culled by the view's default, and the
+    // invisible one is not drawn: the clear colour shows.
     EXPECT_EQ(red(PixelAt(0)), 0u);
     EXPECT_GE(PixelAt(0) & 0xFF, 250u);
+    EXPECT_EQ(renders_[hidden], 0);
 }
 
 }  // namespace
