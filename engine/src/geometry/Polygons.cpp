@@ -2,6 +2,7 @@
 // (faces with holes over shared vertices). All are faces over a vertex list:
 // each face is triangulated on its own plane and gets its own copies of its
 // vertices, so flat faces keep flat normals.
+#include <cmath>
 #include <new>
 
 #include "core/Engine.h"
@@ -39,24 +40,32 @@ protected:
         VertexCollector collector;
         std::vector<TQ3TriMeshTriangleData> triangles;
         std::vector<TQ3ColorRGB> faceColors;
+        std::vector<bool> used(vertices.size(), false);
         bool anyFaceColor = false;
         TQ3Uns32 next = 0;
+        std::vector<EdgePoint> added;
         for (const Face& face : faces) {
             TQ3Vector3D normal;
-            auto cut = Triangulate(points, face.contours, &normal);
+            added.clear();
+            auto cut = Triangulate(points, face.contours, &normal, &added);
             if (cut.empty()) continue;
             TQ3ColorRGB color = whole;
             bool faceColored = ReadDiffuse(face.set, &color);
             anyFaceColor |= faceColored;
             // This face's copy of each vertex it uses.
-            std::vector<TQ3Uns32> local(vertices.size(), UINT32_MAX);
+            std::vector<TQ3Uns32> local(vertices.size() + added.size(), UINT32_MAX);
             for (const auto& t : cut) {
                 TQ3TriMeshTriangleData tri;
                 for (int k = 0; k < 3; ++k) {
                     TQ3Uns32 v = t[k];
                     if (local[v] == UINT32_MAX) {
                         local[v] = next++;
-                        collector.Add(points[v], ReadVertexAttributes(vertices[v].attributeSet), normal, color);
+                        if (v < vertices.size()) {
+                            used[v] = true;
+                            collector.Add(points[v], ReadVertexAttributes(vertices[v].attributeSet), normal, color);
+                        } else {
+                            AddEdgePoint(collector, added[v - vertices.size()], normal, color);
+                        }
                     }
                     tri.pointIndices[k] = local[v];
                 }
@@ -64,10 +73,45 @@ protected:
                 faceColors.push_back(color);
             }
         }
+        // Vertices no triangle uses (faces too thin to fill, loose mesh
+        // vertices) are still points of the geometry: bounds take them in.
+        for (size_t v = 0; v < vertices.size(); ++v)
+            if (!used[v] && Finite(points[v])) {
+                // Told to keep whatever UVs the drawn vertices carry.
+                VertexAttributes loose = ReadVertexAttributes(vertices[v].attributeSet);
+                loose.hasUV = true;
+                collector.Add(points[v], loose, {0, 0, 1}, whole);
+            }
         collector.Emit(mesh);
         mesh.triangles = std::move(triangles);
         if (anyFaceColor) mesh.triangleColors = std::move(faceColors);
         ComputeTriangleNormals(mesh);
+    }
+
+private:
+    static bool Finite(const TQ3Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+    // A vertex made where edges cross: its place and attributes lie between
+    // the edge's ends.
+    void AddEdgePoint(VertexCollector& collector, const EdgePoint& e, const TQ3Vector3D& normal,
+                      const TQ3ColorRGB& color) const {
+        const TQ3Point3D &p = vertices[e.from].point, &q = vertices[e.to].point;
+        const float t = e.t;
+        auto mix = [t](float a, float b) { return a + (b - a) * t; };
+        VertexAttributes a = ReadVertexAttributes(vertices[e.from].attributeSet);
+        VertexAttributes b = ReadVertexAttributes(vertices[e.to].attributeSet);
+        VertexAttributes m;
+        m.hasNormal = a.hasNormal && b.hasNormal;
+        if (m.hasNormal)
+            m.normal = Normalized({mix(a.normal.x, b.normal.x), mix(a.normal.y, b.normal.y), mix(a.normal.z, b.normal.z)});
+        m.hasColor = a.hasColor || b.hasColor;
+        if (m.hasColor) {
+            TQ3ColorRGB ca = a.hasColor ? a.color : color, cb = b.hasColor ? b.color : color;
+            m.color = {mix(ca.r, cb.r), mix(ca.g, cb.g), mix(ca.b, cb.b)};
+        }
+        m.hasUV = a.hasUV && b.hasUV;
+        if (m.hasUV) m.uv = {mix(a.uv.u, b.uv.u), mix(a.uv.v, b.uv.v)};
+        collector.Add({mix(p.x, q.x), mix(p.y, q.y), mix(p.z, q.z)}, m, normal, color);
     }
 };
 

@@ -8,9 +8,7 @@
 namespace q3 {
 namespace {
 
-struct P2 {
-    double x, y;
-};
+using P2 = Point2;
 
 double Cross2(const P2& o, const P2& a, const P2& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
@@ -121,10 +119,30 @@ void ClipEars(const std::vector<P2>& pts, Contour poly, std::vector<std::array<T
     }
 }
 
+// A plane normal from three far-apart points, for contours whose Newell
+// normal vanishes (a figure eight encloses as much each way).
+TQ3Vector3D SpreadNormal(const std::vector<TQ3Point3D>& points, const std::vector<Contour>& contours) {
+    const TQ3Point3D& origin = points[contours[0][0]];
+    TQ3Vector3D far{0, 0, 0};
+    for (const Contour& c : contours)
+        for (TQ3Uns32 i : c) {
+            TQ3Vector3D d = Sub(points[i], origin);
+            if (Dot(d, d) > Dot(far, far)) far = d;
+        }
+    TQ3Vector3D best{0, 0, 0};
+    for (const Contour& c : contours)
+        for (TQ3Uns32 i : c) {
+            TQ3Vector3D n = Cross(far, Sub(points[i], origin));
+            if (Dot(n, n) > Dot(best, best)) best = n;
+        }
+    return best;
+}
+
 }  // namespace
 
 std::vector<std::array<TQ3Uns32, 3>> Triangulate(const std::vector<TQ3Point3D>& points,
-                                                 const std::vector<Contour>& input, TQ3Vector3D* normal) {
+                                                 const std::vector<Contour>& input, TQ3Vector3D* normal,
+                                                 std::vector<EdgePoint>* added) {
     std::vector<std::array<TQ3Uns32, 3>> out;
     *normal = {0, 0, 0};
 
@@ -165,7 +183,9 @@ std::vector<std::array<TQ3Uns32, 3>> Triangulate(const std::vector<TQ3Point3D>& 
         TQ3Vector3D n{float(nx), float(ny), float(nz)};
         if (Length(n) > Length(best)) best = n;
     }
-    if (!(Length(best) > 0.0f)) return out;
+    TQ3Vector3D spread = SpreadNormal(points, contours);
+    if (!(Length(best) > 1e-4f * Length(spread))) best = spread;
+    if (!(Length(best) > 0.0f) || !std::isfinite(Length(best))) return out;
     *normal = Normalized(best);
 
     // Project, keeping the orientation seen from the normal.
@@ -178,6 +198,11 @@ std::vector<std::array<TQ3Uns32, 3>> Triangulate(const std::vector<TQ3Point3D>& 
         else if (ax >= ay) pts[i] = n.x > 0 ? P2{p.y, p.z} : P2{p.z, p.y};
         else pts[i] = n.y > 0 ? P2{p.z, p.x} : P2{p.x, p.z};
     }
+
+    // Crossing edges have no nesting to speak of: fill them by the even-odd rule.
+    if (added && ContoursCross(pts, contours) &&
+        FillEvenOdd(pts, contours, static_cast<TQ3Uns32>(points.size()), *added, out))
+        return out;
 
     // Nesting depth by containment: even depths are outlines, odd ones holes.
     const size_t count = contours.size();

@@ -1,5 +1,7 @@
 #include "view/View.h"
 
+#include <cmath>
+
 #include "core/Engine.h"
 #include "math/Bounds.h"
 #include "math/MathUtil.h"
@@ -77,13 +79,14 @@ void View::SubmitMesh(const MeshView& mesh, TQ3AttributeSet geometrySet, TQ3Obje
         if (Pick* p = static_cast<Pick*>(Peek(pick))) PickMesh(*p, ray, state, mesh, object);
         break;
     case PassKind::BoundingBox:
-        for (TQ3Uns32 i = 0; i < mesh.numPoints; ++i)
-            BoxAddPoint(box, TransformPoint(mesh.points[i], state.localToWorld));
-        break;
     case PassKind::BoundingSphere:
+        // A point that is not a number (or went infinite under the
+        // transform) would spoil the whole volume: it is left out.
         for (TQ3Uns32 i = 0; i < mesh.numPoints; ++i) {
             TQ3Point3D p = TransformPoint(mesh.points[i], state.localToWorld);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
             BoxAddPoint(box, p);
+            if (pass == PassKind::BoundingBox) continue;
             if (computeBounds == kQ3ComputeBoundsExact) points.push_back(p);
         }
         break;

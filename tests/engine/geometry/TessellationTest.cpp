@@ -152,19 +152,35 @@ TEST_F(TessellationTest, GeneralPolygonBridgesHoles) {
     }
 }
 
-TEST_F(TessellationTest, DegeneratePolygonsDrawNothingAndNeverFail) {
-    std::vector<std::vector<TQ3Vertex3D>> shapes = {
-        Vertices({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}),                 // collinear
-        Vertices({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}),      // one point
-        Vertices({{0, 0, 0}, {NAN, 0, 0}, {1, 1, 0}}),               // not a number
-        Vertices({{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}}),      // bow tie
-        Vertices({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}}),  // repeats
+// Polygons too thin to fill draw nothing yet keep their (finite) points, so
+// bounds still hold them; self-crossing ones fill by the even-odd rule.
+TEST_F(TessellationTest, DegenerateAndCrossingPolygonsNeverFail) {
+    struct Case {
+        std::vector<TQ3Vertex3D> shape;
+        float area;
+        TQ3Uns32 minPoints;
     };
-    for (auto& shape : shapes) {
+    const Case cases[] = {
+        {Vertices({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}), 0, 3},                         // collinear
+        {Vertices({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}), 0, 4},              // one point
+        {Vertices({{0, 0, 0}, {NAN, 0, 0}, {1, 1, 0}}), 0, 2},                       // not a number
+        {Vertices({{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}}), 2, 5},              // bow tie: two lobes
+        {Vertices({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}}), 0.5f, 3},  // repeats
+        // A pentagram: the even-odd rule leaves its centre open.
+        {Vertices({{0, 1, 0}, {0.5878f, -0.809f, 0}, {-0.9511f, 0.309f, 0}, {0.9511f, 0.309f, 0},
+                   {-0.5878f, -0.809f, 0}}),
+         0.7757f, 10},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        std::vector<TQ3Vertex3D> shape = cases[k].shape;
         TQ3PolygonData data{static_cast<TQ3Uns32>(shape.size()), shape.data(), 0};
         TQ3GeometryObject g = Q3Polygon_New(&data);
         ASSERT_NE(g, 0u);
-        ExpectSound(MeshOf(g));
+        const q3::MeshView& m = MeshOf(g);
+        ExpectSound(m);
+        EXPECT_NEAR(TotalArea(m), cases[k].area, 1e-3f);
+        EXPECT_GE(m.numPoints, cases[k].minPoints);
         Q3Object_Dispose(g);
     }
     auto two = Vertices({{0, 0, 0}, {1, 0, 0}});

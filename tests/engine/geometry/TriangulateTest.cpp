@@ -77,4 +77,54 @@ TEST(Triangulate, HolesInTiltedPlanesAndBadIndices) {
     EXPECT_TRUE(q3::Triangulate(tilted, {}, &normal).empty());
 }
 
+// Self-crossing point soups fill by the even-odd rule: sampled on a grid,
+// each point inside an odd number of times is covered by exactly one
+// triangle and every other point by none (points on an edge may go either way).
+TEST(Triangulate, CrossingPolygonsFillEvenOdd) {
+    std::mt19937 random(777);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int round = 0; round < 60; ++round) {
+        const int n = 4 + round % 20;
+        std::vector<TQ3Point3D> points;
+        for (int i = 0; i < n; ++i) points.push_back({unit(random), unit(random), 0});
+        q3::Contour contour(n);
+        for (int i = 0; i < n; ++i) contour[i] = static_cast<TQ3Uns32>(i);
+        TQ3Vector3D normal;
+        std::vector<q3::EdgePoint> added;
+        auto triangles = q3::Triangulate(points, {contour}, &normal, &added);
+        std::vector<TQ3Point3D> all = points;
+        for (const q3::EdgePoint& e : added) {
+            ASSERT_LT(e.from, points.size());
+            ASSERT_LT(e.to, points.size());
+            const TQ3Point3D &p = points[e.from], &q = points[e.to];
+            all.push_back({p.x + (q.x - p.x) * e.t, p.y + (q.y - p.y) * e.t, 0});
+        }
+        const float facing = normal.z < 0 ? -1.0f : 1.0f;
+        for (const auto& t : triangles) {
+            for (TQ3Uns32 i : t) ASSERT_LT(i, all.size());
+            EXPECT_GT(TriangleArea2D(all, t) * facing, 0.0) << "round " << round << " n " << normal.z;
+        }
+        int wrong = 0, samples = 0;
+        for (int gy = 0; gy < 40; ++gy)
+            for (int gx = 0; gx < 40; ++gx, ++samples) {
+                const double x = (gx + 0.5) / 40, y = (gy + 0.5) / 40;
+                bool inside = false;
+                for (int i = 0, j = n - 1; i < n; j = i++) {
+                    const TQ3Point3D &a = points[i], &b = points[j];
+                    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+                }
+                int covered = 0;
+                for (const auto& t : triangles) {
+                    const TQ3Point3D &a = all[t[0]], &b = all[t[1]], &c = all[t[2]];
+                    auto side = [&](const TQ3Point3D& p, const TQ3Point3D& q) {
+                        return ((q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x)) * facing;
+                    };
+                    if (side(a, b) > 0 && side(b, c) > 0 && side(c, a) > 0) ++covered;
+                }
+                if (covered != (inside ? 1 : 0)) ++wrong;
+            }
+        EXPECT_LE(wrong, samples / 100) << "round " << round;
+    }
+}
+
 }  // namespace

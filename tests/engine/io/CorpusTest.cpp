@@ -3,6 +3,7 @@
 // little-endian twin of a sample reads like the sample; and the text and
 // binary forms of one model give the same geometry.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -127,10 +128,8 @@ TEST_F(CorpusTest, EveryFileWithGeometryLoads) {
         for (TQ3Object o : result.objects)
             if (o) CountGeometry(o, counts);
         EXPECT_GT(Total(counts), 0) << "objects read: " << result.Count();
-        // The bounds of general polygons and polygonal meshes come from
-        // triangulating them, which is the geometry's own business.
-        int polygons = counts[kQ3GeometryTypeGeneralPolygon] + counts[kQ3GeometryTypeMesh];
-        if (Total(counts) == polygons) continue;
+        // Every point counts, also those of faces too thin or too tangled to
+        // fill (the "GeoWarn" and self-crossing samples).
         TQ3BoundingBox box = Bounds(result);
         EXPECT_FALSE(box.isEmpty);
         EXPECT_LE(box.min.x, box.max.x);
@@ -139,30 +138,73 @@ TEST_F(CorpusTest, EveryFileWithGeometryLoads) {
     EXPECT_GT(withGeometry, 100);
 }
 
+// Geometry counts as "code=n" words in type order, e.g. "cone=1 tors=1".
+std::string CountText(const std::map<TQ3ObjectType, int>& counts) {
+    std::string text;
+    for (const auto& [type, count] : counts) {
+        if (!text.empty()) text += ' ';
+        for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>(type >> shift & 0xFF);
+        text += '=' + std::to_string(count);
+    }
+    return text;
+}
+
+// One or more samples of every class, with the bounds their numbers give:
+// degenerate ones keep the points they have, partial quadrics cover only
+// their sweep, and self-crossing polygons reach their outermost vertices.
 TEST_F(CorpusTest, SamplesWithKnownContent) {
     struct Case {
         const char* file;
-        TQ3ObjectType type;
-        int count;
+        const char* counts;
+        TQ3Point3D min, max;
     };
     const Case cases[] = {
-        {"Examples/Support-Files/Models/3DMF/F15.3dmf", kQ3GeometryTypeTriMesh, 1},
-        {"Examples/Support-Files/Models/3DMF/Triangle.3dmf", kQ3GeometryTypeTriangle, 1},
-        {"Examples/Support-Files/Models/3DMF/PolyLine.3dmf", kQ3GeometryTypePolyLine, 1},
-        {"Examples/Support-Files/Models/3DMF/Marker.3dmf", kQ3GeometryTypeMarker, 1},
-        {"Examples/Support-Files/Models/3DMF/nurb.3DMF", kQ3GeometryTypeMarker, 2},
-        {"Models/Test/Misc/references.3dmf", kQ3GeometryTypeTriMesh, 3},
+        {"3DMF/F15.3dmf", "tmsh=1", {-0.266596f, -0.179106f, -0.36024f}, {0.202857f, 0.159957f, 0.285092f}},
+        {"3DMF/Pod-Racer.3dmf", "tmsh=6", {-140, -35, -112.301f}, {140, 40.6f, 133}},
+        {"3DMF/Quesa-Logo.3dmf", "cone=1 elpd=1 tors=1", {-1.79497f, -0.919239f, -0.3f}, {0.919239f, 1.79497f, 0.6f}},
+        {"3DMF/nurb.3DMF", "mrkr=9 plyl=1", {-1, -1, 0}, {1, 1, 0}},
+        {"Geometry/Box.3dmf", "box =1", {-3, -2, -1}, {3, 2, 1}},
+        {"Geometry/Box~GeoWarn1.3dmf", "box =1", {-3, 0, 0}, {3, 0, 0}},
+        {"Geometry/Cone_Default.3dmf", "cone=1", {-1, 0, -1}, {1, 1, 1}},
+        {"Geometry/Cone~GeoWarn0.3dmf", "cone=1", {0, 0, 0}, {0, 0, 0}},
+        {"Geometry/Cylinder_PartialC.3dmf", "cyln=1", {-3, -2, -1}, {3, 0, 1}},
+        {"Geometry/Disk_PartialA.3dmf", "disk=1", {-3, -2, 0}, {0, 2, 0}},
+        {"Geometry/Ellipse.3dmf", "elps=1", {-3, -2, 0}, {3, 2, 0}},
+        {"Geometry/Ellipsoid_PartialD.3dmf", "elpd=1", {-3, -1.41421f, -1}, {3, 1.41421f, 1}},
+        {"Geometry/GeneralPolygon_ComplexG.3dmf", "gpgn=1", {-3, -3, 0}, {3, 3, 0}},
+        {"Geometry/GeneralPolygon_Nonplanar.3dmf", "gpgn=1", {-3, -2, -1}, {3, 2, 1}},
+        {"Geometry/GeneralPolygon~GeoWarn2.3dmf", "gpgn=1", {-3, 0, 0}, {3, 0, 0}},
+        {"Geometry/Line.3dmf", "line=1", {-3, 0, 0}, {3, 0, 0}},
+        {"Geometry/Marker.3dmf", "mrkr=5", {0, 0, 0}, {0, 0, 0}},
+        {"Geometry/Mesh_ComplexH.3dmf", "mesh=1", {-4, -4, 0}, {4, 4, 0}},
+        {"Geometry/Mesh_Unoriented.3dmf", "mesh=1", {-6, -2, -1}, {6, 3, 1}},
+        {"Geometry/Mesh~GeoWarn1.3dmf", "mesh=1", {-3, 0, 0}, {3, 0, 0}},
+        {"Geometry/Point.3dmf", "pnt =1", {0, 0, 0}, {0, 0, 0}},
+        {"Geometry/Polygon.3dmf", "plyg=1", {0, 0, 0}, {2, 2, 0}},
+        {"Geometry/PolyLine.3dmf", "plyl=1", {-3, -2, -1}, {3, 2, 1}},
+        {"Geometry/TriMesh-fancy.3dmf", "tmsh=1", {-20, -20, 0}, {20, 30, 0}},
+        {"Geometry/Triangle.3dmf", "trng=1", {-1.5f, -1.5f, 0}, {1.5f, 1.5f, 0}},
+        {"Misc/references.3dmf", "tmsh=6", {-0.5f, -0.7f, 0}, {1, 1, 0}},
+        {"Shaders/texture-interference.3dmf", "cone=1 elpd=1 tmsh=1 tors=1", {-1.79497f, -1.41421f, -0.3f},
+         {1.41421f, 1.79497f, 0.6f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::vector<uint8_t> bytes = Load(fs::path(ORVEX_SAMPLES_DIR) / c.file);
+        std::vector<uint8_t> bytes = Load(SampleEndingWith(std::string("/") + c.file));
         ASSERT_FALSE(bytes.empty());
         ReadResult result;
         ReadAll(bytes, result);
         std::map<TQ3ObjectType, int> counts;
         for (TQ3Object o : result.objects)
             if (o) CountGeometry(o, counts);
-        EXPECT_GE(counts[c.type], c.count);
+        EXPECT_EQ(CountText(counts), c.counts);
+        TQ3BoundingBox box = Bounds(result);
+        ASSERT_FALSE(box.isEmpty);
+        for (int i = 0; i < 3; ++i) {
+            const float tolerance = 1e-4f * (1 + std::fabs((&c.max.x)[i] - (&c.min.x)[i]));
+            EXPECT_NEAR((&box.min.x)[i], (&c.min.x)[i], tolerance) << "axis " << i;
+            EXPECT_NEAR((&box.max.x)[i], (&c.max.x)[i], tolerance) << "axis " << i;
+        }
     }
 }
 

@@ -144,4 +144,40 @@ TEST_F(BoundsPassTest, LocalToWorldFollowsSubmissionOrder) {
     Q3Object_Dispose(view);
 }
 
+// Points that are not numbers are left out of the volume; the points of a
+// polygon that crosses itself and of one too thin to fill are all taken in.
+TEST_F(BoundsPassTest, EveryFinitePointCounts) {
+    TQ3ViewObject view = Q3View_New();
+    TQ3Point3D line[] = {{-1, 0, 0}, {NAN, 5, 5}, {2, 3, 0}, {INFINITY, 0, 0}};
+    TQ3Vertex3D tie[] = {{{0, 0, -4}, 0}, {{2, 2, -4}, 0}, {{2, 0, -4}, 0}, {{0, 2, -4}, 0}};
+    TQ3Vertex3D flat[] = {{{0, 0, 6}, 0}, {{1, 1, 6}, 0}, {{2, 2, 6}, 0}};
+    TQ3PolyLineData polyLine{4, nullptr, nullptr, 0};
+    TQ3Vertex3D lineVertices[4];
+    for (int i = 0; i < 4; ++i) lineVertices[i] = {line[i], 0};
+    polyLine.vertices = lineVertices;
+    TQ3PolygonData bowTie{4, tie, 0}, thin{3, flat, 0};
+    TQ3GeometryObject lineObject = Q3PolyLine_New(&polyLine);
+    TQ3GeometryObject tieObject = Q3Polygon_New(&bowTie), thinObject = Q3Polygon_New(&thin);
+    ASSERT_NE(lineObject, 0u);
+    ASSERT_NE(tieObject, 0u);
+    ASSERT_NE(thinObject, 0u);
+    for (TQ3ComputeBounds compute : {kQ3ComputeBoundsExact, kQ3ComputeBoundsApproximate}) {
+        ASSERT_EQ(Q3View_StartBoundingBox(view, compute), kQ3Success);
+        for (TQ3GeometryObject g : {lineObject, tieObject, thinObject}) EXPECT_EQ(Q3Object_Submit(g, view), kQ3Success);
+        TQ3BoundingBox box;
+        EXPECT_EQ(Q3View_EndBoundingBox(view, &box), kQ3ViewStatusDone);
+        ASSERT_FALSE(box.isEmpty);
+        ExpectPoint(box.min, -1, 0, -4);
+        ExpectPoint(box.max, 2, 3, 6);
+        ASSERT_EQ(Q3View_StartBoundingSphere(view, compute), kQ3Success);
+        EXPECT_EQ(Q3Object_Submit(lineObject, view), kQ3Success);
+        TQ3BoundingSphere sphere;
+        EXPECT_EQ(Q3View_EndBoundingSphere(view, &sphere), kQ3ViewStatusDone);
+        EXPECT_TRUE(std::isfinite(sphere.radius));
+        EXPECT_TRUE(std::isfinite(sphere.origin.x));
+    }
+    for (TQ3GeometryObject g : {lineObject, tieObject, thinObject}) Q3Object_Dispose(g);
+    Q3Object_Dispose(view);
+}
+
 }  // namespace
