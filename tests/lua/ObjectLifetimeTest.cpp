@@ -3,6 +3,7 @@
 // the host still holds stay; a module that gives up a lock it never took
 // leaves a dead Lua value, never a value for another object.
 #include "LuaFixture.h"
+#include "lua/Binding.h"
 
 namespace orvex::host::testing {
 namespace {
@@ -61,6 +62,29 @@ TEST_F(LuaTest, FieldsStayWhileTheHostHoldsTheObject) {
         for i = 1, 4 do collectgarbage() end
         assert(Host.LiveInstances() == base, Host.LiveInstances() - base .. " objects left")
     )lua"), "");
+}
+
+// The host takes a lock while no binding call runs (as a module may, on its
+// own): the userdata is collected before the binding hears of it, and lives
+// on with its fields until the host lets go.
+TEST_F(LuaTest, FieldsOutliveALockTakenBehindTheBindingsBack) {
+    Host& host = Host::Get();
+    size_t before = host.LiveInstanceCount();
+    lua_State* L = runtime_->State();
+    ASSERT_EQ(Run("local Tagged = Thing:subclass('Tagged'); x = Tagged.new(); x.tag = 'kept'"), "");
+    lua_getglobal(L, "x");
+    ObjectRef x = lua::ToObject(L, -1);
+    lua_pop(L, 1);
+    ASSERT_NE(x, nullptr);
+    host.Lock(x);
+    ASSERT_EQ(Run("x = nil; collectgarbage(); collectgarbage()"), "");
+    ASSERT_TRUE(host.IsLive(x));
+    lua::PushObject(L, x, false);
+    lua_setglobal(L, "y");
+    EXPECT_EQ(Run("assert(y.tag == 'kept' and y.ClassName == 'Tagged')"), "");
+    host.Unlock(x);
+    EXPECT_EQ(Run("y = nil; Thing.new(); for i = 1, 4 do collectgarbage() end"), "");
+    EXPECT_EQ(host.LiveInstanceCount(), before);
 }
 
 TEST_F(LuaTest, ObjectsWithFieldsBalanceLocksByTheThousand) {
