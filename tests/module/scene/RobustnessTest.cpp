@@ -2,6 +2,7 @@
 // placement values that are no rotation or no position: nothing is lost
 // beyond what the script itself broke.
 #include <limits>
+#include <utility>
 
 #include "SceneFixture.h"
 
@@ -27,6 +28,29 @@ TEST_F(RobustnessTest, AHandlerDisposingTheBoundsViewSpoilsOnlyItsOwnComputation
     EXPECT_NE(CallObject(New("Vandal"), "ComputeBounds", {Value::Int(2)}), nullptr);
     ObjectRef object = NewObjectWith(CubeText(2));
     ExpectNear(VectorProperty(CallObject(object, "ComputeBounds", {Value::Int(2)}), "Maximum"), {1, 1, 1});
+}
+
+// The script lets go of the group while the group's member is being
+// submitted: the group lasts until the computation is done, then goes.
+TEST_F(RobustnessTest, AGroupDroppedFromItsMembersRenderLastsOutThePass) {
+    const host::ClassInfo* dropper = H().DefineScriptClass("Dropper", H().FindClass("Object3D"));
+    ObjectRef group = H().New("Group3D");  // the test's own lock, given up by the handler
+    H().SetClassHandler(dropper, "Render", [&](ObjectRef self, const std::vector<Value>& args) {
+        if (group != nullptr) H().Unlock(std::exchange(group, nullptr));
+        TQ3Object shape = static_cast<TQ3Object>(H().Call(self, "GetShapeHandle", {Value::Int(0)}).result.integer);
+        Q3Object_Submit(shape, static_cast<TQ3ViewObject>(args.at(0).integer));
+        Q3Object_Dispose(shape);
+        return Value();
+    });
+    ObjectRef member = New("Dropper");
+    Call(member, "AddShapeFromString", {Value::Str(CubeText(2))});
+    ObjectRef whole = group;
+    Call(whole, "Append", {Value::Obj(member)});
+    ObjectRef bounds = Keep(H().Call(whole, "ComputeBounds", {Value::Int(2)}));
+    EXPECT_EQ(group, nullptr);
+    EXPECT_FALSE(H().IsLive(whole));
+    ExpectNear(VectorProperty(bounds, "Maximum"), {1, 1, 1});
+    EXPECT_EQ(H().LockCount(member), 1);
 }
 
 // An orientation of all zeros is drawn as no turn; a turn made from it
