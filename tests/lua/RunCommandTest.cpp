@@ -32,8 +32,10 @@ protected:
         return path;
     }
 
-    Outcome Orvex(const std::string& args) {
-        std::string command = std::string(ORVEX_PROGRAM) + " run --module " + ORVEX_LUA_TEST_PLUGIN + " " + args + " 2>&1";
+    // stderrOnly: the output is what went to stderr, stdout is dropped.
+    Outcome Orvex(const std::string& args, bool stderrOnly = false) {
+        std::string command = std::string(ORVEX_PROGRAM) + " run --module " + ORVEX_LUA_TEST_PLUGIN + " " + args +
+                              (stderrOnly ? " 2>&1 >/dev/null" : " 2>&1");
         Outcome out;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return out;
@@ -61,6 +63,16 @@ TEST_F(RunCommand, FailureGivesOneWithErrorAndTraceback) {
     EXPECT_NE(o.output.find("bad.lua:1: bad argument #1 to 'Add' (Integer expected)"), std::string::npos) << o.output;
     EXPECT_NE(o.output.find("stack traceback:"), std::string::npos) << o.output;
     EXPECT_NE(o.output.find("in local 'f'"), std::string::npos) << o.output;
+}
+
+TEST_F(RunCommand, ErrorsGoToStderrAlone) {
+    Outcome o = Orvex(Script("err.lua", "print('out')\nerror('boom')\n"), true);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("err.lua:2: boom\nstack traceback:"), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find("out"), std::string::npos) << o.output;
+    o = Orvex(Script("fine.lua", "print('out')\n"), true);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output, "");
 }
 
 TEST_F(RunCommand, UncaughtHostExceptionNamesItsClass) {
