@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "geometry/Geometry.h"
 #include "ReadHelpers.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,55 @@ TQ3BoundingBox Bounds(const ReadResult& result) {
     }
     Q3Object_Dispose(view);
     return box;
+}
+
+// Geometry objects in reading order, looking into groups (references taken).
+void Flatten(TQ3Object object, std::vector<TQ3Object>& out) {
+    if (Q3Object_IsType(object, kQ3ShapeTypeGeometry)) out.push_back(Q3Shared_GetReference(object));
+    if (!Q3Object_IsType(object, kQ3ShapeTypeGroup)) return;
+    TQ3GroupPosition position = 0;
+    for (Q3Group_GetFirstPosition(object, &position); position; Q3Group_GetNextPosition(object, &position)) {
+        TQ3Object member = 0;
+        if (Q3Group_GetPositionObject(object, position, &member) != kQ3Success) break;
+        Flatten(member, out);
+        Q3Object_Dispose(member);
+    }
+}
+
+// Two reads give the same geometry: the same classes in the same order, and
+// tessellations with the same points, triangles and colours.
+void ExpectSameGeometry(const ReadResult& a, const ReadResult& b, float tolerance) {
+    std::vector<TQ3Object> ga, gb;
+    for (TQ3Object o : a.objects)
+        if (o) Flatten(o, ga);
+    for (TQ3Object o : b.objects)
+        if (o) Flatten(o, gb);
+    EXPECT_FALSE(ga.empty());
+    ASSERT_EQ(ga.size(), gb.size());
+    for (size_t i = 0; i < ga.size(); ++i) {
+        SCOPED_TRACE("geometry " + std::to_string(i));
+        ASSERT_EQ(Q3Object_GetLeafType(ga[i]), Q3Object_GetLeafType(gb[i]));
+        const q3::MeshView& ma = q3::Get<q3::Geometry>(ga[i], kQ3ShapeTypeGeometry)->Mesh();
+        const q3::MeshView& mb = q3::Get<q3::Geometry>(gb[i], kQ3ShapeTypeGeometry)->Mesh();
+        ASSERT_EQ(ma.numPoints, mb.numPoints);
+        ASSERT_EQ(ma.numTriangles, mb.numTriangles);
+        EXPECT_EQ(ma.colors == nullptr, mb.colors == nullptr);
+        EXPECT_EQ(ma.uvs == nullptr, mb.uvs == nullptr);
+        for (TQ3Uns32 p = 0; p < ma.numPoints; ++p) {
+            EXPECT_NEAR(ma.points[p].x, mb.points[p].x, tolerance);
+            EXPECT_NEAR(ma.points[p].y, mb.points[p].y, tolerance);
+            EXPECT_NEAR(ma.points[p].z, mb.points[p].z, tolerance);
+            if (ma.colors && mb.colors) {
+                EXPECT_NEAR(ma.colors[p].r, mb.colors[p].r, 1e-5f);
+                EXPECT_NEAR(ma.colors[p].g, mb.colors[p].g, 1e-5f);
+                EXPECT_NEAR(ma.colors[p].b, mb.colors[p].b, 1e-5f);
+            }
+        }
+        for (TQ3Uns32 t = 0; t < ma.numTriangles; ++t)
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(ma.triangles[t].pointIndices[k], mb.triangles[t].pointIndices[k]);
+    }
+    for (TQ3Object o : ga) Q3Object_Dispose(o);
+    for (TQ3Object o : gb) Q3Object_Dispose(o);
 }
 
 TEST_F(CorpusTest, EveryFileWithGeometryLoads) {
@@ -223,6 +273,7 @@ TEST_F(CorpusTest, TextAndBinaryLogoGiveTheSameGeometry) {
         if (o) CountGeometry(o, textCounts);
     EXPECT_EQ(binaryCounts, textCounts);
     EXPECT_EQ(textCounts[kQ3GeometryTypeTorus], 1);
+    ExpectSameGeometry(fromBinary, fromText, 1e-4f);
     TQ3BoundingBox a = Bounds(fromBinary), b = Bounds(fromText);
     ASSERT_FALSE(a.isEmpty);
     ASSERT_FALSE(b.isEmpty);
@@ -299,8 +350,33 @@ TEST_F(CorpusTest, LittleEndianTwinsReadLikeTheSamples) {
         EXPECT_EQ(ba.isEmpty, bb.isEmpty);
         EXPECT_EQ(std::memcmp(&ba.min, &bb.min, sizeof ba.min), 0);
         EXPECT_EQ(std::memcmp(&ba.max, &bb.max, sizeof ba.max), 0);
+        ExpectSameGeometry(a, b, 0.0f);
     }
     EXPECT_EQ(twins, 4);
+}
+
+// Every prefix of a few small real files, binary and text, reads without
+// harm and leaves nothing alive (each prefix is its own exact-size copy, so
+// the sanitizers catch any read past it).
+TEST_F(CorpusTest, TruncatedSamplesAreHarmless) {
+    for (const char* name : {"3DMF/Quesa-Logo.3dmf", "3DMF/PolyLine.3dmf", "Geometry/Polygon.3dmf",
+                             "Geometry/Mesh_ComplexH.3dmf"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = Load(SampleEndingWith(std::string("/") + name));
+        ASSERT_FALSE(bytes.empty());
+        size_t whole = 0;
+        for (size_t size = 0; size <= bytes.size(); ++size) {
+            std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + size);
+            {
+                ReadResult result;
+                ReadAll(cut.data(), cut.size(), result);
+                whole = result.Count();
+                Bounds(result);
+            }
+            ASSERT_EQ(Q3Object_GetLiveCount(), 0u) << "size " << size;
+        }
+        EXPECT_GT(whole, 0u);
+    }
 }
 
 }  // namespace
