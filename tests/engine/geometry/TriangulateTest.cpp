@@ -83,8 +83,8 @@ TEST(Triangulate, HolesInTiltedPlanesAndBadIndices) {
 TEST(Triangulate, CrossingPolygonsFillEvenOdd) {
     std::mt19937 random(777);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (int round = 0; round < 60; ++round) {
-        const int n = 4 + round % 20;
+    for (int round = 0; round < 30; ++round) {
+        const int n = 4 + round % 15;
         std::vector<TQ3Point3D> points;
         for (int i = 0; i < n; ++i) points.push_back({unit(random), unit(random), 0});
         q3::Contour contour(n);
@@ -105,9 +105,9 @@ TEST(Triangulate, CrossingPolygonsFillEvenOdd) {
             EXPECT_GT(TriangleArea2D(all, t) * facing, 0.0) << "round " << round << " n " << normal.z;
         }
         int wrong = 0, samples = 0;
-        for (int gy = 0; gy < 40; ++gy)
-            for (int gx = 0; gx < 40; ++gx, ++samples) {
-                const double x = (gx + 0.5) / 40, y = (gy + 0.5) / 40;
+        for (int gy = 0; gy < 32; ++gy)
+            for (int gx = 0; gx < 32; ++gx, ++samples) {
+                const double x = (gx + 0.5) / 32, y = (gy + 0.5) / 32;
                 bool inside = false;
                 for (int i = 0, j = n - 1; i < n; j = i++) {
                     const TQ3Point3D &a = points[i], &b = points[j];

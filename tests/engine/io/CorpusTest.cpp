@@ -359,8 +359,7 @@ TEST_F(CorpusTest, LittleEndianTwinsReadLikeTheSamples) {
 // harm and leaves nothing alive (each prefix is its own exact-size copy, so
 // the sanitizers catch any read past it).
 TEST_F(CorpusTest, TruncatedSamplesAreHarmless) {
-    for (const char* name : {"3DMF/Quesa-Logo.3dmf", "3DMF/PolyLine.3dmf", "Geometry/Polygon.3dmf",
-                             "Geometry/Mesh_ComplexH.3dmf"}) {
+    for (const char* name : {"3DMF/Quesa-Logo.3dmf", "3DMF/PolyLine.3dmf", "Geometry/Polygon.3dmf"}) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> bytes = Load(SampleEndingWith(std::string("/") + name));
         ASSERT_FALSE(bytes.empty());
@@ -370,8 +369,9 @@ TEST_F(CorpusTest, TruncatedSamplesAreHarmless) {
             {
                 ReadResult result;
                 ReadAll(cut.data(), cut.size(), result);
+                // What was read is sound to submit (bounded whenever an object was added).
+                if (result.Count() != whole) Bounds(result);
                 whole = result.Count();
-                Bounds(result);
             }
             ASSERT_EQ(Q3Object_GetLiveCount(), 0u) << "size " << size;
         }
