@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "GlScene.h"
+#include "geometry/Geometry.h"
 
 namespace gltest {
 namespace {
@@ -41,6 +42,25 @@ TEST_F(RenderTest, NullIlluminationDrawsTheColourUnlit) {
     Render(target, {{Unlit({0.5f, 0.25f, 1.0f}), square.View()}});  // no lights at all
     EXPECT_TRUE(Near(target.At(16, 16), {128, 64, 255}, 2));
     EXPECT_TRUE(IsClear(target.At(1, 1)));
+}
+
+// A polygon that crosses itself is drawn by the even-odd rule: a five-point
+// star shows its points and leaves its centre open.
+TEST_F(RenderTest, SelfCrossingPolygonIsDrawnEvenOdd) {
+    std::vector<TQ3Vertex3D> star;
+    for (int i = 0; i < 5; ++i) {
+        const float angle = kQ3Pi / 2 + i * 4 * kQ3Pi / 5;  // every second corner of a pentagon
+        star.push_back({{5 * std::cos(angle), 5 * std::sin(angle), 0}, 0});
+    }
+    TQ3PolygonData data{5, star.data(), 0};
+    TQ3GeometryObject polygon = Q3Polygon_New(&data);
+    ASSERT_NE(polygon, 0u);
+    PixmapTarget target(64, 64, kClear);
+    Render(target, {{Unlit({1, 1, 0}), q3::Get<q3::Geometry>(polygon, kQ3ShapeTypeGeometry)->Mesh()}});
+    EXPECT_TRUE(Near(target.At(32, 13), {255, 255, 0}));  // inside the top point
+    EXPECT_TRUE(IsClear(target.At(32, 32)));              // the centre
+    EXPECT_TRUE(IsClear(target.At(2, 2)));
+    Q3Object_Dispose(polygon);
 }
 
 TEST_F(RenderTest, RedBoxIsBrighterOnTheFaceTowardAPointLight) {
