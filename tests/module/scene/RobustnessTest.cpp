@@ -53,6 +53,46 @@ TEST_F(RobustnessTest, AGroupDroppedFromItsMembersRenderLastsOutThePass) {
     EXPECT_EQ(H().LockCount(member), 1);
 }
 
+// A handler that changes everything it can reach while it is being
+// submitted: its own shapes, placement and bounds, and the group being walked.
+TEST_F(RobustnessTest, AHandlerChangingEverythingDuringThePass) {
+    const host::ClassInfo* chaos = H().DefineScriptClass("Chaos", H().FindClass("Object3D"));
+    ObjectRef group = New("Group3D");
+    int calls = 0;
+    H().SetClassHandler(chaos, "Render", [&](ObjectRef self, const std::vector<Value>&) {
+        if (++calls > 50) return Value();
+        auto call = [&](ObjectRef target, const char* method, std::vector<Value> args) {
+            CallResult result = H().Call(target, method, args);
+            EXPECT_TRUE(result.ok) << method << ": " << result.error;
+            if (result.result.kind == host::ValueKind::Object && result.result.object) H().Unlock(result.result.object);
+        };
+        call(self, "RemoveShape", {Value::Int(0)});
+        call(self, "AddShapeFromString", {Value::Str(CubeText(calls)), Value::Int(0)});
+        call(self, "Clone", {});
+        for (const char* slot : {"Position", "Orientation", "ScaleVector", "Bounds"})
+            H().SetProperty(self, slot, Value::Nil());
+        call(self, "Yaw", {Value::Dbl(0.5)});
+        call(group, "Remove", {Value::Obj(self)});
+        call(group, "Append", {Value::Obj(self)});
+        call(self, "UpdateBounds", {});
+        call(group, "ComputeBounds", {Value::Int(1)});
+        call(group, "Update", {});
+        return Value();
+    });
+    for (int i = 0; i < 3; ++i) {
+        ObjectRef member = New("Chaos");
+        Call(member, "AddShapeFromString", {Value::Str(CubeText(2))});
+        Call(group, "Append", {Value::Obj(member)});
+    }
+    ObjectRef bounds = New("Bounds3D");
+    Set(bounds, "Type", Value::Int(2));
+    Set(group, "Bounds", Value::Obj(bounds));
+    Call(group, "UpdateBounds");
+    EXPECT_NE(CallObject(group, "ComputeBounds", {Value::Int(2)}), nullptr);
+    EXPECT_GT(calls, 3);
+    EXPECT_EQ(Call(group, "Count").result.integer, 3);
+}
+
 // An orientation of all zeros is drawn as no turn; a turn made from it
 // starts from no turn instead of vanishing in the product.
 TEST_F(RobustnessTest, ATurnFromAZeroOrientationStartsFromNoTurn) {
