@@ -148,6 +148,10 @@ public:
     void Unlock(ObjectRef object);
     int LockCount(ObjectRef object) const;
     bool IsLive(ObjectRef object) const;
+    // A number that names one object for the host's whole life (0 when the
+    // reference is not live): a holder that keeps it with the reference can
+    // tell its object from a later one made at the same address.
+    uint64_t SerialOf(ObjectRef object) const;
     size_t LiveInstanceCount() const;
     const ClassInfo* ClassOf(ObjectRef object) const;
     bool IsA(ObjectRef object, const std::string& className) const;

@@ -154,6 +154,11 @@ bool Host::IsLive(ObjectRef object) const {
     return entry != nullptr && !entry->dying;
 }
 
+uint64_t Host::SerialOf(ObjectRef object) const {
+    const ObjectEntry* entry = impl_->Find(object);
+    return entry == nullptr || entry->dying ? 0 : entry->serial;
+}
+
 size_t Host::LiveInstanceCount() const { return impl_->objects.size(); }
 
 const ClassInfo* Host::ClassOf(ObjectRef object) const {

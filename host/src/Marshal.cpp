@@ -79,7 +79,8 @@ int Fit(const Host& host, const Value& v, const std::string& type) {
     case TypeKind::Object:
         if (v.kind != ValueKind::Object) return -1;
         if (v.object == nullptr) return 0;
-        return host.IsLive(v.object) && host.IsA(v.object, type) ? 0 : -1;
+        // "Object" takes any object, as in the script binding.
+        return host.IsLive(v.object) && (SameName(type, "Object") || host.IsA(v.object, type)) ? 0 : -1;
     }
     return -1;
 }

@@ -124,11 +124,48 @@ TEST_F(LuaTest, ALockTheModuleGaveUpLeavesADeadValue) {
         local ok, e = pcall(function() return t.Count end)
         assert(not ok and e:find("no longer alive"), e)
         ok, e = pcall(holder.Release, holder, t)
-        assert(not ok and e:find("bad argument #1 to 'Release' %(Thing expected%)"), e)
+        assert(not ok and e:find("bad argument #1 to 'Release' %(Object expected%)"), e)
         for i = 1, 100 do
             local n = Thing.new()
             assert(n ~= t and n.Count == 0)
         end
+    )lua"), "");
+    runtime_->Collect();
+    runtime_.reset();
+    EXPECT_EQ(host.LiveInstanceCount(), before);
+}
+
+// Holders of locks inside the host (a window's controls, a picture's mask)
+// notice when a faulty module gave theirs up: they neither call into the
+// destroyed object nor take a lock from whatever is made at its address.
+TEST_F(LuaTest, HostHoldersSurviveAModuleGivingUpTheirLocks) {
+    Host& host = Host::Get();
+    size_t before = host.LiveInstanceCount();
+    EXPECT_EQ(Run(R"lua(
+        local holder = Thing.new()
+        local win = Window.new(40, 20)
+        local pad = win:AddControl("Pad", {left = 0, top = 0, width = 10, height = 10})
+        pad:Abandon()
+        pad = nil
+        local p, m = Picture.new(2, 2), Picture.new(2, 2)
+        p.Mask = m
+        holder:Release(m)
+        m = nil
+        collectgarbage(); collectgarbage()
+        local others, win2 = {}, Window.new(40, 20)
+        for i = 1, 20 do others[i] = win2:AddControl("Pad", {left = 0, top = 0, width = 10, height = 10}) end
+        for i = 1, 20 do others[20 + i] = Picture.new(2, 2) end
+        assert(p.Mask == nil)
+        win:Redraw()
+        assert(win:MouseDown(5, 5) == false)
+        win:MouseUp(5, 5)
+        assert(win:Picture().Width == 40)
+        win:Close()
+        p = nil
+        collectgarbage(); collectgarbage()
+        for i = 1, 20 do assert(type(others[i]:BoundsText()) == "string" and others[20 + i].Width == 2) end
+        win2:Redraw()
+        win2:Close()
     )lua"), "");
     runtime_->Collect();
     runtime_.reset();

@@ -20,7 +20,13 @@ struct PictureRecord {
     PictureState* state;
     NIMBObject mask;      // one lock
     int32_t transparent;  // 0 or 1
+    uint64_t maskSerial;  // the mask's host serial
 };
+
+// The mask, unless a module gave up the picture's lock on it and it is gone.
+ObjectRef LiveMask(const PictureRecord* r) {
+    return r && r->mask && Host::Get().SerialOf(r->mask) == r->maskSerial ? r->mask : nullptr;
+}
 
 const ClassInfo* PictureClass() { return Host::Get().FindClass(kPictureClass); }
 
@@ -50,7 +56,7 @@ void PictureDestructor(NIMBObject picture) {
         delete r->state;
         r->state = nullptr;
     }
-    ObjectRef mask = r->mask;
+    ObjectRef mask = LiveMask(r);
     r->mask = nullptr;
     if (mask) Host::Get().Unlock(mask);
 }
@@ -135,10 +141,7 @@ PictureImage* PictureImageOf(ObjectRef picture) {
     return r && r->state ? &r->state->image : nullptr;
 }
 
-ObjectRef PictureMaskOf(ObjectRef picture) {
-    PictureRecord* r = RecordOf(picture);
-    return r ? r->mask : nullptr;
-}
+ObjectRef PictureMaskOf(ObjectRef picture) { return LiveMask(RecordOf(picture)); }
 
 int32_t PictureTransparentOf(ObjectRef picture) {
     PictureRecord* r = RecordOf(picture);
@@ -176,8 +179,9 @@ bool SetPictureMask(ObjectRef picture, ObjectRef mask) {
         if (m == picture) return false;
     Host& host = Host::Get();
     if (mask) host.Lock(mask);
-    ObjectRef old = r->mask;
+    ObjectRef old = LiveMask(r);
     r->mask = mask;
+    r->maskSerial = host.SerialOf(mask);
     if (old) host.Unlock(old);
     return true;
 }

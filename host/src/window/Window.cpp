@@ -28,6 +28,8 @@ bool FitsRect(int32_t left, int32_t top, int32_t width, int32_t height) {
 
 }  // namespace
 
+bool ControlSlot::Alive() const { return instance && Host::Get().SerialOf(instance) == serial; }
+
 std::unique_ptr<Window> Window::Create(int32_t width, int32_t height, std::string* error) {
     if (!PictureImage::ValidSize(width, height)) {
         if (error) *error = "window size " + std::to_string(width) + " x " + std::to_string(height) +
@@ -90,13 +92,14 @@ ControlSlot* Window::Add(ObjectRef control, int32_t left, int32_t top, int32_t w
     }
     slot->bounds = NIMBRect{int16_t(top), int16_t(left), int16_t(top + height), int16_t(left + width)};
     slot->instance = control;
+    slot->serial = host.SerialOf(control);
     host.Lock(control);
     controls_.push_back(std::move(slot));
     return controls_.back().get();
 }
 
 void Window::Open(ControlSlot& slot) {
-    if (slot.opened || closed_) return;
+    if (slot.opened || closed_ || !slot.Alive()) return;
     slot.opened = true;
     if (auto fn = reinterpret_cast<BehaviourFn>(Host::Get().Behaviour(slot.instance, kNIMBBehaviourOpen))) {
         Busy busy(*this);
@@ -114,8 +117,7 @@ void Window::Remove(ObjectRef control) {
         std::unique_ptr<ControlSlot> slot = std::move(*it);
         controls_.erase(it);
         if (capture_ == slot.get()) capture_ = nullptr;
-        Host& host = Host::Get();
-        if (host.IsLive(control)) host.Unlock(control);
+        if (slot->Alive()) Host::Get().Unlock(control);
         OsWindow_Dispose(slot->surface);
         return;
     }
@@ -123,6 +125,7 @@ void Window::Remove(ObjectRef control) {
 
 void Window::RedrawControl(ControlSlot& slot) {
     slot.invalid = false;
+    if (!slot.Alive()) return;
     auto fn = reinterpret_cast<BehaviourGraphicsFn>(Host::Get().Behaviour(slot.instance, kNIMBBehaviourRedraw));
     if (!fn) return;
     Busy busy(*this);
@@ -131,6 +134,7 @@ void Window::RedrawControl(ControlSlot& slot) {
 }
 
 std::optional<PictureImage> Window::DrawOffscreen(ControlSlot& slot) {
+    if (!slot.Alive()) return std::nullopt;
     auto fn = reinterpret_cast<BehaviourGraphicsFn>(
         Host::Get().Behaviour(slot.instance, kNIMBBehaviourDrawOffscreen));
     // Surface addresses move when the handle table grows: fetch them anew
@@ -179,7 +183,7 @@ bool Window::MouseDown(int32_t x, int32_t y) {
     if (closed_) return false;
     ControlSlot* slot = ControlAt(x, y);
     capture_ = slot;
-    if (!slot) return false;
+    if (!slot || !slot->Alive()) return false;
     auto fn = reinterpret_cast<BehaviourMouseDownFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseDown));
     if (!fn) return false;
     Busy busy(*this);
@@ -189,7 +193,7 @@ bool Window::MouseDown(int32_t x, int32_t y) {
 void Window::MouseDrag(int32_t x, int32_t y) {
     if (closed_) return;
     ControlSlot* slot = Target(x, y);
-    if (!slot) return;
+    if (!slot || !slot->Alive()) return;
     if (auto fn = reinterpret_cast<BehaviourMouseFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseDrag))) {
         Busy busy(*this);
         fn(slot->instance, x, y);
@@ -200,7 +204,7 @@ void Window::MouseUp(int32_t x, int32_t y) {
     if (closed_) return;
     ControlSlot* slot = Target(x, y);
     capture_ = nullptr;
-    if (!slot) return;
+    if (!slot || !slot->Alive()) return;
     if (auto fn = reinterpret_cast<BehaviourMouseFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseUp))) {
         Busy busy(*this);
         fn(slot->instance, x, y);
@@ -245,7 +249,7 @@ void Window::Close() {
     Host& host = Host::Get();
     for (size_t i = 0; i < controls_.size(); ++i) {
         ControlSlot& slot = *controls_[i];
-        if (slot.opened && host.IsLive(slot.instance))
+        if (slot.opened && slot.Alive())
             if (auto fn = reinterpret_cast<BehaviourFn>(host.Behaviour(slot.instance, kNIMBBehaviourClose)))
                 fn(slot.instance);
         slot.opened = false;
@@ -256,8 +260,9 @@ void Window::Close() {
     controls_.clear();
     for (auto& slot : slots) {
         ObjectRef instance = slot->instance;
+        bool alive = slot->Alive();
         slot->instance = nullptr;
-        if (host.IsLive(instance)) host.Unlock(instance);
+        if (alive) host.Unlock(instance);
         OsWindow_Dispose(slot->surface);
     }
 }
@@ -266,7 +271,7 @@ ControlSlot* Window::FindControl(ObjectRef instance) {
     if (!instance) return nullptr;
     for (Window* w : OpenWindows())
         for (auto& slot : w->controls_)
-            if (slot->instance == instance) return slot.get();
+            if (slot->instance == instance && slot->Alive()) return slot.get();
     return nullptr;
 }
 

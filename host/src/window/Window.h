@@ -19,10 +19,15 @@ namespace orvex::host {
 
 struct ControlSlot {
     ObjectRef instance = nullptr;  // one lock, held by the window
+    uint64_t serial = 0;           // the instance's host serial
     NIMBRect bounds{};             // window coordinates
     HWND surface = nullptr;        // the control's own window
     bool invalid = true;           // needs a redraw before it is shown
     bool opened = false;
+
+    // The instance is still the one the window took: a module that gave up
+    // the window's lock has not destroyed it (or had its address reused).
+    bool Alive() const;
 };
 
 class Window {
