@@ -81,6 +81,73 @@ TEST(RegistrationTest, BuiltDefinitionsComeInTheFixedOrder) {
     EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end()) << "registered twice";
 }
 
+// What each class's definition record declares, as the host received it.
+struct Rows {
+    const char* name;
+    const char* superName;  // nullptr: none
+    bool constructor, destructor;
+    int32_t properties, methods, events, eventInstances;
+    const char* propertyNames;  // in row order
+    const char* methodNames;
+};
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+void PrintTo(const Rows& r, std::ostream* os) { *os << r.name; }
+
+class RegistrationRowsTest : public ::testing::TestWithParam<Rows> {};
+
+TEST_P(RegistrationRowsTest, DefinitionRecordsDeclareTheirRows) {
+    const Rows& r = GetParam();
+    Host& host = LoadWith(HostOptions{});
+    const host::ClassInfo* cls = host.FindClass(r.name);
+    ASSERT_NE(cls, nullptr) << r.name << " not registered";
+    const NIMBClassDefinition* d = cls->classDef;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->version, 8);
+    EXPECT_EQ(d->superName == nullptr ? std::string() : std::string(d->superName),
+              r.superName == nullptr ? std::string() : std::string(r.superName));
+    EXPECT_EQ(d->constructor != nullptr, r.constructor);
+    EXPECT_EQ(d->destructor != nullptr, r.destructor);
+    EXPECT_EQ(d->propertyCount, r.properties);
+    EXPECT_EQ(d->methodCount, r.methods);
+    EXPECT_EQ(d->eventCount, r.events);
+    EXPECT_EQ(d->eventInstanceCount, r.eventInstances);
+    for (intptr_t word : d->reserved) EXPECT_EQ(word, 0);
+    std::vector<std::string> properties, methods;
+    for (const host::PropertyInfo& p : cls->properties) properties.push_back(p.name);
+    for (const host::MethodInfo& m : cls->methods) methods.push_back(m.decl.name);
+    EXPECT_EQ(Joined(properties), r.propertyNames);
+    EXPECT_EQ(Joined(methods), r.methodNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, RegistrationRowsTest,
+                         ::testing::Values(
+                             Rows{"Vector3D", nullptr, false, false, 3, 15, 0, 0, "Z Y X",
+                                  "Vector3D Vector3D Vector3D Copy Length LenSquared Normalize Cross Dot Plus Minus "
+                                  "Times Add Subtract MultiplyBy"},
+                             Rows{"Bounds3D", nullptr, false, false, 5, 7, 0, 0, "Type Center Radius Minimum Maximum",
+                                  "Bounds3D Bounds3D Intersects InView ContainsPoint LineIntersection "
+                                  "LineSegmentIntersection"},
+                             Rows{"Quaternion", nullptr, true, false, 4, 11, 0, 0, "Z Y X W",
+                                  "Quaternion Quaternion Copy Normalize Invert Inverse Times MultiplyBy "
+                                  "SetRotateAboutAxis SetBetween Transform"},
+                             Rows{"Element3D", nullptr, true, true, 8, 8, 1, 0,
+                                  "Position Orientation Scale ScaleVector Visible NullShader RenderBackFaces Bounds",
+                                  "MoveForward Roll Pitch Yaw ObjectToWorldTransform WorldToObjectTransform "
+                                  "ComputeBounds UpdateBounds"},
+                             Rows{"Object3D", "Element3D", true, true, 4, 10, 0, 1,
+                                  "Shape ShapeCount MaterialCount TrimeshCount",
+                                  "AddShapeFromString AddShapePicture AddShapePictureWithMask AddShapeFromFile "
+                                  "AddShapeFromHandle GetShapeHandle RemoveShape Clone Material Trimesh"},
+                             Rows{"Group3D", "Element3D", true, true, 0, 6, 0, 1, "",
+                                  "Count Item Append Remove Remove Update"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RegistrationTest, AHostWithoutTheVersionCallIsStillRegisteredWith) {
     HostOptions options;
     options.hiddenServices = {"RegisterPluginVersion"};
