@@ -85,7 +85,15 @@ struct Host::Impl {
 
     // One pending exception per call in progress; [0] collects those raised
     // outside any call.
-    std::vector<ObjectRef> pending{nullptr};
+    // The class name is kept apart, so that a module that gives up the
+    // host's lock on the exception still has it reported.
+    struct PendingException {
+        ObjectRef ref = nullptr;
+        uint64_t serial = 0;
+        std::string className;
+    };
+    std::vector<PendingException> pending{PendingException{}};
+    void ReleasePending(PendingException& p, Host& host);
 
     const ClassInfo* stringClass = nullptr;
     const ClassInfo* folderItemClass = nullptr;

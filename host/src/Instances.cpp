@@ -86,11 +86,7 @@ void Host::Impl::Destroy(Host& host, ObjectRef object) {
 }
 
 void Host::Impl::DestroyAll(Host& host) {
-    for (ObjectRef& p : pending) {
-        ObjectRef exception = p;
-        p = nullptr;
-        if (exception != nullptr) host.Unlock(exception);
-    }
+    for (PendingException& p : pending) ReleasePending(p, host);
     // Oldest first: holders usually predate what they hold, so their
     // destructors still find their fields alive.
     for (int pass = 0; pass < 8 && !objects.empty(); ++pass) {
@@ -229,22 +225,26 @@ ObjectRef Host::NewOfSameClass(ObjectRef object) {
 void Host::RaiseException(ObjectRef exception) {
     if (!IsLive(exception) || !IsA(exception, "RuntimeException")) return;
     Lock(exception);
-    ObjectRef old = impl_->pending.back();
-    impl_->pending.back() = exception;
-    if (old != nullptr) Unlock(old);
+    Impl::PendingException old = impl_->pending.back();
+    impl_->pending.back() = {exception, SerialOf(exception), ClassOf(exception)->name};
+    impl_->ReleasePending(old, *this);
+}
+
+void Host::Impl::ReleasePending(PendingException& p, Host& host) {
+    ObjectRef exception = p.ref;
+    bool alive = exception != nullptr && host.SerialOf(exception) == p.serial;
+    p = PendingException{};
+    if (alive) host.Unlock(exception);
 }
 
 std::string Host::TakePendingException() {
-    ObjectRef exception = impl_->pending.back();
-    impl_->pending.back() = nullptr;
-    if (exception == nullptr) return {};
-    const ClassInfo* cls = ClassOf(exception);
-    std::string name = cls != nullptr ? cls->name : std::string();
-    Unlock(exception);
+    Impl::PendingException& p = impl_->pending.back();
+    std::string name = p.className;
+    impl_->ReleasePending(p, *this);
     return name;
 }
 
-CallFrame::CallFrame(Host& host) : host_(host) { host_.impl().pending.push_back(nullptr); }
+CallFrame::CallFrame(Host& host) : host_(host) { host_.impl().pending.emplace_back(); }
 
 std::string CallFrame::Finish() {
     if (finished_) return {};

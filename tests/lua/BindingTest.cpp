@@ -93,6 +93,8 @@ const Chunk kChunks[] = {
         assert(not ok and tostring(e) == "OutOfBoundsException")
         ok, e = pcall(function() t:Raises() end)
         assert(not ok and e.ClassName == "NilObjectException")
+        ok, e = pcall(t.RaisesAndDrops, t)  -- the module let go of it: still raised
+        assert(not ok and e.ClassName == "OutOfBoundsException")
     )lua"},
     {"EventHandlerOnInstance", R"lua(
         local t = Thing.new()
