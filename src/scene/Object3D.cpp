@@ -86,7 +86,9 @@ NIMBObject Clone(NIMBObject self) {
     NIMBObject clone = nimb::PluginNewOfSameClass(self);
     Object3DData* copy = ObjectRecord(clone);
     if (copy == nullptr) return clone;
-    copy->Shapes.Resize(object->Shapes.count);
+    // Room for exactly the shared shapes; shapes a constructor may already
+    // have given the clone are kept (a smaller size would drop them unreleased).
+    if (copy->Shapes.count == 0) copy->Shapes.Resize(object->Shapes.count);
     for (TQ3Object shape : object->Shapes) {
         TQ3Object reference = Q3Shared_GetReference(shape);
         if (!copy->Shapes.Append(reference)) Q3Object_Dispose(reference);
