@@ -15,4 +15,5 @@ else
   "$root/scripts/build.sh"
 fi
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 900
+# A suite that finds no test fails rather than passing silently.
+ctest --output-on-failure --no-tests=error -j "${JOBS:-$(nproc)}" --timeout 900
