@@ -165,6 +165,14 @@ const Chunk kChunks[] = {
         assert(t:Snapshot(0, 1) == nil)
         assert(not pcall(t.Area, t, Thing.new()))
     )lua"},
+    {"EventsRecursingWithoutEndGiveAnError", R"lua(
+        local t = Thing.new()
+        t.Ping = function(self, x) return self:Fire(x + 1) end
+        local ok, e = pcall(t.Fire, t, 1)
+        assert(not ok and tostring(e):find("stack overflow"), e)
+        t.Ping = function(self, x) return x end
+        assert(t:Fire(5) == 5)
+    )lua"},
     {"MetatablesAreOutOfReach", R"lua(
         local t, w = Thing.new(), Window.new(4, 4)
         local _, e = pcall(t.Raises, t)
