@@ -12,10 +12,12 @@ namespace {
 // A pass that keeps asking for another traversal ends after this many.
 constexpr int kMaxPasses = 100;
 
-// Bounds computations started from Render handlers inside a bounds pass nest;
-// deeper than this (an element bounding itself from its own handler) they
-// compute nothing, so the recursion ends.
-constexpr int kMaxBoundsNesting = 8;
+// A bounds computation started from a Render handler inside a bounds pass
+// runs in a view of its own; one started inside that nested pass computes
+// nothing. So an element bounding itself (or its group) from its handler
+// ends, and a group of n such members costs n * n handler calls, not n to a
+// power that grows with the depth.
+constexpr int kMaxBoundsNesting = 2;
 int gBoundsNesting = 0;
 
 // Groups nested deeper than this are left out of submission and bounds

@@ -199,6 +199,41 @@ TEST_F(BoundsTest, ABoundsComputationOfItselfFromRenderEnds) {
     EXPECT_LT(calls, 100000);
 }
 
+// Every member bounds the whole group from its handler: the nested
+// computations get their result, and those they start in turn compute
+// nothing, so the work stays a member count squared.
+TEST_F(BoundsTest, MembersBoundingTheirGroupFromRenderStayCheap) {
+    const host::ClassInfo* probe = H().DefineScriptClass("GroupProbe", H().FindClass("Object3D"));
+    ObjectRef group = New("Group3D");
+    constexpr int kMembers = 6;
+    int calls = 0;
+    std::vector<double> nestedMax;
+    H().SetClassHandler(probe, "Render", [&](ObjectRef self, const std::vector<Value>& args) {
+        ++calls;
+        CallResult result = H().Call(group, "ComputeBounds", {Value::Int(2)});
+        if (result.result.object) {
+            // One that computed nothing reads as made: all zero.
+            const double max = BoundsOf(result.result.object).box.max.x;
+            if (max != 0) nestedMax.push_back(max);
+            H().Unlock(result.result.object);
+        }
+        TQ3Object shape = static_cast<TQ3Object>(H().Call(self, "GetShapeHandle", {Value::Int(0)}).result.integer);
+        Q3Object_Submit(shape, static_cast<TQ3ViewObject>(args.at(0).integer));
+        Q3Object_Dispose(shape);
+        return Value();
+    });
+    for (int i = 0; i < kMembers; ++i) {
+        ObjectRef member = New("GroupProbe");
+        Call(member, "AddShapeFromString", {Value::Str(CubeText(2))});
+        Place(member, {3.0 * i, 0, 0});
+        Call(group, "Append", {Value::Obj(member)});
+    }
+    ExpectNear(VectorProperty(Compute(group, 2), "Maximum"), {3 * (kMembers - 1) + 1, 1, 1});
+    EXPECT_EQ(calls, kMembers + kMembers * kMembers);
+    ASSERT_EQ(nestedMax.size(), static_cast<size_t>(kMembers));
+    for (double max : nestedMax) EXPECT_NEAR(max, 3 * (kMembers - 1) + 1, 1e-4);
+}
+
 TEST_F(BoundsTest, AHandlerMayEmptyTheGroupBeingSubmitted) {
     // The first member's handler drops every member, itself included, while
     // the group is being walked; the walk stops at the new end of the list.
