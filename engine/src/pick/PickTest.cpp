@@ -17,8 +17,12 @@ struct Candidate {
     TQ3Param2D uv{};
     bool hasUV = false;
 
+    // Comparisons are written so that a NaN anywhere (points, ray, transform)
+    // means no hit: only finite hits are offered.
     void Offer(const Candidate& other) {
-        if (other.found && (!found || other.t < t)) *this = other;
+        const bool finite = std::isfinite(other.t) && std::isfinite(other.xyz.x) && std::isfinite(other.xyz.y) &&
+                            std::isfinite(other.xyz.z);
+        if (other.found && finite && (!found || other.t < t)) *this = other;
     }
 };
 
@@ -51,19 +55,19 @@ void TestTriangles(const PickRay& ray, const DrawState& state, const MeshView& m
         TQ3Vector3D e1 = Sub(b, a), e2 = Sub(c, a);
         TQ3Vector3D p = Cross(ray.direction, e2);
         float det = Dot(e1, p);
-        if (std::fabs(det) < 1e-20f) continue;
+        if (!(std::fabs(det) >= 1e-20f)) continue;
         float inv = 1.0f / det;
         TQ3Vector3D s = Sub(ray.origin, a);
         float u = Dot(s, p) * inv;
-        if (u < 0.0f || u > 1.0f) continue;
+        if (!(u >= 0.0f && u <= 1.0f)) continue;
         TQ3Vector3D q = Cross(s, e1);
         float v = Dot(ray.direction, q) * inv;
-        if (v < 0.0f || u + v > 1.0f) continue;
+        if (!(v >= 0.0f && u + v <= 1.0f)) continue;
         float t = Dot(e2, q) * inv;
-        if (t < 0.0f) continue;
+        if (!(t >= 0.0f)) continue;
         TQ3Vector3D front = Cross(e1, e2);
         if (clockwise) front = Scale(front, -1.0f);
-        if (cull && Dot(front, ray.direction) >= 0.0f) continue;
+        if (cull && !(Dot(front, ray.direction) < 0.0f)) continue;
         Candidate hit;
         hit.found = true;
         hit.xyz = Add(ray.origin, Scale(ray.direction, t));
@@ -92,7 +96,7 @@ void TestLines(const PickRay& ray, const MeshView& mesh, const std::vector<TQ3Po
         float s = len2 > 0.0f ? ((ray.pixel.x - pa.x) * dx + (ray.pixel.y - pa.y) * dy) / len2 : 0.0f;
         s = std::fmin(1.0f, std::fmax(0.0f, s));
         float ex = pa.x + dx * s - ray.pixel.x, ey = pa.y + dy * s - ray.pixel.y;
-        if (std::sqrt(ex * ex + ey * ey) > ray.edgeTolerance) continue;
+        if (!(std::sqrt(ex * ex + ey * ey) <= ray.edgeTolerance)) continue;
         // Undo the perspective divide to find the parameter along the 3D segment.
         float denom = (1.0f - s) / wa + s / wb;
         float t = denom > 0.0f ? (s / wb) / denom : s;
@@ -111,7 +115,7 @@ void TestMarkers(const PickRay& ray, const MeshView& mesh, const std::vector<TQ3
         float w;
         if (!ToPixel(ray, p, &pixel, &w)) continue;
         float dx = pixel.x - ray.pixel.x, dy = pixel.y - ray.pixel.y;
-        if (std::sqrt(dx * dx + dy * dy) > ray.vertexTolerance) continue;
+        if (!(std::sqrt(dx * dx + dy * dy) <= ray.vertexTolerance)) continue;
         Candidate hit;
         hit.found = true;
         hit.xyz = p;
