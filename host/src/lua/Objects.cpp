@@ -1,9 +1,9 @@
 // Host objects as Lua userdata. One userdata per live object (a weak cache
 // keeps identity), each holding one lock released when it is collected.
 //
-// Lua fields of an object (script-class data, instance handlers) hang off its
-// userdata in a table with weak keys, so objects that refer to each other only
-// through fields are collected together. While the host holds an object
+// Lua fields of an object (script-class data, instance handlers) are a table
+// held as the user value of its userdata, so objects that refer to each other
+// only through fields are collected together. While the host holds an object
 // beyond the binding's own locks (a group's member, a window's control), a
 // userdata with fields is anchored in the registry, so its fields outlive
 // every Lua variable that referred to it.
@@ -17,7 +17,7 @@ namespace orvex::host::lua {
 
 namespace {
 
-char kCacheKey, kFieldsKey, kAnchorsKey, kMethodsKey, kAssignsKey;
+char kCacheKey, kAnchorsKey, kMethodsKey, kAssignsKey;
 
 struct ObjectBox {
     ObjectRef ref;
@@ -86,11 +86,8 @@ bool PushCached(lua_State* L, ObjectRef object) {
 }
 
 bool HasFields(lua_State* L, int udIdx) {
-    udIdx = lua_absindex(L, udIdx);
-    PushRegistryTable(L, &kFieldsKey, "k");
-    lua_pushvalue(L, udIdx);
-    bool has = lua_rawget(L, -2) == LUA_TTABLE;
-    lua_pop(L, 2);
+    bool has = lua_getiuservalue(L, udIdx, 1) == LUA_TTABLE;
+    lua_pop(L, 1);
     return has;
 }
 
@@ -222,9 +219,7 @@ int NewIndex(lua_State* L) {
 // current userdata where it has none of its own.
 void MergeFields(lua_State* L, int udIdx, ObjectRef object) {
     udIdx = lua_absindex(L, udIdx);
-    PushRegistryTable(L, &kFieldsKey, "k");
-    lua_pushvalue(L, udIdx);
-    lua_rawget(L, -2);
+    lua_getiuservalue(L, udIdx, 1);
     int from = lua_gettop(L);
     PushFields(L, object, true);
     int to = lua_gettop(L);
@@ -308,9 +303,8 @@ void InstallObjects(lua_State* L) {
     ProtectMetatable(L);
     lua_pop(L, 1);
     PushRegistryTable(L, &kCacheKey, "v");
-    PushRegistryTable(L, &kFieldsKey, "k");
     PushRegistryTable(L, &kAnchorsKey, nullptr);
-    lua_pop(L, 3);
+    lua_pop(L, 2);
 }
 
 void SyncObjects(lua_State* L) { SyncAnchors(L); }
@@ -380,7 +374,7 @@ void PushObject(lua_State* L, ObjectRef object, bool ownsLock) {
         if (ownsLock) host.Unlock(object);
         return;
     }
-    auto* box = static_cast<ObjectBox*>(lua_newuserdatauv(L, sizeof(ObjectBox), 0));
+    auto* box = static_cast<ObjectBox*>(lua_newuserdatauv(L, sizeof(ObjectBox), 1));
     box->ref = object;
     luaL_setmetatable(L, kObjectMeta);
     Objects().boxes.emplace(object, box);
@@ -406,25 +400,17 @@ bool PushFields(lua_State* L, ObjectRef object, bool create) {
         PushObject(L, object, false);
     }
     int ud = lua_gettop(L);
-    PushRegistryTable(L, &kFieldsKey, "k");
-    lua_pushvalue(L, ud);
-    if (lua_rawget(L, -2) == LUA_TTABLE || !create) {
+    if (lua_getiuservalue(L, ud, 1) == LUA_TTABLE || !create) {
         bool found = lua_istable(L, -1);
-        if (found) {
-            lua_replace(L, ud);
-            lua_settop(L, ud);
-        } else {
-            lua_settop(L, ud - 1);
-        }
+        if (found) lua_replace(L, ud);
+        lua_settop(L, found ? ud : ud - 1);
         return found;
     }
     lua_pop(L, 1);
     lua_newtable(L);
-    lua_pushvalue(L, ud);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
+    lua_pushvalue(L, -1);
+    lua_setiuservalue(L, ud, 1);
     lua_replace(L, ud);
-    lua_settop(L, ud);
     // The host may already hold the object: anchor it before Lua lets go.
     Objects().changed.insert(object);
     SyncAnchors(L);
