@@ -77,6 +77,9 @@ void SubmitLeaf(NIMBObject element, Element3DData& data, TQ3ViewObject view) {
     Q3ScaleTransform_Submit(&scale, view);
     Q3PickIDStyle_Submit(reinterpret_cast<TQ3PickID>(element), view);
     if (data.NullShader) {
+        // Made again should a script have disposed it through a guessed handle.
+        if (NullIlluminationShader != 0 && Q3Object_IsValid(NullIlluminationShader) != kQ3True)
+            NullIlluminationShader = 0;
         if (NullIlluminationShader == 0) NullIlluminationShader = Q3NULLIllumination_New();
         Q3Shader_Submit(NullIlluminationShader, view);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LinkedModuleFixture.h"
+#include "plugin/OrvexUtil.h"
 #include "scene/Submission.h"
 
 namespace orvex::linked_test {
@@ -232,21 +233,30 @@ TEST_F(SubmissionPassTest, TheUnlitShaderEndsWithItsElement) {
     ObjectRef hidden = Painter(0, true);
     Set(hidden, "Visible", Value::Bool(false));
     ObjectRef scene = Group({unlit, lit, turnedAway, hidden});
-    const bool rendered = Render(scene);
-    H().Unlock(scene);
-    if (!rendered) GTEST_SKIP() << "no interactive renderer here: " << Q3Error_Get(nullptr);
-
     auto red = [](uint32_t pixel) { return (pixel >> 16) & 0xFF; };
     auto greenBlue = [](uint32_t pixel) { return (pixel & 0xFF) + ((pixel >> 8) & 0xFF); };
-    EXPECT_GE(red(PixelAt(-2)), 250u);
-    EXPECT_LE(greenBlue(PixelAt(-2)), 4u);
-    EXPECT_NEAR(static_cast<double>(red(PixelAt(2))), 128, 30);
-    EXPECT_LE(greenBlue(PixelAt(2)), 4u);
-    // The square facing away is culled by the view's default, and the
-    // invisible one is not drawn: the clear colour shows.
-    EXPECT_EQ(red(PixelAt(0)), 0u);
-    EXPECT_GE(PixelAt(0) & 0xFF, 250u);
-    EXPECT_EQ(renders_[hidden], 0);
+    // The second time the shared shader is gone (a script disposed it through
+    // a handle it guessed) and is made again.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) {
+            ASSERT_EQ(Q3Object_Dispose(NullIlluminationShader), kQ3Success);
+        }
+        if (!Render(scene)) {
+            H().Unlock(scene);
+            GTEST_SKIP() << "no interactive renderer here: " << Q3Error_Get(nullptr);
+        }
+        EXPECT_GE(red(PixelAt(-2)), 250u);
+        EXPECT_LE(greenBlue(PixelAt(-2)), 4u);
+        EXPECT_NEAR(static_cast<double>(red(PixelAt(2))), 128, 30);
+        EXPECT_LE(greenBlue(PixelAt(2)), 4u);
+        // The square facing away is culled by the view's default, and the
+        // invisible one is not drawn: the clear colour shows.
+        EXPECT_EQ(red(PixelAt(0)), 0u);
+        EXPECT_GE(PixelAt(0) & 0xFF, 250u);
+        EXPECT_EQ(renders_[hidden], 0);
+    }
+    H().Unlock(scene);
 }
 
 }  // namespace
