@@ -1,6 +1,8 @@
 // Runs Lua scripts against the process-wide host: every registered class is a
 // global table, host objects are userdata holding one lock each, windows and
 // pictures are reachable from scripts. The module must already be loaded.
+// One runtime at a time: it learns of the host's locks through the host's
+// single lock observer.
 #pragma once
 
 #include <string>

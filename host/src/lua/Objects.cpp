@@ -73,6 +73,8 @@ void PushRegistryTable(lua_State* L, const void* key, const char* weakMode) {
     }
 }
 
+void SetAnchor(lua_State* L, int udIdx, bool anchored);
+
 // Pushes the live userdata of an object and answers true, or pushes nothing.
 bool PushCached(lua_State* L, ObjectRef object) {
     PushRegistryTable(L, &kCacheKey, "v");
@@ -83,6 +85,14 @@ bool PushCached(lua_State* L, ObjectRef object) {
     }
     lua_pop(L, 2);
     return false;
+}
+
+// A userdata still cached at the object's address belongs to an object the
+// host destroyed: it must not stay anchored once a newcomer takes its place.
+void DropStale(lua_State* L, ObjectRef object) {
+    PushRegistryTable(L, &kCacheKey, "v");
+    if (lua_rawgetp(L, -1, object) == LUA_TUSERDATA) SetAnchor(L, -1, false);
+    lua_pop(L, 2);
 }
 
 bool HasFields(lua_State* L, int udIdx) {
@@ -374,6 +384,7 @@ void PushObject(lua_State* L, ObjectRef object, bool ownsLock) {
         if (ownsLock) host.Unlock(object);
         return;
     }
+    DropStale(L, object);
     auto* box = static_cast<ObjectBox*>(lua_newuserdatauv(L, sizeof(ObjectBox), 1));
     box->ref = object;
     luaL_setmetatable(L, kObjectMeta);
