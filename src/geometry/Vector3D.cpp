@@ -70,9 +70,11 @@ double Length(NIMBObject self) {
     return v != nullptr ? SinglePrecisionLength(*v) : 0.0;
 }
 
+// A length that is not a finite number changes nothing, as a negative square
+// does not: either would leave no component usable.
 void SetLength(NIMBObject self, double length) {
     Vector3DData* v = Vector3DRecord(self);
-    if (v == nullptr) return;
+    if (v == nullptr || !std::isfinite(length)) return;
     double current = SinglePrecisionLength(*v);
     if (current > 0 && current != length) ScaleBy(v, Round(length / current));
 }

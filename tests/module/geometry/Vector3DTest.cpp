@@ -8,6 +8,7 @@ namespace orvex::geometry_test {
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInfinity = std::numeric_limits<double>::infinity();
 
 using Vector3DTest = GeometryTest;
 
@@ -82,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Rescale{"LenSquared", {0, 0, 0}, 16, {0, 0, 0}},
                       // No length has a negative square: the vector stays as it was.
                       Rescale{"LenSquared", {0, 3, 0}, -4, {0, 3, 0}},
-                      Rescale{"LenSquared", {1, 2, 3}, kNaN, {1, 2, 3}}));
+                      Rescale{"LenSquared", {1, 2, 3}, kNaN, {1, 2, 3}},
+                      // Nor has any a length that is not a finite number.
+                      Rescale{"Length", {1, 2, 3}, kNaN, {1, 2, 3}},
+                      Rescale{"Length", {1, 2, 3}, kInfinity, {1, 2, 3}},
+                      Rescale{"LenSquared", {1, 2, 3}, kInfinity, {1, 2, 3}}));
 
 TEST_F(Vector3DTest, NormalizeLeavesZeroAndUnitVectorsAlone) {
     ObjectRef zero = New("Vector3D");
