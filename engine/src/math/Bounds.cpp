@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Engine.h"
+#include "core/Memory.h"
 #include "core/Object.h"
 #include "math/MathUtil.h"
 
@@ -127,6 +128,15 @@ bool GatherPoints(const TQ3Point3D* points, TQ3Uns32 count, TQ3Uns32 stride, std
         return false;
     }
     if (stride == 0) stride = sizeof(TQ3Point3D);
+    // A shorter stride would read past the caller's last record.
+    if (stride < sizeof(TQ3Point3D)) {
+        q3::PostError(kQ3ErrorInvalidParameter);
+        return false;
+    }
+    if (uint64_t(count) * sizeof(TQ3Point3D) > q3::kMaxAllocation) {
+        q3::PostError(kQ3ErrorOutOfMemory);
+        return false;
+    }
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(points);
     out->reserve(count);
     for (TQ3Uns32 i = 0; i < count; ++i) {

@@ -145,4 +145,61 @@ TEST_F(HostileInputTest, ImpossibleCountsAreRefused) {
     Q3Object_Dispose(g);
 }
 
+// Positions, offsets and sizes from a caller are checked against what is
+// there, with no sum allowed to wrap.
+TEST_F(HostileInputTest, PositionsOffsetsAndSizesAreChecked) {
+    TQ3GroupObject group = Q3Group_New();
+    TQ3StyleObject style = Q3FillStyle_New(kQ3FillStyleEdges);
+    TQ3GroupPosition kept = Q3Group_AddObject(group, style);
+    TQ3GroupPosition removed = Q3Group_AddObject(group, style);
+    TQ3Object taken = Q3Group_RemovePosition(group, removed);
+    if (taken) Q3Object_Dispose(taken);
+    TQ3Object member = 0;
+    for (TQ3GroupPosition forged : {removed, kept + 1, kept ^ 0x80000000u, 0xFFFFFFFFu}) {
+        if (forged == kept) continue;
+        EXPECT_EQ(Q3Group_GetPositionObject(group, forged, &member), kQ3Failure) << forged;
+        EXPECT_EQ(Q3Group_RemovePosition(group, forged), 0u) << forged;
+        TQ3GroupPosition walk = forged;
+        EXPECT_EQ(Q3Group_GetNextPosition(group, &walk), kQ3Failure) << forged;
+        LastError();
+    }
+    ASSERT_EQ(Q3Group_GetPositionObject(group, kept, &member), kQ3Success);
+    EXPECT_EQ(member, style);
+    Q3Object_Dispose(member);
+
+    unsigned char bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    unsigned char out[8] = {};
+    TQ3Uns32 read = 99;
+    TQ3StorageObject storage = Q3MemoryStorage_New(bytes, 8);
+    EXPECT_EQ(Q3Storage_GetData(storage, 0xFFFFFFF0u, 0x20, out, &read), kQ3Failure);
+    EXPECT_EQ(LastError(), kQ3ErrorParameterOutOfRange);
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(Q3Storage_GetData(storage, 6, 0xFFFFFFFFu, out, &read), kQ3Success);
+    EXPECT_EQ(read, 2u);
+    EXPECT_EQ(out[1], 8);
+    EXPECT_EQ(Q3MemoryStorage_NewBuffer(bytes, 16, 8), 0u);  // more valid bytes than the buffer holds
+    LastError();
+
+    TQ3Mipmap mipmap{};
+    mipmap.image = storage;
+    mipmap.pixelType = kQ3PixelTypeARGB32;
+    mipmap.mipmaps[0] = {2, 1, 8, 0xFFFFFFFCu};  // an offset that wraps past the storage
+    EXPECT_EQ(Q3MipmapTexture_New(&mipmap), 0u);
+    mipmap.mipmaps[0] = {0x40000000u, 0x40000000u, 0, 0};
+    EXPECT_EQ(Q3MipmapTexture_New(&mipmap), 0u);
+    LastError();
+
+    TQ3BoundingBox box;
+    TQ3Point3D points[2] = {{1, 2, 3}, {4, 5, 6}};
+    Q3BoundingBox_SetFromPoints3D(&box, points, 2, 4);  // a stride shorter than a point
+    EXPECT_TRUE(box.isEmpty);
+    EXPECT_EQ(LastError(), kQ3ErrorInvalidParameter);
+    Q3BoundingBox_SetFromPoints3D(&box, points, 0xFFFFFFFFu, 0);
+    EXPECT_TRUE(box.isEmpty);
+    EXPECT_EQ(LastError(), kQ3ErrorOutOfMemory);
+    Q3Object_Dispose(storage);
+    Q3Object_Dispose(style);
+    Q3Object_Dispose(group);
+}
+
 }  // namespace
