@@ -110,6 +110,14 @@ TEST_F(RunCommand, ExitClosesWindowsFirst) {
     EXPECT_EQ(o.output, "open\nclose\n");
 }
 
+TEST_F(RunCommand, ExitReleasesObjectsTheHostStillHolds) {
+    Outcome o = Orvex(Script("exitheld.lua", "local Tagged = Thing:subclass('Tagged')\n"
+                                             "holder = Thing.new()\nlocal x = Tagged.new()\nx.tag = 1\n"
+                                             "holder.Other = x\nos.exit(4)\n"));
+    EXPECT_EQ(o.status, 4) << o.output;
+    EXPECT_EQ(o.output, "");
+}
+
 TEST_F(RunCommand, UsageWithoutScript) {
     Outcome o = Orvex("");
     EXPECT_EQ(o.status, 2);

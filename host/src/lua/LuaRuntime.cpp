@@ -54,6 +54,8 @@ int Exit(lua_State* L) {
         lua::StateScope scope(L);
         lua::CloseAllWindows(L);
     }
+    // From here on finalizers only release their locks.
+    lua::ShutdownObjects(L);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_pushvalue(L, 1);
     lua_pushboolean(L, 1);
