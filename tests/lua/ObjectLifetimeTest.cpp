@@ -87,6 +87,29 @@ TEST_F(LuaTest, FieldsOutliveALockTakenBehindTheBindingsBack) {
     EXPECT_EQ(host.LiveInstanceCount(), before);
 }
 
+// A value made again for an object whose old value waits for its finalizer
+// (here from a finalizer that runs first) takes over the old value's fields.
+TEST_F(LuaTest, ANewValueTakesOverTheFieldsOfOneBeingFinalized) {
+    Host& host = Host::Get();
+    size_t before = host.LiveInstanceCount();
+    lua_State* L = runtime_->State();
+    ASSERT_EQ(Run("local Tagged = Thing:subclass('Tagged'); x = Tagged.new(); x.tag = 'kept'"), "");
+    lua_getglobal(L, "x");
+    static ObjectRef x;
+    x = lua::ToObject(L, -1);
+    lua_pop(L, 1);
+    ASSERT_NE(x, nullptr);
+    lua_register(L, "again", [](lua_State* S) -> int {
+        lua::PushObject(S, x, false);
+        lua_setglobal(S, "y");
+        return 0;
+    });
+    // Finalizers run in the reverse order of marking: the table's first.
+    EXPECT_EQ(Run("setmetatable({}, {__gc = function() again() end}); x = nil; collectgarbage()"), "");
+    EXPECT_EQ(Run("assert(y.tag == 'kept'); y = nil; for i = 1, 3 do collectgarbage() end"), "");
+    EXPECT_EQ(host.LiveInstanceCount(), before);
+}
+
 TEST_F(LuaTest, ObjectsWithFieldsBalanceLocksByTheThousand) {
     Host& host = Host::Get();
     size_t before = host.LiveInstanceCount();

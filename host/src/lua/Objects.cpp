@@ -257,14 +257,15 @@ int Gc(lua_State* L) {
     box->ref = nullptr;
     Host& host = Host::Get();
     if (!ref || !host.IsLive(ref)) return 0;
-    if (!t.closing && lua_checkstack(L, 8) && HasFields(L, 1) && host.LockCount(ref) > int(t.LuaLocks(ref)) + 1) {
-        // The host still holds the object, so its fields must stay: a newer
-        // userdata of it takes them over, or this one lives on, anchored.
+    if (!t.closing && lua_checkstack(L, 8) && HasFields(L, 1)) {
+        // The fields must stay while the object can be reached again: a newer
+        // userdata of it takes them over; else, while the host still holds
+        // the object, this one lives on, anchored.
         if (PushCached(L, ref)) {
             lua_pop(L, 1);
             MergeFields(L, 1, ref);
             t.changed.insert(ref);
-        } else {
+        } else if (host.LockCount(ref) > int(t.LuaLocks(ref)) + 1) {
             box->ref = ref;
             t.boxes.emplace(ref, box);
             PushRegistryTable(L, &kCacheKey, "v");
