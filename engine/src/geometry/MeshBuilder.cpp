@@ -76,8 +76,10 @@ void AddTriangleFacing(MeshData& data, TQ3Uns32 a, TQ3Uns32 b, TQ3Uns32 c, const
 }
 
 int SegmentsFor(float span, int full) {
-    int n = static_cast<int>(std::ceil(std::fabs(span) * full));
-    return std::clamp(n, 1, full);
+    // Clamped as a float: a huge or NaN span must not reach the integer cast.
+    const float cells = std::ceil(std::fabs(span) * static_cast<float>(full));
+    if (!(cells >= 1.0f)) return 1;
+    return cells >= static_cast<float>(full) ? full : static_cast<int>(cells);
 }
 
 void AddSurface(MeshData& data, int nu, int nv, float u0, float u1, float v0, float v1, const SurfaceFn& position,

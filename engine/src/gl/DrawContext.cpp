@@ -83,6 +83,14 @@ bool DrawContext::RenderArea(PixelRect* rect) const {
         *rect = {0, 0, int32_t(width), int32_t(height)};
         return true;
     }
+    // Checked as floats first, so that rounding and the differences below
+    // stay within 32 bits (and a NaN is refused).
+    const float limit = float(1 << 24);
+    for (float v : {data.pane.min.x, data.pane.min.y, data.pane.max.x, data.pane.max.y})
+        if (!(std::fabs(v) <= limit)) {
+            PostError(kQ3ErrorParameterOutOfRange);
+            return false;
+        }
     const int32_t x0 = int32_t(std::lround(data.pane.min.x)), y0 = int32_t(std::lround(data.pane.min.y));
     const int32_t x1 = int32_t(std::lround(data.pane.max.x)), y1 = int32_t(std::lround(data.pane.max.y));
     if (x1 - x0 < 1 || y1 - y0 < 1 || uint32_t(x1 - x0) > kMaxTargetSide || uint32_t(y1 - y0) > kMaxTargetSide ||
