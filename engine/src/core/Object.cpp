@@ -6,6 +6,7 @@
 
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "core/Engine.h"
 
@@ -25,11 +26,16 @@ struct Table {
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
     uint32_t live = 0;
+    std::vector<std::unique_ptr<Object>> waiting;  // see Destroy
+    bool destroying = false;
 };
 
+// Never destroyed: objects a process leaves alive (without Q3Exit) stay
+// valid through the other static destructors instead of dying in an order
+// nobody chose.
 Table& TheTable() {
-    static Table table;
-    return table;
+    static Table* table = new Table;
+    return *table;
 }
 
 TQ3Object MakeHandle(uint32_t slot, uint32_t generation) {
@@ -59,6 +65,31 @@ std::unique_ptr<Object> Unlink(uint32_t slot) {
     if (entry.generation != 0) table.freeSlots.push_back(slot);
     --table.live;
     return object;
+}
+
+// Destroys an unlinked object. Destructors release what the object held;
+// objects freed that way wait in a queue instead of being destroyed inside
+// their holder's destructor, so a chain of any length needs no deeper stack.
+void Destroy(std::unique_ptr<Object> object) {
+    std::vector<std::unique_ptr<Object>>& waiting = TheTable().waiting;
+    bool& destroying = TheTable().destroying;
+    if (destroying) {
+        try {
+            waiting.push_back(std::move(object));
+            return;
+        } catch (const std::bad_alloc&) {
+            object.reset();  // no room to queue: destroy it here after all
+            return;
+        }
+    }
+    destroying = true;
+    object.reset();
+    while (!waiting.empty()) {
+        std::unique_ptr<Object> next = std::move(waiting.back());
+        waiting.pop_back();
+        next.reset();
+    }
+    destroying = false;
 }
 
 }  // namespace
@@ -138,10 +169,7 @@ TQ3Status Release(TQ3Object handle) {
         if (!Stopping()) PostError(kQ3ErrorInvalidObject);
         return kQ3Failure;
     }
-    if (--slot->object->references == 0) {
-        std::unique_ptr<Object> dead = Unlink((handle & kMaxSlots) - 1);
-        dead.reset();
-    }
+    if (--slot->object->references == 0) Destroy(Unlink((handle & kMaxSlots) - 1));
     return kQ3Success;
 }
 
@@ -153,10 +181,7 @@ uint32_t DisposeAll() {
     // Destroying one object may release others, emptying later slots as we
     // go; nothing can be created while stopping, so the slots stay put.
     for (uint32_t slot = 0; slot < table.slots.size(); ++slot) {
-        if (table.slots[slot].object) {
-            std::unique_ptr<Object> dead = Unlink(slot);
-            dead.reset();
-        }
+        if (table.slots[slot].object) Destroy(Unlink(slot));
     }
     return disposed;
 }

@@ -1,5 +1,9 @@
 #include "group/Group.h"
 
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 #include "core/Engine.h"
 #include "view/View.h"
 
@@ -14,13 +18,21 @@ TQ3GroupPosition Group::NewPosition() {
 }
 
 bool Group::Reaches(const Group* group, int depth) const {
-    if (this == group) return true;
-    if (depth > kMaxSubmitDepth) return true;  // too deep to be sure: treat as a cycle
-    for (const Entry& entry : entries_) {
-        Object* member = Peek(entry.object);
-        if (member && member->IsType(kQ3ShapeTypeGroup) &&
-            static_cast<const Group*>(member)->Reaches(group, depth + 1))
-            return true;
+    // Each group is looked into once, so shared subgroups (a group held
+    // twice at every level) cost no more than the groups there are.
+    std::vector<std::pair<const Group*, int>> pending{{this, depth}};
+    std::unordered_set<const Group*> seen;
+    while (!pending.empty()) {
+        auto [at, level] = pending.back();
+        pending.pop_back();
+        if (at == group) return true;
+        if (level > kMaxSubmitDepth) return true;  // too deep to be sure: treat as a cycle
+        if (!seen.insert(at).second) continue;
+        for (const Entry& entry : at->entries_) {
+            Object* member = Peek(entry.object);
+            if (member && member->IsType(kQ3ShapeTypeGroup))
+                pending.push_back({static_cast<const Group*>(member), level + 1});
+        }
     }
     return false;
 }

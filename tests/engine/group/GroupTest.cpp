@@ -97,6 +97,40 @@ TEST_F(GroupTest, RefusesCyclesAndWrongMembers) {
     for (TQ3Object o : {outer, inner, lights, set}) Q3Object_Dispose(o);
 }
 
+// Groups that hold the same subgroup twice at every level double their paths
+// with each level; the cycle check still looks at each group once.
+TEST_F(GroupTest, CycleCheckCopesWithSharedSubgroups) {
+    std::vector<TQ3GroupObject> levels{Q3Group_New()};
+    for (int i = 1; i < 80; ++i) {
+        TQ3GroupObject g = Q3Group_New();
+        ASSERT_NE(Q3Group_AddObject(g, levels.back()), 0u);
+        ASSERT_NE(Q3Group_AddObject(g, levels.back()), 0u);
+        levels.push_back(g);
+    }
+    EXPECT_EQ(Q3Group_AddObject(levels.front(), levels.back()), 0u);
+    EXPECT_EQ(LastError(), kQ3ErrorInvalidParameter);
+    TQ3GroupObject apart = Q3Group_New();
+    EXPECT_NE(Q3Group_AddObject(apart, levels.back()), 0u);
+    Q3Object_Dispose(apart);
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) Q3Object_Dispose(*it);
+}
+
+// Groups nested from the top down can go deeper than any submission would;
+// releasing the outermost frees them all without recursing level by level.
+TEST_F(GroupTest, DeepNestingIsFreedWithoutRecursion) {
+    TQ3GroupObject top = Q3Group_New();
+    TQ3GroupObject at = top;
+    for (int i = 0; i < 50000; ++i) {
+        TQ3GroupObject inner = Q3Group_New();
+        ASSERT_NE(Q3Group_AddObject(at, inner), 0u);
+        Q3Object_Dispose(inner);  // the outer group holds it now
+        at = inner;
+    }
+    EXPECT_EQ(Q3Object_GetLiveCount(), 50001u);
+    Q3Object_Dispose(top);
+    EXPECT_EQ(Q3Object_GetLiveCount(), 0u);
+}
+
 TEST_F(GroupTest, DisplayGroupSubmitsInOrderInsideItsOwnState) {
     scene::Cube cube(2);
     TQ3TriMeshData record = cube.Record();
