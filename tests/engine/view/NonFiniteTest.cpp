@@ -189,6 +189,7 @@ const std::vector<Poison>& Poisons() {
         {"pane NaN", [](Records& r) { r.pane = {{kNaN, 0}, {32, kNaN}}; }},
         {"pane inverted", [](Records& r) { r.pane = {{32, 32}, {0, 0}}; }},
         {"pane huge", [](Records& r) { r.pane = {{-1e30f, -1e30f}, {1e30f, 1e30f}}; }},
+        {"pane at the integer limits", [](Records& r) { r.pane = {{-2.1e9f, -2.1e9f}, {2.1e9f, 2.1e9f}}; }},
     };
     return poisons;
 }
