@@ -209,6 +209,30 @@ Q3_EXTERN TQ3GeometryObject Q3Line_New(const TQ3LineData* data);
 Q3_EXTERN TQ3GeometryObject Q3PolyLine_New(const TQ3PolyLineData* data);
 Q3_EXTERN TQ3GeometryObject Q3Point_New(const TQ3PointData* data);
 Q3_EXTERN TQ3GeometryObject Q3Marker_New(const TQ3MarkerData* data);
+
+/* ---- NURB curves and patches ---- */
+/* Control points are homogeneous (x, y, z already weighted by w); knots are
+ * order + numPoints non-decreasing values. Patches hold numRows x numColumns
+ * points row by row (u along a row); trim loops are not applied. */
+typedef struct TQ3NURBCurveData {
+    TQ3Uns32 order;
+    TQ3Uns32 numPoints;
+    TQ3RationalPoint4D* controlPoints;
+    float* knots;
+    TQ3AttributeSet curveAttributeSet;
+} TQ3NURBCurveData;
+typedef struct TQ3NURBPatchData {
+    TQ3Uns32 uOrder, vOrder;
+    TQ3Uns32 numRows, numColumns;
+    TQ3RationalPoint4D* controlPoints;
+    float* uKnots;                       /* numColumns + uOrder */
+    float* vKnots;                       /* numRows + vOrder */
+    TQ3Uns32 numTrimLoops;               /* ignored */
+    void* trimLoops;                     /* ignored */
+    TQ3AttributeSet patchAttributeSet;
+} TQ3NURBPatchData;
+Q3_EXTERN TQ3GeometryObject Q3NURBCurve_New(const TQ3NURBCurveData* data);
+Q3_EXTERN TQ3GeometryObject Q3NURBPatch_New(const TQ3NURBPatchData* data);
 Q3_EXTERN TQ3GeometryObject Q3Mesh_New(const TQ3MeshData* data);
 
 #ifdef __cplusplus

@@ -22,6 +22,7 @@ const ClassName kClasses[] = {
     {"FaceCapAttributeSet", cls::kFaceCap}, {"InteriorCapAttributeSet", cls::kInteriorCap},
     {"Mesh", cls::kMesh}, {"TriGrid", cls::kTriGrid}, {"TriMesh", cls::kTriMesh},
     {"AttributeArray", cls::kAttributeArray}, {"Marker", cls::kMarker}, {"AttributeSet", cls::kAttributeSet},
+    {"NURBCurve", cls::kNURBCurve}, {"NURBPatch", cls::kNURBPatch},
     {"GeometryAttributeSetList", cls::kGeometryList}, {"FaceAttributeSetList", cls::kFaceList},
     {"VertexAttributeSetList", cls::kVertexList}, {"SurfaceUV", cls::kSurfaceUV},
     {"ShadingUV", cls::kShadingUV}, {"Normal", cls::kNormal}, {"AmbientCoefficient", cls::kAmbient},

@@ -252,6 +252,8 @@ TQ3Object Reader::Make(const Node& root, Members members, int depth) {
         case cls::kMesh: return MakeMesh(root, members, depth);
         case cls::kPoint: return MakePoint(root, members, depth);
         case cls::kMarker: return MakeMarker(root, members, depth);
+        case cls::kNURBCurve: return MakeNURBCurve(root, members, depth);
+        case cls::kNURBPatch: return MakeNURBPatch(root, members, depth);
         case cls::kAttributeSet: return MakeAttributeSet(members, depth);
         case cls::kTextureShader: return MakeTextureShader(members, depth);
         case cls::kPixmap:

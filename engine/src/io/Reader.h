@@ -102,6 +102,8 @@ private:
     TQ3Object MakeMesh(const Node& root, Members members, int depth);
     TQ3Object MakePoint(const Node& root, Members members, int depth);
     TQ3Object MakeMarker(const Node& root, Members members, int depth);
+    TQ3Object MakeNURBCurve(const Node& root, Members members, int depth);
+    TQ3Object MakeNURBPatch(const Node& root, Members members, int depth);
 
     // Shaders, textures, transforms and styles.
     TQ3Object MakeTextureShader(Members members, int depth);

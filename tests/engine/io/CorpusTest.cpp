@@ -58,10 +58,10 @@ bool IsBinary(const std::vector<uint8_t>& bytes) { return bytes.size() >= 4 && s
 // Whether a file names a geometry class this reader builds.
 bool HoldsGeometry(const std::vector<uint8_t>& bytes) {
     static const char* kCodes[] = {"tmsh", "box ", "cone", "cyln", "disk", "elps", "elpd", "tors", "trng",
-                                   "plyg", "gpgn", "mesh", "line", "plyl", "pnt ", "mrkr", "trig"};
+                                   "plyg", "gpgn", "mesh", "line", "plyl", "pnt ", "mrkr", "trig", "nrbc", "nrbp"};
     static const char* kKeywords[] = {"TriMesh", "Box", "Cone", "Cylinder", "Disk", "Ellipse", "Ellipsoid",
                                       "Torus", "Triangle", "Polygon", "GeneralPolygon", "Mesh", "Line",
-                                      "PolyLine", "Point", "Marker", "TriGrid"};
+                                      "PolyLine", "Point", "Marker", "TriGrid", "NURBCurve", "NURBPatch"};
     std::string text(bytes.begin(), bytes.end());
     if (IsBinary(bytes)) {
         for (const char* code : kCodes)
@@ -212,7 +212,7 @@ TEST_F(CorpusTest, SamplesWithKnownContent) {
         {"3DMF/F15.3dmf", "tmsh=1", {-0.266596f, -0.179106f, -0.36024f}, {0.202857f, 0.159957f, 0.285092f}},
         {"3DMF/Pod-Racer.3dmf", "tmsh=6", {-140, -35, -112.301f}, {140, 40.6f, 133}},
         {"3DMF/Quesa-Logo.3dmf", "cone=1 elpd=1 tors=1", {-1.79497f, -0.919239f, -0.3f}, {0.919239f, 1.79497f, 0.6f}},
-        {"3DMF/nurb.3DMF", "mrkr=9 plyl=1", {-1, -1, 0}, {1, 1, 0}},
+        {"3DMF/nurb.3DMF", "mrkr=9 nrbc=1 plyl=1", {-1, -1, 0}, {1, 1, 0}},
         {"Geometry/Box.3dmf", "box =1", {-3, -2, -1}, {3, 2, 1}},
         {"Geometry/Box~GeoWarn1.3dmf", "box =1", {-3, 0, 0}, {3, 0, 0}},
         {"Geometry/Cone_Default.3dmf", "cone=1", {-1, 0, -1}, {1, 1, 1}},
@@ -229,6 +229,9 @@ TEST_F(CorpusTest, SamplesWithKnownContent) {
         {"Geometry/Mesh_ComplexH.3dmf", "mesh=1", {-4, -4, 0}, {4, 4, 0}},
         {"Geometry/Mesh_Unoriented.3dmf", "mesh=1", {-6, -2, -1}, {6, 3, 1}},
         {"Geometry/Mesh~GeoWarn1.3dmf", "mesh=1", {-3, 0, 0}, {3, 0, 0}},
+        // A cubic through its end points whose middle knots give (0 + 4 * 2 + 0) / 6 at most.
+        {"Geometry/NURBCurve.3dmf", "nrbc=1", {-4, 0, 0}, {4, 4.0f / 3, 0}},
+        {"Geometry/NURBCurve_PolyLine.3dmf", "nrbc=1", {-3, -2, -1}, {3, 2, 1}},
         {"Geometry/Point.3dmf", "pnt =1", {0, 0, 0}, {0, 0, 0}},
         {"Geometry/Polygon.3dmf", "plyg=1", {0, 0, 0}, {2, 2, 0}},
         {"Geometry/PolyLine.3dmf", "plyl=1", {-3, -2, -1}, {3, 2, 1}},
@@ -359,7 +362,7 @@ TEST_F(CorpusTest, LittleEndianTwinsReadLikeTheSamples) {
 // harm and leaves nothing alive (each prefix is its own exact-size copy, so
 // the sanitizers catch any read past it).
 TEST_F(CorpusTest, TruncatedSamplesAreHarmless) {
-    for (const char* name : {"3DMF/Quesa-Logo.3dmf", "3DMF/PolyLine.3dmf", "Geometry/Polygon.3dmf"}) {
+    for (const char* name : {"3DMF/Quesa-Logo.3dmf", "3DMF/nurb.3DMF", "Geometry/Polygon.3dmf"}) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> bytes = Load(SampleEndingWith(std::string("/") + name));
         ASSERT_FALSE(bytes.empty());
