@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geometry/Vector3D.h"
+#include "geometry/SinglePrecision.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
 
@@ -13,28 +14,8 @@ namespace {
 
 ClassReference gQuaternionClass("Quaternion");
 
-float Round(double value) { return static_cast<float>(value); }
-
-float* Component(NIMBObject self, int32_t offset) {
-    QuaternionData* q = QuaternionRecord(self);
-    if (q == nullptr) return nullptr;
-    switch (offset) {
-        case offsetof(QuaternionData, w): return &q->w;
-        case offsetof(QuaternionData, x): return &q->x;
-        case offsetof(QuaternionData, y): return &q->y;
-        case offsetof(QuaternionData, z): return &q->z;
-        default: return nullptr;
-    }
-}
-
-double GetComponent(NIMBObject self, int32_t offset) {
-    float* c = Component(self, offset);
-    return c != nullptr ? *c : 0.0;
-}
-
-void SetComponent(NIMBObject self, int32_t offset, double value) {
-    if (float* c = Component(self, offset)) *c = Round(value);
-}
+constexpr auto GetComponent = &GetFloatComponent<QuaternionData, &QuaternionRecord>;
+constexpr auto SetComponent = &SetFloatComponent<QuaternionData, &QuaternionRecord>;
 
 // Also the class constructor: every new instance starts as the identity.
 void SetIdentity(NIMBObject self) {
@@ -140,10 +121,10 @@ NIMBObject Transform(NIMBObject self, NIMBObject vector) {
 }
 
 NIMBPropertyDefinition gProperties[] = {
-    {nullptr, "Z", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(QuaternionData, z), {}},
-    {nullptr, "Y", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(QuaternionData, y), {}},
-    {nullptr, "X", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(QuaternionData, x), {}},
-    {nullptr, "W", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(QuaternionData, w), {}},
+    {nullptr, "Z", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(QuaternionData, z), {}},
+    {nullptr, "Y", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(QuaternionData, y), {}},
+    {nullptr, "X", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(QuaternionData, x), {}},
+    {nullptr, "W", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(QuaternionData, w), {}},
 };
 
 NIMBMethodDefinition gMethods[] = {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "geometry/SinglePrecision.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
 
@@ -12,33 +13,14 @@ namespace {
 
 ClassReference gVector3DClass("Vector3D");
 
-float Round(double value) { return static_cast<float>(value); }
-
 void Store(Vector3DData* v, double x, double y, double z) {
     v->x = Round(x);
     v->y = Round(y);
     v->z = Round(z);
 }
 
-float* Component(NIMBObject self, int32_t offset) {
-    Vector3DData* v = Vector3DRecord(self);
-    if (v == nullptr) return nullptr;
-    switch (offset) {
-        case offsetof(Vector3DData, x): return &v->x;
-        case offsetof(Vector3DData, y): return &v->y;
-        case offsetof(Vector3DData, z): return &v->z;
-        default: return nullptr;
-    }
-}
-
-double GetComponent(NIMBObject self, int32_t offset) {
-    float* c = Component(self, offset);
-    return c != nullptr ? *c : 0.0;
-}
-
-void SetComponent(NIMBObject self, int32_t offset, double value) {
-    if (float* c = Component(self, offset)) *c = Round(value);
-}
+constexpr auto GetComponent = &GetFloatComponent<Vector3DData, &Vector3DRecord>;
+constexpr auto SetComponent = &SetFloatComponent<Vector3DData, &Vector3DRecord>;
 
 // The length carries single precision only: the squared sum and its root are
 // each rounded to float32.
@@ -162,9 +144,9 @@ void MultiplyBy(NIMBObject self, double scalar) {
 }
 
 NIMBPropertyDefinition gProperties[] = {
-    {nullptr, "Z", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(Vector3DData, z), {}},
-    {nullptr, "Y", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(Vector3DData, y), {}},
-    {nullptr, "X", "Double", 0, FunctionWord(&GetComponent), FunctionWord(&SetComponent), offsetof(Vector3DData, x), {}},
+    {nullptr, "Z", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(Vector3DData, z), {}},
+    {nullptr, "Y", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(Vector3DData, y), {}},
+    {nullptr, "X", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(Vector3DData, x), {}},
 };
 
 NIMBMethodDefinition gMethods[] = {
