@@ -6,13 +6,6 @@
 namespace orvex::host {
 namespace {
 
-CallResult Failure(std::string text) {
-    CallResult r;
-    r.ok = false;
-    r.error = std::move(text);
-    return r;
-}
-
 // One way of reading the caller's arguments against a declaration. The
 // caller gives either every parameter in order, or every parameter but the
 // ByRef ones (which then start at zero); trailing parameters with defaults

@@ -71,4 +71,12 @@ bool Invoke(void* fn, std::vector<ffi_type*>& types, std::vector<void*>& values,
 // Checks that an object can take member calls; answers an error text or "".
 std::string CheckReceiver(const Host& host, ObjectRef object);
 
+// A member access that could not be made, with its reason.
+inline CallResult Failure(std::string text) {
+    CallResult r;
+    r.ok = false;
+    r.error = std::move(text);
+    return r;
+}
+
 }  // namespace orvex::host

@@ -9,13 +9,6 @@
 namespace orvex::host {
 namespace {
 
-CallResult Failure(std::string text) {
-    CallResult r;
-    r.ok = false;
-    r.error = std::move(text);
-    return r;
-}
-
 // The property and the address of its record, or an error.
 struct Target {
     const PropertyInfo* prop = nullptr;
