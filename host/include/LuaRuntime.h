@@ -21,6 +21,10 @@ struct LuaOptions {
     std::vector<std::string> earlierDebugLines;
 };
 
+// Adds debugger output to a list of lines (a text may hold several, or end
+// without a newline), echoing it to stderr first when asked.
+void AppendDebugText(const char* text, bool echo, std::vector<std::string>& lines);
+
 class LuaRuntime {
 public:
     explicit LuaRuntime(const LuaOptions& options = {});

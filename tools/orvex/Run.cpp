@@ -20,18 +20,7 @@ struct EarlyLines {
 // Collects what the module writes while it loads, before the runtime's own sink.
 void CollectEarly(const char* text, void* context) {
     auto* early = static_cast<EarlyLines*>(context);
-    std::string s = text ? text : "";
-    if (early->echo) {
-        std::fputs(s.c_str(), stderr);
-        if (s.empty() || s.back() != '\n') std::fputc('\n', stderr);
-    }
-    size_t start = 0;
-    while (start < s.size()) {
-        size_t end = s.find('\n', start);
-        if (end == std::string::npos) end = s.size();
-        early->lines.push_back(s.substr(start, end - start));
-        start = end + 1;
-    }
+    orvex::host::AppendDebugText(text, early->echo, early->lines);
 }
 
 }  // namespace

@@ -82,10 +82,9 @@ void InstallArgs(lua_State* L, const std::vector<std::string>& args) {
 
 }  // namespace
 
-void LuaRuntime::DebugSink(const char* text, void* context) {
-    auto* self = static_cast<LuaRuntime*>(context);
+void AppendDebugText(const char* text, bool echo, std::vector<std::string>& lines) {
     std::string s = text ? text : "";
-    if (self->options_.debugToStderr) {
+    if (echo) {
         std::fputs(s.c_str(), stderr);
         if (s.empty() || s.back() != '\n') std::fputc('\n', stderr);
     }
@@ -93,9 +92,14 @@ void LuaRuntime::DebugSink(const char* text, void* context) {
     while (start < s.size()) {
         size_t end = s.find('\n', start);
         if (end == std::string::npos) end = s.size();
-        self->debugLines_.push_back(s.substr(start, end - start));
+        lines.push_back(s.substr(start, end - start));
         start = end + 1;
     }
+}
+
+void LuaRuntime::DebugSink(const char* text, void* context) {
+    auto* self = static_cast<LuaRuntime*>(context);
+    AppendDebugText(text, self->options_.debugToStderr, self->debugLines_);
 }
 
 LuaRuntime::LuaRuntime(const LuaOptions& options) : options_(options), debugLines_(options.earlierDebugLines) {
