@@ -1,6 +1,6 @@
 /*
  * Engine core: basic types, type codes, status, errors, object lifetime and
- * the allocator. The engine's public API is C in the QuickDraw 3D style.
+ * the allocator. The engine's public API is C: Q3Noun_Verb calls on TQ3 records.
  *
  * Every object reference (TQ3Object and its subtypes) is a 32-bit handle into
  * the engine's object table (index + generation). A stale, forged or zero
@@ -111,6 +111,7 @@ enum {
     kQ3GeometryTypeMesh = Q3_OBJECT_TYPE('m', 'e', 's', 'h'),
     kQ3GeometryTypeNURBCurve = Q3_OBJECT_TYPE('n', 'r', 'b', 'c'),
     kQ3GeometryTypeNURBPatch = Q3_OBJECT_TYPE('n', 'r', 'b', 'p'),
+    kQ3GeometryTypePixmapMarker = Q3_OBJECT_TYPE('m', 'r', 'k', 'p'),
     kQ3GeometryTypePoint = Q3_OBJECT_TYPE('p', 'n', 't', ' '),
     kQ3GeometryTypePolygon = Q3_OBJECT_TYPE('p', 'l', 'y', 'g'),
     kQ3GeometryTypePolyLine = Q3_OBJECT_TYPE('p', 'l', 'y', 'l'),
