@@ -7,6 +7,7 @@
 #define Q3_GEOMETRY_H
 
 #include "Q3Set.h"
+#include "Q3Shader.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -209,6 +210,14 @@ Q3_EXTERN TQ3GeometryObject Q3Line_New(const TQ3LineData* data);
 Q3_EXTERN TQ3GeometryObject Q3PolyLine_New(const TQ3PolyLineData* data);
 Q3_EXTERN TQ3GeometryObject Q3Point_New(const TQ3PointData* data);
 Q3_EXTERN TQ3GeometryObject Q3Marker_New(const TQ3MarkerData* data);
+/* A marker whose image is a pixmap (checked as a pixmap texture would be). */
+typedef struct TQ3PixmapMarkerData {
+    TQ3Point3D position;
+    TQ3Int32 xOffset, yOffset;
+    TQ3StoragePixmap pixmap;
+    TQ3AttributeSet pixmapMarkerAttributeSet;
+} TQ3PixmapMarkerData;
+Q3_EXTERN TQ3GeometryObject Q3PixmapMarker_New(const TQ3PixmapMarkerData* data);
 
 /* ---- NURB curves and patches ---- */
 /* Control points are homogeneous (x, y, z already weighted by w); knots are

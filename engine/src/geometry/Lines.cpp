@@ -13,12 +13,14 @@ public:
     using VertexGeometry::VertexGeometry;
     ~LinearGeometry() override {
         for (TQ3AttributeSet& s : segmentSets) ReleaseAndClear(s);
+        ReleaseAndClear(pixmap);
     }
 
     std::vector<TQ3AttributeSet> segmentSets;  // polylines: held, kept for their owner
     bool segments = true;                  // false: every vertex is a lone point
     std::vector<unsigned char> bitmap;     // markers: the image, copied
     TQ3MarkerData marker{};                // markers: the record without its image and set
+    TQ3TextureObject pixmap = 0;           // pixmap markers: their image as a texture (held)
 
 protected:
     void Build(MeshData& mesh) override {
@@ -101,6 +103,25 @@ Q3_EXTERN TQ3GeometryObject Q3Marker_New(const TQ3MarkerData* data) {
         g.marker.markerAttributeSet = 0;
         if (bytes > 0) g.bitmap.assign(bitmap.image, bitmap.image + bytes);
     });
+}
+
+Q3_EXTERN TQ3GeometryObject Q3PixmapMarker_New(const TQ3PixmapMarkerData* data) {
+    if (!NotNull(data) || !ValidOptionalSet(data->pixmapMarkerAttributeSet)) return 0;
+    // The image is checked and kept the way a pixmap texture keeps it.
+    TQ3TextureObject image = Q3PixmapTexture_New(&data->pixmap);
+    if (!image) return 0;
+    TQ3GeometryObject marker =
+        MakeGeometry<LinearGeometry>(kQ3GeometryTypePixmapMarker, data->pixmapMarkerAttributeSet, [&](LinearGeometry& g) {
+            g.vertices.push_back({data->position, 0});
+            g.segments = false;
+            g.marker.location = data->position;
+            g.marker.xOffset = data->xOffset;
+            g.marker.yOffset = data->yOffset;
+            g.pixmap = image;
+            image = 0;
+        });
+    if (image) Release(image);  // not taken: the marker was not made
+    return marker;
 }
 
 }  // extern "C"

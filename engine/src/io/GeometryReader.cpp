@@ -270,4 +270,17 @@ TQ3Object Reader::MakeMarker(const Node& root, Members members, int depth) {
     return Q3Marker_New(&data);
 }
 
+TQ3Object Reader::MakePixmapMarker(const Node& root, Members members, int depth) {
+    auto fields = form_->Data(root);
+    TQ3PixmapMarkerData data{};
+    Owned image;
+    if (!fields->Vectors(&data.position, 1) || !fields->I32(data.xOffset) || !fields->I32(data.yOffset) ||
+        !ReadStoragePixmap(*fields, data.pixmap, image))
+        return Invalid();
+    GeometryParts parts;
+    ReadParts(members, parts, depth);
+    data.pixmapMarkerAttributeSet = parts.set.Get();
+    return Q3PixmapMarker_New(&data);
+}
+
 }  // namespace q3::io

@@ -23,6 +23,7 @@ const ClassName kClasses[] = {
     {"Mesh", cls::kMesh}, {"TriGrid", cls::kTriGrid}, {"TriMesh", cls::kTriMesh},
     {"AttributeArray", cls::kAttributeArray}, {"Marker", cls::kMarker}, {"AttributeSet", cls::kAttributeSet},
     {"NURBCurve", cls::kNURBCurve}, {"NURBPatch", cls::kNURBPatch},
+    {"PixmapMarker", cls::kPixmapMarker},
     {"GeometryAttributeSetList", cls::kGeometryList}, {"FaceAttributeSetList", cls::kFaceList},
     {"VertexAttributeSetList", cls::kVertexList}, {"SurfaceUV", cls::kSurfaceUV},
     {"ShadingUV", cls::kShadingUV}, {"Normal", cls::kNormal}, {"AmbientCoefficient", cls::kAmbient},

@@ -28,7 +28,8 @@ constexpr TQ3ObjectType kPoint = Code("pnt "), kLine = Code("line"), kPolyLine =
                         kTopCap = Code("tcas"), kBottomCap = Code("bcas"), kFaceCap = Code("fcas"),
                         kInteriorCap = Code("icas"), kMesh = Code("mesh"), kTriGrid = Code("trig"),
                         kTriMesh = Code("tmsh"), kAttributeArray = Code("atar"), kMarker = Code("mrkr"),
-                        kNURBCurve = Code("nrbc"), kNURBPatch = Code("nrbp");
+                        kNURBCurve = Code("nrbc"), kNURBPatch = Code("nrbp"),
+                        kPixmapMarker = Code("mrkp");
 // Attribute sets and attributes.
 constexpr TQ3ObjectType kAttributeSet = Code("attr"), kGeometryList = Code("gasl"), kFaceList = Code("fasl"),
                         kVertexList = Code("vasl"), kSurfaceUV = Code("sruv"), kShadingUV = Code("shuv"),

@@ -254,6 +254,7 @@ TQ3Object Reader::Make(const Node& root, Members members, int depth) {
         case cls::kMarker: return MakeMarker(root, members, depth);
         case cls::kNURBCurve: return MakeNURBCurve(root, members, depth);
         case cls::kNURBPatch: return MakeNURBPatch(root, members, depth);
+        case cls::kPixmapMarker: return MakePixmapMarker(root, members, depth);
         case cls::kAttributeSet: return MakeAttributeSet(members, depth);
         case cls::kTextureShader: return MakeTextureShader(members, depth);
         case cls::kPixmap:

@@ -104,6 +104,7 @@ private:
     TQ3Object MakeMarker(const Node& root, Members members, int depth);
     TQ3Object MakeNURBCurve(const Node& root, Members members, int depth);
     TQ3Object MakeNURBPatch(const Node& root, Members members, int depth);
+    TQ3Object MakePixmapMarker(const Node& root, Members members, int depth);
 
     // Shaders, textures, transforms and styles.
     TQ3Object MakeTextureShader(Members members, int depth);
@@ -123,6 +124,10 @@ void Reader::ForEach(Members members, F&& visit) {
     Node node;
     for (uint32_t pos = members.pos; form_->Next(pos, members.end, node, false); pos = node.next) visit(node);
 }
+
+// The fields of a pixmap texture (sizes, pixel type, byte orders, image);
+// the image storage comes back in image. False when they are unsound.
+bool ReadStoragePixmap(Fields& fields, TQ3StoragePixmap& pixmap, Owned& image);
 
 // Width of a mesh index over `range` elements in binary files.
 inline uint32_t IndexBytes(uint32_t range) { return range <= 0xFF ? 1 : range <= 0xFFFF ? 2 : 4; }

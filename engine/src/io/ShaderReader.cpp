@@ -30,29 +30,32 @@ TQ3StorageObject ReadImage(Fields& fields, uint32_t width, uint32_t height, uint
 
 }  // namespace
 
+bool ReadStoragePixmap(Fields& fields, TQ3StoragePixmap& pixmap, Owned& image) {
+    pixmap = {};
+    uint32_t type, bitOrder, byteOrder;
+    if (!fields.U32(pixmap.width) || !fields.U32(pixmap.height) || !fields.U32(pixmap.rowBytes) ||
+        !fields.U32(pixmap.pixelSize) || !fields.Enum(names::kPixelType, type) ||
+        !fields.Enum(names::kEndian, bitOrder) || !fields.Enum(names::kEndian, byteOrder) || type > kQ3PixelTypeRGB24)
+        return false;
+    // The pixel type decides the layout; a size that disagrees is the file's mistake.
+    pixmap.pixelSize = BitsOfPixelType(type);
+    pixmap.pixelType = static_cast<TQ3PixelType>(type);
+    pixmap.bitOrder = bitOrder ? kQ3EndianLittle : kQ3EndianBig;
+    pixmap.byteOrder = byteOrder ? kQ3EndianLittle : kQ3EndianBig;
+    image.Reset(ReadImage(fields, pixmap.width, pixmap.height, pixmap.rowBytes, pixmap.pixelSize));
+    pixmap.image = image.Get();
+    return bool(image);
+}
+
 TQ3Object Reader::MakeTexture(const Node& node) {
     auto fields = form_->Data(node);
     if (node.type == cls::kPixmap) {
-        TQ3StoragePixmap pixmap{};
-        uint32_t type, bitOrder, byteOrder;
-        if (!fields->U32(pixmap.width) || !fields->U32(pixmap.height) || !fields->U32(pixmap.rowBytes) ||
-            !fields->U32(pixmap.pixelSize) || !fields->Enum(names::kPixelType, type) ||
-            !fields->Enum(names::kEndian, bitOrder) || !fields->Enum(names::kEndian, byteOrder) ||
-            type > kQ3PixelTypeRGB24) {
+        TQ3StoragePixmap pixmap;
+        Owned image;
+        if (!ReadStoragePixmap(*fields, pixmap, image)) {
             PostError(kQ3ErrorInvalidMetafile);
             return 0;
         }
-        // The pixel type decides the layout; a size that disagrees is the file's mistake.
-        pixmap.pixelSize = BitsOfPixelType(type);
-        pixmap.pixelType = static_cast<TQ3PixelType>(type);
-        pixmap.bitOrder = bitOrder ? kQ3EndianLittle : kQ3EndianBig;
-        pixmap.byteOrder = byteOrder ? kQ3EndianLittle : kQ3EndianBig;
-        Owned image(ReadImage(*fields, pixmap.width, pixmap.height, pixmap.rowBytes, pixmap.pixelSize));
-        if (!image) {
-            PostError(kQ3ErrorInvalidMetafile);
-            return 0;
-        }
-        pixmap.image = image.Get();
         return Q3PixmapTexture_New(&pixmap);
     }
     TQ3Mipmap mipmap{};

@@ -58,10 +58,11 @@ bool IsBinary(const std::vector<uint8_t>& bytes) { return bytes.size() >= 4 && s
 // Whether a file names a geometry class this reader builds.
 bool HoldsGeometry(const std::vector<uint8_t>& bytes) {
     static const char* kCodes[] = {"tmsh", "box ", "cone", "cyln", "disk", "elps", "elpd", "tors", "trng",
-                                   "plyg", "gpgn", "mesh", "line", "plyl", "pnt ", "mrkr", "trig", "nrbc", "nrbp"};
+                                   "plyg", "gpgn", "mesh", "line", "plyl", "pnt ", "mrkr", "trig", "nrbc", "nrbp", "mrkp"};
     static const char* kKeywords[] = {"TriMesh", "Box", "Cone", "Cylinder", "Disk", "Ellipse", "Ellipsoid",
                                       "Torus", "Triangle", "Polygon", "GeneralPolygon", "Mesh", "Line",
-                                      "PolyLine", "Point", "Marker", "TriGrid", "NURBCurve", "NURBPatch"};
+                                      "PolyLine", "Point", "Marker", "TriGrid", "NURBCurve", "NURBPatch",
+                                      "PixmapMarker"};
     std::string text(bytes.begin(), bytes.end());
     if (IsBinary(bytes)) {
         for (const char* code : kCodes)
@@ -232,6 +233,7 @@ TEST_F(CorpusTest, SamplesWithKnownContent) {
         // A cubic through its end points whose middle knots give (0 + 4 * 2 + 0) / 6 at most.
         {"Geometry/NURBCurve.3dmf", "nrbc=1", {-4, 0, 0}, {4, 4.0f / 3, 0}},
         {"Geometry/NURBCurve_PolyLine.3dmf", "nrbc=1", {-3, -2, -1}, {3, 2, 1}},
+        {"Geometry/PixmapMarker.3dmf", "mrkp=1", {0, 0, 0}, {0, 0, 0}},
         {"Geometry/Point.3dmf", "pnt =1", {0, 0, 0}, {0, 0, 0}},
         {"Geometry/Polygon.3dmf", "plyg=1", {0, 0, 0}, {2, 2, 0}},
         {"Geometry/PolyLine.3dmf", "plyl=1", {-3, -2, -1}, {3, 2, 1}},
