@@ -19,17 +19,6 @@ struct ClosureRecord {
 
 namespace {
 
-size_t Width(TypeKind kind) {
-    switch (kind) {
-    case TypeKind::Integer:
-    case TypeKind::Color: return 4;
-    case TypeKind::Boolean: return 1;
-    case TypeKind::Double: return 8;
-    case TypeKind::Void: return 0;
-    default: return sizeof(void*);
-    }
-}
-
 // Arguments the module passes are borrowed: objects get no lock here.
 Value ArgumentValue(Host& host, const ParamInfo& p, void* slot) {
     TypeKind kind = KindOfType(p.type);
@@ -37,7 +26,7 @@ Value ArgumentValue(Host& host, const ParamInfo& p, void* slot) {
     if (p.byRef) std::memcpy(&where, slot, sizeof(void*));
     RawValue raw;
     raw.bits = 0;
-    if (where != nullptr) std::memcpy(&raw, where, Width(kind));
+    if (where != nullptr) std::memcpy(&raw, where, ValueWidth(kind));
     if (kind == TypeKind::Object) {
         auto ref = static_cast<ObjectRef>(raw.p);
         return host.IsLive(ref) ? Value::Obj(ref) : Value::Nil();
@@ -51,34 +40,27 @@ void StoreResult(Host& host, const std::string& type, const Value& value, void* 
     TypeKind kind = KindOfType(type);
     if (kind == TypeKind::Void) return;
     bool fits = Fit(host, value, type) >= 0;
+    // A result that does not fit is answered as zero.
+    RawValue raw;
+    raw.bits = 0;
+    if (fits) EncodeScalar(value, kind, raw);
+    // libffi wants integer results widened to a whole register.
     switch (kind) {
     case TypeKind::Integer:
     case TypeKind::Color: {
-        ffi_sarg v = fits ? static_cast<int32_t>(static_cast<uint32_t>(value.integer)) : 0;
+        ffi_sarg v = raw.i;
         std::memcpy(ret, &v, sizeof v);
         return;
     }
     case TypeKind::Boolean: {
-        ffi_arg v = fits && value.boolean ? 1 : 0;
+        ffi_arg v = raw.b;
         std::memcpy(ret, &v, sizeof v);
         return;
     }
-    case TypeKind::Double: {
-        double v = !fits ? 0.0 : value.kind == ValueKind::Integer ? double(value.integer) : value.number;
-        std::memcpy(ret, &v, sizeof v);
-        return;
-    }
+    case TypeKind::Double: std::memcpy(ret, &raw.d, sizeof raw.d); return;
     default: break;
     }
-    ObjectRef out = nullptr;
-    if (fits) {
-        if (kind == TypeKind::String && value.kind == ValueKind::String) out = host.NewString(value.bytes);
-        else if (kind == TypeKind::FolderItem && value.kind != ValueKind::Object) out = host.NewFolderItem(value.bytes);
-        else {
-            out = value.object;
-            host.Lock(out);
-        }
-    }
+    ObjectRef out = fits ? LockedReference(host, kind, value) : nullptr;
     std::memcpy(ret, &out, sizeof out);
 }
 
@@ -87,7 +69,7 @@ void Trampoline(ffi_cif*, void* ret, void** args, void* user) {
     Host& host = Host::Get();
     Host::Impl& d = host.impl();
     TypeKind resultKind = KindOfType(rec->decl.resultType);
-    if (resultKind != TypeKind::Void) std::memset(ret, 0, std::max(sizeof(ffi_arg), Width(resultKind)));
+    if (resultKind != TypeKind::Void) std::memset(ret, 0, std::max(sizeof(ffi_arg), ValueWidth(resultKind)));
     if (&d != rec->impl) return;
     ObjectRef self;
     std::memcpy(&self, args[0], sizeof self);

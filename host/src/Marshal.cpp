@@ -28,6 +28,16 @@ ffi_type* FfiTypeOf(TypeKind kind) {
     }
 }
 
+size_t ValueWidth(TypeKind kind) {
+    switch (kind) {
+    case TypeKind::Integer:
+    case TypeKind::Color: return 4;
+    case TypeKind::Boolean: return 1;
+    case TypeKind::Double: return 8;
+    default: return sizeof(void*);
+    }
+}
+
 const char* KindName(ValueKind kind) {
     switch (kind) {
     case ValueKind::Void: return "nothing";
@@ -89,15 +99,23 @@ Temporaries::~Temporaries() {
     for (ObjectRef object : objects_) host_.Unlock(object);
 }
 
-bool Encode(const Value& v, const std::string& type, RawValue& out, Temporaries& temps, std::string* error) {
+bool EncodeScalar(const Value& v, TypeKind kind, RawValue& out) {
     out.bits = 0;
-    Host& host = temps.host();
-    switch (KindOfType(type)) {
-    case TypeKind::Void: return false;
+    switch (kind) {
     case TypeKind::Integer:
     case TypeKind::Color: out.i = static_cast<int32_t>(static_cast<uint32_t>(v.integer)); return true;
     case TypeKind::Boolean: out.b = v.boolean ? 1 : 0; return true;
     case TypeKind::Double: out.d = v.kind == ValueKind::Integer ? double(v.integer) : v.number; return true;
+    default: return false;
+    }
+}
+
+bool Encode(const Value& v, const std::string& type, RawValue& out, Temporaries& temps, std::string* error) {
+    const TypeKind kind = KindOfType(type);
+    if (!IsReference(kind)) return EncodeScalar(v, kind, out);
+    out.bits = 0;
+    Host& host = temps.host();
+    switch (kind) {
     case TypeKind::String:
         if (v.kind == ValueKind::String) {
             ObjectRef s = host.NewString(v.bytes);
@@ -121,9 +139,15 @@ bool Encode(const Value& v, const std::string& type, RawValue& out, Temporaries&
             out.p = v.object;
         }
         return true;
-    case TypeKind::Object: out.p = v.object; return true;
+    default: out.p = v.object; return true;
     }
-    return false;
+}
+
+ObjectRef LockedReference(Host& host, TypeKind kind, const Value& value) {
+    if (kind == TypeKind::String && value.kind == ValueKind::String) return host.NewString(value.bytes);
+    if (kind == TypeKind::FolderItem && value.kind != ValueKind::Object) return host.NewFolderItem(value.bytes);
+    host.Lock(value.object);
+    return value.object;
 }
 
 Value Decode(Host& host, const std::string& type, const RawValue& raw, bool owned) {

@@ -19,6 +19,9 @@ inline bool IsReference(TypeKind kind) {
     return kind == TypeKind::String || kind == TypeKind::FolderItem || kind == TypeKind::Object;
 }
 ffi_type* FfiTypeOf(TypeKind kind);
+// Bytes a value of the kind takes in a record field or an argument slot;
+// whatever is not a scalar takes a reference's width.
+size_t ValueWidth(TypeKind kind);
 const char* KindName(ValueKind kind);
 
 // One raw C value, wide enough for what libffi writes back for results.
@@ -50,7 +53,15 @@ private:
 };
 
 // Encodes a fitting value (Fit >= 0) for a parameter of the type.
+// EncodeScalar does the same for Integer, Color, Boolean and Double, which
+// need no temporaries; it answers false for any other kind.
+bool EncodeScalar(const Value& value, TypeKind kind, RawValue& out);
 bool Encode(const Value& value, const std::string& type, RawValue& out, Temporaries& temps, std::string* error);
+
+// The reference a fitting value is kept as where it must hold one lock of
+// its own (a record field, a handler's result): strings and paths become new
+// host objects, an object is locked once more.
+ObjectRef LockedReference(Host& host, TypeKind kind, const Value& value);
 
 // Reads a raw C result. owned: the module handed over one lock (results), so
 // objects keep it and strings are released once read; otherwise (fields)

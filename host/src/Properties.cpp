@@ -34,44 +34,19 @@ Target FindTarget(Host& host, ObjectRef object, const std::string& name) {
 Value ReadField(Host& host, const std::string& type, const char* field) {
     RawValue raw;
     raw.bits = 0;
-    switch (KindOfType(type)) {
-    case TypeKind::Integer:
-    case TypeKind::Color: std::memcpy(&raw.i, field, 4); break;
-    case TypeKind::Boolean: std::memcpy(&raw.b, field, 1); break;
-    case TypeKind::Double: std::memcpy(&raw.d, field, 8); break;
-    default: std::memcpy(&raw.p, field, sizeof(void*)); break;
-    }
+    std::memcpy(&raw, field, ValueWidth(KindOfType(type)));
     return Decode(host, type, raw, false);
 }
 
 // Object-like fields hold one lock on what they reference.
 void WriteField(Host& host, const std::string& type, char* field, const Value& value) {
-    RawValue raw;
-    raw.bits = 0;
-    TypeKind kind = KindOfType(type);
-    switch (kind) {
-    case TypeKind::Integer:
-    case TypeKind::Color:
-        raw.i = static_cast<int32_t>(static_cast<uint32_t>(value.integer));
-        std::memcpy(field, &raw.i, 4);
+    const TypeKind kind = KindOfType(type);
+    if (!IsReference(kind)) {
+        RawValue raw;
+        if (EncodeScalar(value, kind, raw)) std::memcpy(field, &raw, ValueWidth(kind));
         return;
-    case TypeKind::Boolean:
-        raw.b = value.boolean ? 1 : 0;
-        std::memcpy(field, &raw.b, 1);
-        return;
-    case TypeKind::Double:
-        raw.d = value.kind == ValueKind::Integer ? double(value.integer) : value.number;
-        std::memcpy(field, &raw.d, 8);
-        return;
-    default: break;
     }
-    ObjectRef fresh = nullptr;
-    if (kind == TypeKind::String && value.kind == ValueKind::String) fresh = host.NewString(value.bytes);
-    else if (kind == TypeKind::FolderItem && value.kind != ValueKind::Object) fresh = host.NewFolderItem(value.bytes);
-    else {
-        fresh = value.object;
-        host.Lock(fresh);
-    }
+    ObjectRef fresh = LockedReference(host, kind, value);
     ObjectRef old;
     std::memcpy(&old, field, sizeof(void*));
     std::memcpy(field, &fresh, sizeof(void*));

@@ -2,7 +2,7 @@
 // records, host classes and script classes, with the words the host fills.
 #include <cstring>
 
-#include "HostImpl.h"
+#include "Marshal.h"
 
 namespace orvex::host {
 namespace {
@@ -12,14 +12,6 @@ int32_t AlignRecord(int32_t offset) {
 }
 
 const char* Text(const char* s) { return s != nullptr ? s : ""; }
-
-// Width of a standard field of the given type, so a row's offset can be checked.
-int32_t FieldWidth(const std::string& type) {
-    if (SameName(type, "Integer") || SameName(type, "Color")) return 4;
-    if (SameName(type, "Boolean")) return 1;
-    if (SameName(type, "Double")) return 8;
-    return static_cast<int32_t>(sizeof(void*));
-}
 
 bool CountOk(int32_t count, const void* table) {
     return count >= 0 && count <= kMaxRowCount && (count == 0 || table != nullptr);
@@ -43,7 +35,8 @@ std::string ReadRows(Host::Impl& d, ClassInfo& cls, int32_t dataSize, NIMBProper
         info.readable = row.getter != nullptr;
         info.writable = row.setter != nullptr;
         bool standard = row.getter == NIMB_STANDARD_ACCESSOR || row.setter == NIMB_STANDARD_ACCESSOR;
-        if (standard && (row.param < 0 || int64_t(row.param) + FieldWidth(info.type) > dataSize))
+        const int64_t width = static_cast<int64_t>(ValueWidth(KindOfType(info.type)));
+        if (standard && (row.param < 0 || int64_t(row.param) + width > dataSize))
             return "property " + info.name + " has a field outside the record";
         cls.properties.push_back(std::move(info));
     }
