@@ -102,6 +102,8 @@ struct Host::Impl {
     ObjectEntry* Find(const void* object);
     const ObjectEntry* Find(const void* object) const;
     ClassInfo* NewClass();
+    // Takes over a class made apart (kept out until its rows were accepted).
+    ClassInfo* Adopt(std::unique_ptr<ClassInfo> cls);
     const ClassInfo* AddHostClass(const std::string& name, int32_t dataSize, const ClassInfo* super);
     void FreeClosure(ClosureRecord* record);
     void RetireClosuresOf(const void* owner);

@@ -11,6 +11,12 @@ int32_t AlignRecord(int32_t offset) {
     return (offset + kRecordAlignment - 1) / kRecordAlignment * kRecordAlignment;
 }
 
+// A class's record follows its superclass's records (or the object header).
+void PlaceRecord(ClassInfo& cls, int32_t dataSize) {
+    cls.recordOffset = AlignRecord(cls.super != nullptr ? cls.super->instanceSize : kFirstRecordOffset);
+    cls.instanceSize = cls.recordOffset + dataSize;
+}
+
 const char* Text(const char* s) { return s != nullptr ? s : ""; }
 
 bool CountOk(int32_t count, const void* table) {
@@ -68,6 +74,13 @@ std::string ReadRows(Host::Impl& d, ClassInfo& cls, int32_t dataSize, NIMBProper
     return "";
 }
 
+// The rows of a class or control definition (both records name them alike).
+template <typename Definition>
+std::string ReadRows(Host::Impl& d, ClassInfo& cls, Definition& def) {
+    return ReadRows(d, cls, def.dataSize, def.properties, def.propertyCount, def.methods, def.methodCount,
+                    def.events, def.eventCount);
+}
+
 bool Refuse(Host::Impl& d, const std::string& what, const std::string& name, const std::string& why) {
     d.registrationErrors.push_back("cannot register " + what + " \"" + name + "\": " + why);
     return false;
@@ -86,8 +99,10 @@ void Publish(Host::Impl& d, ClassInfo* cls, bool listed) {
 
 }  // namespace
 
-ClassInfo* Host::Impl::NewClass() {
-    ownedClasses.push_back(std::make_unique<ClassInfo>());
+ClassInfo* Host::Impl::NewClass() { return Adopt(std::make_unique<ClassInfo>()); }
+
+ClassInfo* Host::Impl::Adopt(std::unique_ptr<ClassInfo> cls) {
+    ownedClasses.push_back(std::move(cls));
     knownClasses.insert(ownedClasses.back().get());
     return ownedClasses.back().get();
 }
@@ -98,9 +113,7 @@ const ClassInfo* Host::Impl::AddHostClass(const std::string& name, int32_t dataS
     cls->name = name;
     cls->super = super;
     cls->isHostClass = true;
-    int32_t base = super != nullptr ? super->instanceSize : kFirstRecordOffset;
-    cls->recordOffset = AlignRecord(base);
-    cls->instanceSize = cls->recordOffset + dataSize;
+    PlaceRecord(*cls, dataSize);
     byName[name] = cls;
     hostClasses.push_back(cls);
     return cls;
@@ -139,16 +152,11 @@ void RegisterClassDefinition(Host& host, NIMBClassDefinition* def) {
     cls->name = name;
     cls->super = super;
     cls->classDef = def;
-    cls->recordOffset = AlignRecord(super != nullptr ? super->instanceSize : kFirstRecordOffset);
-    cls->instanceSize = cls->recordOffset + def->dataSize;
-    std::string why = ReadRows(d, *cls, def->dataSize, def->properties, def->propertyCount, def->methods,
-                               def->methodCount, def->events, def->eventCount);
+    PlaceRecord(*cls, def->dataSize);
+    std::string why = ReadRows(d, *cls, *def);
     if (!why.empty()) return void(Refuse(d, "class", name, why));
     def->systemUse = cls->recordOffset;
-    d.ownedClasses.push_back(std::move(cls));
-    ClassInfo* stored = d.ownedClasses.back().get();
-    d.knownClasses.insert(stored);
-    Publish(d, stored, true);
+    Publish(d, d.Adopt(std::move(cls)), true);
 }
 
 void RegisterControlDefinition(Host& host, NIMBControlDefinition* def) {
@@ -164,16 +172,11 @@ void RegisterControlDefinition(Host& host, NIMBControlDefinition* def) {
     cls->name = name;
     cls->isControl = true;
     cls->controlDef = def;
-    cls->recordOffset = kFirstRecordOffset;
-    cls->instanceSize = kFirstRecordOffset + def->dataSize;
-    std::string why = ReadRows(d, *cls, def->dataSize, def->properties, def->propertyCount, def->methods,
-                               def->methodCount, def->events, def->eventCount);
+    PlaceRecord(*cls, def->dataSize);
+    std::string why = ReadRows(d, *cls, *def);
     if (!why.empty()) return void(Refuse(d, "control", name, why));
     def->systemUse = cls->recordOffset;
-    d.ownedClasses.push_back(std::move(cls));
-    ClassInfo* stored = d.ownedClasses.back().get();
-    d.knownClasses.insert(stored);
-    Publish(d, stored, true);
+    Publish(d, d.Adopt(std::move(cls)), true);
 }
 
 const ClassInfo* Host::RegisterHostClass(const std::string& name, int32_t dataSize, void (*ctor)(ObjectRef),
@@ -204,19 +207,15 @@ const ClassInfo* Host::RegisterHostClass(NIMBClassDefinition* def) {
     cls->classDef = def;
     cls->hostConstructor = def->constructor;
     cls->hostDestructor = def->destructor;
-    cls->recordOffset = AlignRecord(super != nullptr ? super->instanceSize : kFirstRecordOffset);
-    cls->instanceSize = cls->recordOffset + def->dataSize;
+    PlaceRecord(*cls, def->dataSize);
     size_t errors = d.registrationErrors.size();
-    std::string why = ReadRows(d, *cls, def->dataSize, def->properties, def->propertyCount, def->methods,
-                               def->methodCount, def->events, def->eventCount);
+    std::string why = ReadRows(d, *cls, *def);
     if (!why.empty()) {
         d.registrationErrors.resize(errors);
         return nullptr;
     }
     def->systemUse = cls->recordOffset;
-    d.ownedClasses.push_back(std::move(cls));
-    ClassInfo* stored = d.ownedClasses.back().get();
-    d.knownClasses.insert(stored);
+    ClassInfo* stored = d.Adopt(std::move(cls));
     d.byName[stored->name] = stored;
     d.hostClasses.push_back(stored);
     return stored;
