@@ -110,7 +110,7 @@ struct Host::Impl {
     void FlushRetiredClosures();
     void DestroyAll(Host& host);
     ObjectRef Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes);
-    void Destroy(Host& host, ObjectRef object);
+    void Destroy(ObjectRef object);
 };
 
 // Call frames for pending exceptions: every member access runs inside one.

@@ -67,7 +67,7 @@ ObjectRef Host::Impl::Allocate(const ClassInfo* cls, ObjectKind kind, size_t byt
     return static_cast<ObjectRef>(block);
 }
 
-void Host::Impl::Destroy(Host& host, ObjectRef object) {
+void Host::Impl::Destroy(ObjectRef object) {
     ObjectEntry* entry = Find(object);
     if (entry == nullptr || entry->dying) return;
     entry->dying = true;
@@ -77,7 +77,6 @@ void Host::Impl::Destroy(Host& host, ObjectRef object) {
             if (ObjectFnPtr dtor = Destructor(*it)) dtor(object);
         }
     }
-    (void)host;
     if (lockObserver) lockObserver(object, 0);
     RetireClosuresOf(object);
     objects.erase(object);
@@ -95,7 +94,7 @@ void Host::Impl::DestroyAll(Host& host) {
             if (!entry.dying) order.emplace_back(entry.serial, ref);
         }
         std::sort(order.begin(), order.end());
-        for (auto& [serial, ref] : order) Destroy(host, static_cast<ObjectRef>(const_cast<void*>(ref)));
+        for (auto& [serial, ref] : order) Destroy(static_cast<ObjectRef>(const_cast<void*>(ref)));
     }
 }
 
@@ -115,7 +114,7 @@ ObjectRef Host::New(const ClassInfo* cls) {
     entry->constructing = false;
     // A constructor that gave up the caller's lock leaves nothing to return.
     if (entry->locks <= 0) {
-        impl_->Destroy(*this, object);
+        impl_->Destroy(object);
         return nullptr;
     }
     return object;
@@ -132,7 +131,7 @@ void Host::Unlock(ObjectRef object) {
     ObjectEntry* entry = impl_->Find(object);
     if (entry == nullptr || entry->dying || entry->locks <= 0) return;
     if (--entry->locks == 0 && !entry->constructing) {
-        impl_->Destroy(*this, object);
+        impl_->Destroy(object);
         return;
     }
     if (impl_->lockObserver && entry->locks > 0) impl_->lockObserver(object, entry->locks);
