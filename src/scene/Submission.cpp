@@ -55,6 +55,15 @@ TQ3ViewObject NewBoundsView() {
     return view;
 }
 
+// A module-wide engine object, made on first need and made again when its
+// handle went dead: the handle reaches scripts (the view in Render, the
+// shader through a guessed handle), and a script may have disposed it.
+TQ3Object LiveModuleObject(TQ3Object& slot, TQ3Object (*make)()) {
+    if (slot != 0 && Q3Object_IsValid(slot) != kQ3True) slot = 0;
+    if (slot == 0) slot = make();
+    return slot;
+}
+
 // Keeps an object alive while script code that runs inside may drop its locks.
 class Held {
 public:
@@ -76,13 +85,7 @@ void SubmitLeaf(NIMBObject element, Element3DData& data, TQ3ViewObject view) {
     const TQ3Vector3D scale = ToVector3D(ElementScale(data));
     Q3ScaleTransform_Submit(&scale, view);
     Q3PickIDStyle_Submit(reinterpret_cast<TQ3PickID>(element), view);
-    if (data.NullShader) {
-        // Made again should a script have disposed it through a guessed handle.
-        if (NullIlluminationShader != 0 && Q3Object_IsValid(NullIlluminationShader) != kQ3True)
-            NullIlluminationShader = 0;
-        if (NullIlluminationShader == 0) NullIlluminationShader = Q3NULLIllumination_New();
-        Q3Shader_Submit(NullIlluminationShader, view);
-    }
+    if (data.NullShader) Q3Shader_Submit(LiveModuleObject(NullIlluminationShader, &Q3NULLIllumination_New), view);
     if (data.RenderBackFaces) Q3BackfacingStyle_Submit(kQ3BackfacingStyleFlip, view);
     if (void* handler = nimb::GetEventInstance(element, RenderEventWord()))
         reinterpret_cast<RenderHandler>(handler)(element, static_cast<int32_t>(view));
@@ -118,15 +121,7 @@ void ComputeBoundsInto(NIMBObject element, NIMBObject bounds) {
     // The module-wide view serves the outermost computation; one started from
     // a Render handler inside it gets a view of its own for its own result.
     const bool nested = gBoundsNesting > 0;
-    TQ3ViewObject view;
-    if (nested) {
-        view = NewBoundsView();
-    } else {
-        // The view's handle reaches scripts in Render; one that disposed it gets a new view next time.
-        if (BoundsView != 0 && Q3Object_IsValid(BoundsView) != kQ3True) BoundsView = 0;
-        if (BoundsView == 0) BoundsView = NewBoundsView();
-        view = BoundsView;
-    }
+    const TQ3ViewObject view = nested ? NewBoundsView() : LiveModuleObject(BoundsView, &NewBoundsView);
     Held heldElement(element);
     Held heldBounds(bounds);
     ++gBoundsNesting;
