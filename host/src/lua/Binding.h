@@ -101,6 +101,9 @@ int AssignMethod(lua_State* L, ObjectRef self, const std::string& name, int firs
 void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firstArg, int nargs);
 // Fails with the error of a failed host call (host exception or message).
 [[noreturn]] void RaiseCallError(lua_State* L, const CallResult& result, const std::string& what);
+// After a host call: fails with the error a Lua handler raised during it,
+// then with the call's own error; returns when there is neither.
+void CheckCall(lua_State* L, const CallResult& result, const std::string& what);
 // An error raised by a Lua event handler while the host was calling; raised
 // again once control is back in the binding (RaisePendingError fails with
 // it when there is one).

@@ -113,6 +113,13 @@ int PushResults(lua_State* L, const MethodInfo& m, CallResult& r) {
     return count;
 }
 
+// Gives back the locks of results the script does not receive.
+void ReleaseResults(Host& host, const CallResult& r) {
+    if (r.result.kind == ValueKind::Object && r.result.object) host.Unlock(r.result.object);
+    for (const Value& v : r.byRef)
+        if (v.kind == ValueKind::Object && v.object) host.Unlock(v.object);
+}
+
 int Argc(lua_State* L, int firstArg) { return std::max(0, lua_gettop(L) - firstArg + 1); }
 
 }  // namespace
@@ -124,8 +131,7 @@ int CallMethod(lua_State* L, ObjectRef self, const std::string& name, int firstA
     int nargs = Argc(L, firstArg);
     const MethodInfo* m = Choose(L, candidates, candidates.front()->decl.name, firstArg, nargs);
     CallResult r = host.Call(self, m->decl.name, BuildArgs(L, *m, firstArg, nargs));
-    RaisePendingError(L);
-    if (!r.ok || !r.exceptionClass.empty()) RaiseCallError(L, r, m->decl.name);
+    CheckCall(L, r, m->decl.name);
     if (!lua_checkstack(L, int(r.byRef.size()) + 2)) Fail("too many results");
     return PushResults(L, *m, r);
 }
@@ -146,11 +152,8 @@ int AssignMethod(lua_State* L, ObjectRef self, const std::string& name, int firs
         Fail("bad argument #%d to '%s' (%s expected)", nargs + 1, setName.c_str(),
                           m->decl.resultType.c_str());
     CallResult r = host.Assign(self, m->decl.name, BuildArgs(L, *m, firstArg, nargs), value);
-    RaisePendingError(L);
-    if (!r.ok || !r.exceptionClass.empty()) RaiseCallError(L, r, setName);
-    if (r.result.kind == ValueKind::Object && r.result.object) host.Unlock(r.result.object);
-    for (const Value& v : r.byRef)
-        if (v.kind == ValueKind::Object && v.object) host.Unlock(v.object);
+    CheckCall(L, r, setName);
+    ReleaseResults(host, r);
     return 0;
 }
 
@@ -181,11 +184,8 @@ void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firs
         const MethodInfo* m = Choose(L, ctors, c->name, firstArg, nargs);
         Host& host = Host::Get();
         CallResult r = host.Call(self, m->decl.name, BuildArgs(L, *m, firstArg, nargs));
-        RaisePendingError(L);
-        if (!r.ok || !r.exceptionClass.empty()) RaiseCallError(L, r, c->name);
-        if (r.result.kind == ValueKind::Object && r.result.object) host.Unlock(r.result.object);
-        for (const Value& v : r.byRef)
-            if (v.kind == ValueKind::Object && v.object) host.Unlock(v.object);
+        CheckCall(L, r, c->name);
+        ReleaseResults(host, r);
         return;
     }
     if (nargs > 0) Fail("%s has no constructor taking arguments", cls->name.c_str());

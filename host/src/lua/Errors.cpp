@@ -26,6 +26,11 @@ void RaiseCallError(lua_State*, const CallResult& result, const std::string& wha
     throw e;
 }
 
+void CheckCall(lua_State* L, const CallResult& result, const std::string& what) {
+    RaisePendingError(L);
+    if (!result.ok || !result.exceptionClass.empty()) RaiseCallError(L, result, what);
+}
+
 void SetPendingError(lua_State* L) {
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kPendingKey) != LUA_TNIL) {
         lua_pop(L, 2);  // the first error stands

@@ -194,8 +194,7 @@ int Index(lua_State* L) {
     if (const PropertyInfo* p = FindProperty(cls, key)) {
         if (!p->readable) Fail("property '%s' of %s cannot be read", p->name.c_str(), ClassName(cls));
         CallResult r = host.GetProperty(self, p->name);
-        RaisePendingError(L);
-        if (!r.ok || !r.exceptionClass.empty()) RaiseCallError(L, r, p->name);
+        CheckCall(L, r, p->name);
         PushValue(L, r.result, true);
         return 1;
     }
@@ -334,8 +333,7 @@ void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx) {
             Fail("bad value for property '%s' of %s (%s expected)", p->name.c_str(),
                               ClassName(cls), p->type.c_str());
         CallResult r = host.SetProperty(self, p->name, v);
-        RaisePendingError(L);
-        if (!r.ok || !r.exceptionClass.empty()) RaiseCallError(L, r, p->name);
+        CheckCall(L, r, p->name);
         return;
     }
     if (const EventInfo* e = FindEvent(cls, key)) {
