@@ -284,6 +284,21 @@ TEST_F(LuaTest, ObjectResultsOfHandlersBalanceLocks) {
     EXPECT_EQ(Host::Get().LiveInstanceCount(), before);
 }
 
+TEST_F(LuaTest, AResultOfACallWhoseHandlerFailedIsReleased) {
+    EXPECT_EQ(Run(R"lua(
+        local t = Thing.new()
+        t.Ping = function() error("boom") end
+        collectgarbage(); collectgarbage()
+        local base = Host.LiveInstances()
+        for i = 1, 3 do
+            local ok, e = pcall(t.PingThenMake, t, i)
+            assert(not ok and tostring(e):find("boom"), tostring(e))
+        end
+        collectgarbage(); collectgarbage()
+        assert(Host.LiveInstances() == base, "left alive: " .. (Host.LiveInstances() - base))
+    )lua"), "");
+}
+
 TEST_F(LuaTest, LiveInstancesFromLua) {
     EXPECT_EQ(Run(R"lua(
         collectgarbage()

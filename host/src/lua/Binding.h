@@ -102,8 +102,11 @@ void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firs
 // Fails with the error of a failed host call (host exception or message).
 [[noreturn]] void RaiseCallError(lua_State* L, const CallResult& result, const std::string& what);
 // After a host call: fails with the error a Lua handler raised during it,
-// then with the call's own error; returns when there is neither.
+// then with the call's own error (giving back the locks of its results
+// first); returns when there is neither.
 void CheckCall(lua_State* L, const CallResult& result, const std::string& what);
+// Gives back the locks of results the script does not receive.
+void ReleaseResults(Host& host, const CallResult& result);
 // An error raised by a Lua event handler while the host was calling; raised
 // again once control is back in the binding (RaisePendingError fails with
 // it when there is one).

@@ -113,13 +113,6 @@ int PushResults(lua_State* L, const MethodInfo& m, CallResult& r) {
     return count;
 }
 
-// Gives back the locks of results the script does not receive.
-void ReleaseResults(Host& host, const CallResult& r) {
-    if (r.result.kind == ValueKind::Object && r.result.object) host.Unlock(r.result.object);
-    for (const Value& v : r.byRef)
-        if (v.kind == ValueKind::Object && v.object) host.Unlock(v.object);
-}
-
 int Argc(lua_State* L, int firstArg) { return std::max(0, lua_gettop(L) - firstArg + 1); }
 
 }  // namespace

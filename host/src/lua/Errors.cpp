@@ -26,9 +26,18 @@ void RaiseCallError(lua_State*, const CallResult& result, const std::string& wha
     throw e;
 }
 
+void ReleaseResults(Host& host, const CallResult& r) {
+    if (r.result.kind == ValueKind::Object && r.result.object) host.Unlock(r.result.object);
+    for (const Value& v : r.byRef)
+        if (v.kind == ValueKind::Object && v.object) host.Unlock(v.object);
+}
+
 void CheckCall(lua_State* L, const CallResult& result, const std::string& what) {
+    const bool failed = !result.ok || !result.exceptionClass.empty();
+    // Results of a call that ends in an error never reach the script.
+    if (failed || HasPendingError(L)) ReleaseResults(Host::Get(), result);
     RaisePendingError(L);
-    if (!result.ok || !result.exceptionClass.empty()) RaiseCallError(L, result, what);
+    if (failed) RaiseCallError(L, result, what);
 }
 
 void SetPendingError(lua_State* L) {
