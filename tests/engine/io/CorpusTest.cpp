@@ -53,6 +53,12 @@ fs::path SampleEndingWith(const std::string& tail) {
     return {};
 }
 
+// A sample by its folder and name ("Geometry/Box.3dmf"), or by the ending of
+// its name alone ("-Logo.3dmf").
+fs::path SampleNamed(const std::string& name) {
+    return SampleEndingWith(name[0] == '-' ? name : "/" + name);
+}
+
 bool IsBinary(const std::vector<uint8_t>& bytes) { return bytes.size() >= 4 && std::memcmp(bytes.data(), "3DMF", 4) == 0; }
 
 // Whether a file names a geometry class this reader builds.
@@ -212,7 +218,7 @@ TEST_F(CorpusTest, SamplesWithKnownContent) {
     const Case cases[] = {
         {"3DMF/F15.3dmf", "tmsh=1", {-0.266596f, -0.179106f, -0.36024f}, {0.202857f, 0.159957f, 0.285092f}},
         {"3DMF/Pod-Racer.3dmf", "tmsh=6", {-140, -35, -112.301f}, {140, 40.6f, 133}},
-        {"3DMF/Quesa-Logo.3dmf", "cone=1 elpd=1 tors=1", {-1.79497f, -0.919239f, -0.3f}, {0.919239f, 1.79497f, 0.6f}},
+        {"-Logo.3dmf", "cone=1 elpd=1 tors=1", {-1.79497f, -0.919239f, -0.3f}, {0.919239f, 1.79497f, 0.6f}},
         {"3DMF/nurb.3DMF", "mrkr=9 nrbc=1 plyl=1", {-1, -1, 0}, {1, 1, 0}},
         {"Geometry/Box.3dmf", "box =1", {-3, -2, -1}, {3, 2, 1}},
         {"Geometry/Box~GeoWarn1.3dmf", "box =1", {-3, 0, 0}, {3, 0, 0}},
@@ -245,7 +251,7 @@ TEST_F(CorpusTest, SamplesWithKnownContent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::vector<uint8_t> bytes = Load(SampleEndingWith(std::string("/") + c.file));
+        std::vector<uint8_t> bytes = Load(SampleNamed(c.file));
         ASSERT_FALSE(bytes.empty());
         ReadResult result;
         ReadAll(bytes, result);
@@ -364,9 +370,9 @@ TEST_F(CorpusTest, LittleEndianTwinsReadLikeTheSamples) {
 // harm and leaves nothing alive (each prefix is its own exact-size copy, so
 // the sanitizers catch any read past it).
 TEST_F(CorpusTest, TruncatedSamplesAreHarmless) {
-    for (const char* name : {"3DMF/Quesa-Logo.3dmf", "3DMF/nurb.3DMF", "Geometry/Polygon.3dmf"}) {
+    for (const char* name : {"-Logo.3dmf", "3DMF/nurb.3DMF", "Geometry/Polygon.3dmf"}) {
         SCOPED_TRACE(name);
-        std::vector<uint8_t> bytes = Load(SampleEndingWith(std::string("/") + name));
+        std::vector<uint8_t> bytes = Load(SampleNamed(name));
         ASSERT_FALSE(bytes.empty());
         size_t whole = 0;
         for (size_t size = 0; size <= bytes.size(); ++size) {
