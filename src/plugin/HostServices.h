@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "OsWindows.h"
 #include "nimb_plugin.h"
@@ -84,17 +85,13 @@ private:
     uint32_t binding_ = 0;
 };
 
-// A class's record inside an instance: the instance address plus the offset
-// the host wrote into the definition's system-use word. Nil gives nullptr.
-template <typename T>
-T* InstanceData(NIMBObject instance, const NIMBClassDefinition& definition) {
-    if (instance == nullptr) return nullptr;
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(instance) + definition.systemUse);
-}
-
-// The control's record inside a control instance.
-template <typename T>
-T* ControlData(NIMBObject instance, const NIMBControlDefinition& definition) {
+// A class's (or the control's) record inside an instance: the instance
+// address plus the offset the host wrote into the definition's system-use
+// word. Nil gives nullptr.
+template <typename T, typename Definition>
+T* InstanceData(NIMBObject instance, const Definition& definition) {
+    static_assert(std::is_same_v<Definition, NIMBClassDefinition> || std::is_same_v<Definition, NIMBControlDefinition>,
+                  "a class or control definition");
     if (instance == nullptr) return nullptr;
     return reinterpret_cast<T*>(reinterpret_cast<char*>(instance) + definition.systemUse);
 }
