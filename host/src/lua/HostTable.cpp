@@ -62,6 +62,23 @@ int LoadPicture(lua_State* L) {
     return 1;
 }
 
+// Pushes the global table of that name, made first when there is none (the
+// class tables are there once a module registered the class).
+void PushGlobalTable(lua_State* L, const char* name) {
+    if (lua_getglobal(L, name) == LUA_TTABLE) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, name);
+}
+
+// table[key] = fn for the table at the top, without its metamethods.
+void SetRawFunction(lua_State* L, const char* key, lua_CFunction fn) {
+    lua_pushstring(L, key);
+    lua_pushcfunction(L, fn);
+    lua_rawset(L, -3);
+}
+
 }  // namespace
 
 void InstallHostTable(lua_State* L, bool runtime, std::vector<std::string>* debugLines) {
@@ -75,31 +92,15 @@ void InstallHostTable(lua_State* L, bool runtime, std::vector<std::string>* debu
     lua_setfield(L, -2, "LiveInstances");
     lua_setglobal(L, "Host");
 
-    if (lua_getglobal(L, "FolderItem") != LUA_TTABLE) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setglobal(L, "FolderItem");
-    }
-    lua_pushstring(L, "new");
-    lua_pushcfunction(L, &Entry<NewFolderItem>);
-    lua_rawset(L, -3);
+    PushGlobalTable(L, "FolderItem");
+    SetRawFunction(L, "new", &Entry<NewFolderItem>);
     lua_pop(L, 1);
 }
 
 void InstallPictureExtras(lua_State* L) {
-    if (lua_getglobal(L, "Picture") != LUA_TTABLE) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setglobal(L, "Picture");
-    }
-    lua_pushstring(L, "new");
-    lua_pushcfunction(L, &Entry<NewPicture>);
-    lua_rawset(L, -3);
-    lua_pushstring(L, "load");
-    lua_pushcfunction(L, &Entry<LoadPicture>);
-    lua_rawset(L, -3);
+    PushGlobalTable(L, "Picture");
+    SetRawFunction(L, "new", &Entry<NewPicture>);
+    SetRawFunction(L, "load", &Entry<LoadPicture>);
     lua_pop(L, 1);
 }
 
