@@ -108,6 +108,9 @@ struct SimpleVector {
         count = capacity = 0;
     }
 
+    // Whether a script's (signed) index names an entry.
+    bool HasIndex(int32_t i) const { return i >= 0 && static_cast<uint32_t>(i) < count; }
+
     // Entry i, or T{} outside 0..count-1.
     T Get(uint32_t i) const { return i < count ? items[i] : T{}; }
     bool Set(uint32_t i, T value) {

@@ -35,10 +35,6 @@ bool Reaches(NIMBObject from, NIMBObject target) {
     return false;
 }
 
-bool IndexInRange(const Group3DData& group, int32_t index) {
-    return index >= 0 && static_cast<uint32_t>(index) < group.Members.count;
-}
-
 bool Admissible(NIMBObject group, NIMBObject element) {
     return element != nullptr && !Reaches(element, group);
 }
@@ -70,7 +66,7 @@ int32_t Count(NIMBObject self) {
 
 NIMBObject Item(NIMBObject self, int32_t index) {
     const Group3DData* group = GroupRecord(self);
-    if (group == nullptr || !IndexInRange(*group, index)) return nullptr;
+    if (group == nullptr || !group->Members.HasIndex(index)) return nullptr;
     NIMBObject member = group->Members.items[index];
     nimb::NIMBLockObject(member);
     return member;
@@ -78,7 +74,7 @@ NIMBObject Item(NIMBObject self, int32_t index) {
 
 void SetItem(NIMBObject self, int32_t index, NIMBObject element) {
     Group3DData* group = GroupRecord(self);
-    if (group == nullptr || !IndexInRange(*group, index)) return;
+    if (group == nullptr || !group->Members.HasIndex(index)) return;
     if (!Admissible(self, element)) return;
     NIMBObject previous = group->Members.items[index];
     nimb::NIMBLockObject(element);  // before the unlock, in case both are the same object
@@ -94,7 +90,7 @@ void Append(NIMBObject self, NIMBObject element) {
 
 void RemoveIndex(NIMBObject self, int32_t index) {
     Group3DData* group = GroupRecord(self);
-    if (group == nullptr || !IndexInRange(*group, index)) return;
+    if (group == nullptr || !group->Members.HasIndex(index)) return;
     nimb::NIMBUnlockObject(group->Members.RemoveAt(static_cast<uint32_t>(index)));
 }
 

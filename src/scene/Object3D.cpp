@@ -15,10 +15,6 @@
 namespace orvex {
 namespace {
 
-bool IndexInRange(const Object3DData& object, int32_t index) {
-    return index >= 0 && static_cast<uint32_t>(index) < object.Shapes.count;
-}
-
 void Construct(NIMBObject self) {
     // Every Object3D is an engine user twice: once as an element, once itself.
     AcquireEngine();
@@ -58,7 +54,7 @@ int32_t GetShapeCount(NIMBObject self, int32_t) {
 int32_t GetShapeHandle(NIMBObject self, int32_t index) {
     const Object3DData* object = ObjectRecord(self);
     if (object == nullptr) return 0;
-    if (!IndexInRange(*object, index)) {
+    if (!object->Shapes.HasIndex(index)) {
         RaiseException("OutOfBoundsException");
         return 0;
     }
@@ -69,7 +65,7 @@ int32_t GetShapeHandle(NIMBObject self, int32_t index) {
 void RemoveShape(NIMBObject self, int32_t index) {
     Object3DData* object = ObjectRecord(self);
     if (object == nullptr) return;
-    if (!IndexInRange(*object, index)) {
+    if (!object->Shapes.HasIndex(index)) {
         RaiseException("OutOfBoundsException");
         return;
     }
