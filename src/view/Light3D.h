@@ -1,0 +1,35 @@
+// A script's light: a settings record until a view applies it, then the
+// owner of an engine point or directional light kept in step with them.
+#pragma once
+
+#include <cstdint>
+
+#include "Q3Engine.h"
+#include "nimb_plugin.h"
+
+namespace orvex {
+
+struct Light3DData {
+    int32_t Brightness;     // percent, not clamped
+    int32_t LightColor;     // 0xRRGGBB
+    NIMBObject Position;    // Vector3D or nil, one lock: a point light
+    NIMBObject Direction;   // Vector3D or nil, one lock: a directional light
+    int32_t Attenuation;    // 0 none, 1 inverse distance, 2 inverse distance squared
+    TQ3LightObject EngineLight;
+    TQ3Point3D AppliedPosition;
+    TQ3Vector3D AppliedDirection;  // unnormalised, as last sent
+    int32_t ChangeCounter;
+    int32_t AppliedCounter;
+    uint8_t KindChanged;
+};
+
+extern NIMBClassDefinition gLight3DDefinition;
+
+// The record of a Light3D; nullptr for nil.
+Light3DData* Light3DRecord(NIMBObject light);
+
+// Brings the light's engine light into line with its settings. Answers true
+// only when a new engine light was made (then in light.EngineLight).
+bool ApplyLight(Light3DData& light);
+
+}  // namespace orvex

@@ -1,0 +1,30 @@
+// Drawing the scene: the redraw behaviour, the script's Update, the camera
+// placement that follows the Camera element, and the rendering loop.
+#pragma once
+
+#include "nimb_plugin.h"
+#include "view/View3D.h"
+
+namespace orvex {
+
+// Passes of one rendering, picking or capture at most, even when the
+// engine keeps asking for another.
+constexpr int kMaxViewPasses = 100;
+
+// Behaviour slot 2: at run time makes or resizes the engine view, places
+// the camera, updates the lights and renders; in the design environment
+// draws the placeholder.
+void RedrawView(NIMBObject control, NIMBObject graphics);
+
+// "Update": draws at once and brings the scene's bounds up to date; does
+// nothing before the engine view exists.
+void UpdateView(NIMBObject control);
+
+// Places the engine camera from the Camera element when it moved or turned
+// since the last placement (making a camera element when there is none).
+void PlaceCamera(ViewData& view);
+
+// One complete rendering into the engine view's draw context.
+void RenderScene(ViewData& view);
+
+}  // namespace orvex
