@@ -1,5 +1,4 @@
-// Picking under a control point, the engine view handed to scripts, and the
-// six planes of the camera's visible volume that Bounds3D.InView tests.
+// Picking under a control point and the six planes of the camera's visible volume that Bounds3D.InView tests.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +24,5 @@ const FrustumPlane* FrustumPlanes(ViewData& view);
 // Control rows.
 NIMBObject FindObject(NIMBObject control, int32_t x, int32_t y);
 NIMBObject FindPoint(NIMBObject control, int32_t x, int32_t y);
-int32_t ViewHandle(NIMBObject control);
 
 }  // namespace orvex

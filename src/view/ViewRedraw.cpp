@@ -6,5 +6,6 @@ void RedrawView(NIMBObject, NIMBObject) {}
 void UpdateView(NIMBObject) {}
 void PlaceCamera(ViewData&) {}
 void RenderScene(ViewData&) {}
+int32_t ViewHandle(NIMBObject) { return 0; }
 
 }  // namespace orvex

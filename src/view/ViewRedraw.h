@@ -27,4 +27,8 @@ void PlaceCamera(ViewData& view);
 // One complete rendering into the engine view's draw context.
 void RenderScene(ViewData& view);
 
+// "ViewHandle() As Integer": places the camera, then answers the engine
+// view (0 while there is none); no reference is added for the caller.
+int32_t ViewHandle(NIMBObject control);
+
 }  // namespace orvex
