@@ -24,6 +24,12 @@ void UpdateView(NIMBObject control);
 // since the last placement (making a camera element when there is none).
 void PlaceCamera(ViewData& view);
 
+// Fetches the engine camera's world-to-frustum matrix into the view and
+// marks the frustum planes stale. Run whenever the camera's placement,
+// range, field of view or aspect ratio changes, so that the visible volume
+// scripts test is always the one drawn.
+void RefreshFrustum(ViewData& view);
+
 // One complete rendering into the engine view's draw context.
 void RenderScene(ViewData& view);
 
