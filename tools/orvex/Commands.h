@@ -24,6 +24,11 @@ int RunClasses(const Args& args);
 // (Run.cpp): runs a Lua script; 0 when it ends normally, 1 when it fails.
 int RunScript(const Args& args);
 
+// `orvex render [MODEL.3dmf] -o OUT.png [options]` (Render.cpp): a model,
+// or the bundled scene, rendered through a view into a PNG; 2 for anything
+// the user can mend, 1 when the module fails.
+int RunRender(const Args& args);
+
 // Takes "--module PATH" out of args; otherwise env ORVEX_MODULE, otherwise
 // the module built beside the program.
 std::string TakeModulePath(Args& args);
@@ -32,6 +37,9 @@ inline const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"classes", &RunClasses, "orvex classes [--module PATH]"},
         {"run", &RunScript, "orvex run [--design] [--debug-output] [--module PATH] SCRIPT.lua [ARGS...]"},
+        {"render", &RunRender,
+         "orvex render [MODEL.3dmf] -o OUT.png [--size WxH] [--wireframe] [--sky 0xRRGGBB] [--yaw DEG] "
+         "[--pitch DEG] [--debug-cube] [--module PATH]"},
     };
     return commands;
 }

@@ -1,0 +1,11 @@
+// Lua scripts compiled into the program, so that it runs from any folder:
+// the script of `orvex render` (tools/orvex/render.lua) and the scene it
+// draws without a model (examples/render/bundled_scene.lua).
+#pragma once
+
+namespace orvex::tool {
+
+extern const char* const kRenderScript;
+extern const char* const kBundledSceneScript;
+
+}  // namespace orvex::tool
