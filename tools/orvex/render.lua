@@ -59,6 +59,10 @@ camera.Orientation = raise:Times(turn)
 local forward = camera.Orientation:Transform(Vector3D.new(0, 0, 1))
 local up = camera.Orientation:Transform(Vector3D.new(0, 1, 0))
 local right = forward:Cross(up)
+-- The flood light comes from over the camera's left shoulder, whichever
+-- way the camera turned, so the faces it sees are lit.
+space.FloodDirection = Vector3D.new(forward.X + right.X * 0.5 - up.X * 0.8, forward.Y + right.Y * 0.5 - up.Y * 0.8,
+                                    forward.Z + right.Z * 0.5 - up.Z * 0.8)
 
 -- The nearest distance at which every corner of the box stands inside the
 -- frame, with a small margin; the field of view spans the shorter side.
