@@ -35,7 +35,8 @@ uint32_t BitsPerPixel(TQ3PixelType type) {
 // it is shorter than rows of rowBytes ending in a row of width x bytesPerPixel.
 Bytes ReadPixmapBytes(const TQ3StoragePixmap& pixmap, uint32_t bytesPerPixel, uint32_t* size) {
     if (Q3Storage_GetSize(pixmap.image, size) != kQ3Success || *size == 0) return nullptr;
-    if (pixmap.width == 0 || pixmap.height == 0 || pixmap.width > INT32_MAX || pixmap.height > INT32_MAX) return nullptr;
+    if (pixmap.width == 0 || pixmap.height == 0 || pixmap.width > INT32_MAX || pixmap.height > INT32_MAX)
+        return nullptr;
     const uint64_t rowNeeded = uint64_t(pixmap.width) * bytesPerPixel;
     if (pixmap.rowBytes < rowNeeded || pixmap.rowBytes > INT32_MAX ||
         uint64_t(pixmap.rowBytes) * (pixmap.height - 1) + rowNeeded > *size) {
@@ -174,8 +175,8 @@ NIMBObject TextureShaderToPicture(TQ3ShaderObject shader) {
         case kQ3TextureTypeMipmap: break;
         default: {
             TQ3Uns32 width = 0, height = 0;
-            if (Q3Texture_GetWidth(texture, &width) == kQ3Success && Q3Texture_GetHeight(texture, &height) == kQ3Success &&
-                width <= INT32_MAX && height <= INT32_MAX) {
+            if (Q3Texture_GetWidth(texture, &width) == kQ3Success &&
+                Q3Texture_GetHeight(texture, &height) == kQ3Success && width <= INT32_MAX && height <= INT32_MAX) {
                 picture = nimb::newPicture(int32_t(width), int32_t(height), 32);
             }
             break;
