@@ -12,7 +12,8 @@
 namespace orvex {
 namespace {
 
-// The largest picture side with a power of two that a 16-bit side can name.
+// The largest side a picture shape takes, as it always has; larger
+// pictures are refused rather than sized by a wider power of two.
 constexpr int32_t kMaxPictureShapeSide = 32768;
 
 // A set holding the shader as surface shader, taking over the caller's
@@ -31,8 +32,7 @@ void AddPictureShape(NIMBObject self, NIMBObject image, NIMBObject mask, double 
     if (object == nullptr || !CheckInsertPosition(*object, insertPos)) return;
 
     const PictureSize size = PictureSizeOf(image);
-    // Sizes up to 32768 have a power of two the texture can take; an empty
-    // picture has none.
+    // The powers of two are found in 32-bit arithmetic, so no size loops for ever.
     if (size.width <= 0 || size.height <= 0 || size.width > kMaxPictureShapeSide ||
         size.height > kMaxPictureShapeSide) {
         RaiseException("OutOfBoundsException");
