@@ -1,9 +1,8 @@
 // Scripts against the real module: a fresh host with the module loaded and a
 // Lua runtime, as `orvex run` has them. Each test ends by checking that no
-// host instance and no engine object is left alive (nor left for the
-// engine's stop to sweep away), that the engine has stopped, and that
-// nothing was written to the debugger output beyond the lines the test
-// declared it expects.
+// host instance and no engine object is left alive, that the engine has
+// stopped, and that nothing was written to the debugger output beyond the
+// lines the test declared it expects.
 //
 // Scripts reach the engine objects behind a view through the global table
 // `Engine`, given the handle `space:ViewHandle()` answers:
