@@ -1,7 +1,5 @@
-// A host Color is a packed 0xRRGGBB; the engine holds each component as a
-// float in 0..1. Packing multiplies each component by 255 and truncates
-// toward zero, combining the three without clamping or masking; unpacking
-// takes each byte over 255. Every byte value survives the round trip.
+// Script colours (packed 0xRRGGBB) and engine colours (three floats in 0..1).
+// Materials and mesh colour lists convert the same way, here.
 #pragma once
 
 #include <cmath>
@@ -11,26 +9,31 @@
 
 namespace orvex {
 
-// A component times 255, truncated. The engine's values are meant to lie in
-// 0..1; one that is not a number counts as 0, and one too large for the
-// 32-bit result is held at its limit instead of converting out of range.
-inline uint32_t PackedComponent(float component) {
-    const double scaled = std::trunc(static_cast<double>(component) * 255.0);
+// component x 255, truncated toward zero. Components far outside 0..1 (a
+// file may hold any float) saturate at the 32-bit range instead of being
+// converted out of range; NaN gives 0.
+inline int32_t TruncatedComponent(float component) {
+    const double scaled = static_cast<double>(component) * 255.0;
     if (std::isnan(scaled)) return 0;
-    if (scaled <= static_cast<double>(INT32_MIN)) return static_cast<uint32_t>(INT32_MIN);
-    if (scaled >= static_cast<double>(INT32_MAX)) return static_cast<uint32_t>(INT32_MAX);
-    return static_cast<uint32_t>(static_cast<int32_t>(scaled));
+    if (scaled >= 2147483647.0) return INT32_MAX;
+    if (scaled <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(scaled);
 }
 
+// (R << 16) OR (G << 8) OR B of the truncated components, neither clamped
+// nor masked, so an engine colour within 0..1 packs exactly.
 inline int32_t PackColor(const TQ3ColorRGB& color) {
-    return static_cast<int32_t>((PackedComponent(color.r) << 16) | (PackedComponent(color.g) << 8) |
-                                PackedComponent(color.b));
+    const uint32_t r = static_cast<uint32_t>(TruncatedComponent(color.r));
+    const uint32_t g = static_cast<uint32_t>(TruncatedComponent(color.g));
+    const uint32_t b = static_cast<uint32_t>(TruncatedComponent(color.b));
+    return static_cast<int32_t>((r << 16) | (g << 8) | b);
 }
 
+// Each of the low three bytes / 255, rounded to single precision once.
 inline TQ3ColorRGB UnpackColor(int32_t packed) {
     const uint32_t c = static_cast<uint32_t>(packed);
-    return TQ3ColorRGB{static_cast<float>(((c >> 16) & 255) / 255.0), static_cast<float>(((c >> 8) & 255) / 255.0),
-                       static_cast<float>((c & 255) / 255.0)};
+    return TQ3ColorRGB{static_cast<float>(((c >> 16) & 0xFFu) / 255.0),
+                       static_cast<float>(((c >> 8) & 0xFFu) / 255.0), static_cast<float>((c & 0xFFu) / 255.0)};
 }
 
 }  // namespace orvex
