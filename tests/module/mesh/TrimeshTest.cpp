@@ -220,5 +220,44 @@ TEST_F(TrimeshTest, TheMeshIsPlacedAsAnElement) {
     ExpectNear({box.max.x, box.max.y, box.max.z}, {12, 2, 2});
 }
 
+TEST_F(TrimeshTest, EveryMaterialReadSharesTheMeshsOneSet) {
+    ObjectRef mesh = NewMesh(3, 1);
+    EXPECT_EQ(Record(mesh).triMeshAttributeSet, 0u);
+    ObjectRef first = Get(mesh, "Material").object;
+    ObjectRef second = Get(mesh, "Material").object;
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    EXPECT_NE(first, second);
+    const TQ3AttributeSet set = Record(mesh).triMeshAttributeSet;
+    ASSERT_NE(set, 0u) << "the first read gives the mesh a set";
+    EXPECT_EQ(Get(first, "Handle").integer, static_cast<int32_t>(set));
+    EXPECT_EQ(Get(second, "Handle").integer, static_cast<int32_t>(set));
+
+    Set(first, "HasDiffuseColor", Value::Bool(true));
+    Set(first, "DiffuseColor", Value::Col(0xFF0000));
+    EXPECT_EQ(Get(second, "DiffuseColor").integer, 0xFF0000);
+    TQ3ColorRGB color{};
+    ASSERT_EQ(Q3AttributeSet_Get(set, kQ3AttributeTypeDiffuseColor, &color), kQ3Success);
+    EXPECT_EQ(color.r, 1.0f);
+    EXPECT_EQ(color.g, 0.0f);
+}
+
+TEST_F(TrimeshTest, AssigningAMaterialSharesItsSetAndNilRemovesIt) {
+    ObjectRef mesh = NewMesh(3, 1);
+    ObjectRef material = New("Material");
+    Set(mesh, "Material", Value::Obj(material));
+    EXPECT_EQ(static_cast<int32_t>(Record(mesh).triMeshAttributeSet), Get(material, "Handle").integer);
+    Set(mesh, "Material", Value::Obj(material));  // the same set again
+    Release(material);
+    ASSERT_NE(Record(mesh).triMeshAttributeSet, 0u);
+    EXPECT_TRUE(Q3Object_IsValid(Record(mesh).triMeshAttributeSet)) << "the mesh keeps a reference of its own";
+
+    Set(mesh, "Material", Value::Nil());
+    EXPECT_EQ(Record(mesh).triMeshAttributeSet, 0u);
+    ObjectRef fresh = Get(mesh, "Material").object;
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(Record(mesh).triMeshAttributeSet, 0u);
+    EXPECT_FALSE(Get(fresh, "HasDiffuseColor").boolean);
+}
+
 }  // namespace
 }  // namespace orvex::mesh_test
