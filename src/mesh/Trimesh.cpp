@@ -272,16 +272,17 @@ NIMBObject ListFor(NIMBObject self, TrimeshData& mesh, const ListSlot& slot, voi
 }
 
 // A list over a vertex attribute's array; nil when the mesh has no such
-// attribute or no array for it.
+// attribute or no array for it. A cached list is handed out as it is bound.
 NIMBObject AttributeListFor(NIMBObject self, const ListSlot& slot, TQ3TriMeshAttributeData* (*find)(TQ3TriMeshData&)) {
     TrimeshData* mesh = TrimeshRecord(self);
     if (mesh == nullptr) return nullptr;
+    void* items = nullptr;
     if (mesh->*slot.field == nullptr) {
         const TQ3TriMeshAttributeData* entry = find(mesh->Mesh);
         if (entry == nullptr || entry->data == nullptr) return nullptr;
-        return ListFor(self, *mesh, slot, entry->data, mesh->Mesh.numPoints);
+        items = entry->data;
     }
-    return ListFor(self, *mesh, slot, nullptr, 0);
+    return ListFor(self, *mesh, slot, items, mesh->Mesh.numPoints);
 }
 
 NIMBObject VertexPositions(NIMBObject self) {

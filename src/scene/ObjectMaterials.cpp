@@ -172,7 +172,8 @@ NIMBObject ObjectMaterial(NIMBObject self, int32_t index) {
     return NewMaterialOver(walk.fetched);
 }
 
-// The slot and the material share the set from now on; nil empties the slot.
+// The slot and the material share the set from now on; nil (or a material
+// the engine gave no set) empties the slot.
 void SetObjectMaterial(NIMBObject self, int32_t index, NIMBObject material) {
     const TQ3Object shape = CurrentShapeOf(self);
     if (shape == 0 || index < 0) return;
