@@ -51,14 +51,15 @@ double Median(std::vector<double> times) {
     return times[times.size() / 2];
 }
 
-// Runs a and b alternately (so neither always finds the array in cache
-// after the other) and answers their median times.
+// Runs a and b in turn, each going first every other run so that neither
+// always finds the array as the other left it, and answers their median times.
 template <typename A, typename B>
 std::pair<double, double> Compare(A a, B b) {
     std::vector<double> ta, tb;
     for (int run = 0; run < kRuns; ++run) {
-        ta.push_back(Milliseconds([&] { a(run); }));
+        if (run % 2 == 0) ta.push_back(Milliseconds([&] { a(run); }));
         tb.push_back(Milliseconds([&] { b(run); }));
+        if (run % 2 != 0) ta.push_back(Milliseconds([&] { a(run); }));
     }
     return {Median(ta), Median(tb)};
 }
