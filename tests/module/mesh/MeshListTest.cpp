@@ -1,10 +1,8 @@
 // The four list classes through the host: indexed access and its bounds,
 // the arithmetic of each member, the common range of operations over
 // several lists, and lists that view no array (detached or made by a script).
-#include <cmath>
-#include <cstring>
+#include <algorithm>
 #include <functional>
-#include <limits>
 
 #include "MeshFixture.h"
 
