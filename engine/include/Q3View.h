@@ -73,6 +73,13 @@ Q3_EXTERN TQ3Status Q3View_StartBoundingSphere(TQ3ViewObject view, TQ3ComputeBou
 Q3_EXTERN TQ3ViewStatus Q3View_EndBoundingSphere(TQ3ViewObject view, TQ3BoundingSphere* result);
 Q3_EXTERN TQ3Status Q3View_StartPicking(TQ3ViewObject view, TQ3PickObject pick);
 Q3_EXTERN TQ3ViewStatus Q3View_EndPicking(TQ3ViewObject view);
+/* Makes the next count End... calls of any pass kind on the view answer
+ * kQ3ViewStatusRetraverse, the pass then starting over as its Start call
+ * began it (a pick's hits emptied, bounds begun afresh); kQ3RetraverseAlways
+ * for every End call until changed, 0 to stop. Lets callers exercise their
+ * retraverse loops. */
+#define kQ3RetraverseAlways 0xFFFFFFFFu
+Q3_EXTERN TQ3Status Q3View_SetRetraverseRequests(TQ3ViewObject view, TQ3Uns32 count);
 Q3_EXTERN TQ3Status Q3View_GetLocalToWorldMatrixState(TQ3ViewObject view, TQ3Matrix4x4* matrix);
 
 Q3_EXTERN TQ3ObjectType Q3DrawContext_GetType(TQ3DrawContextObject drawContext);

@@ -76,12 +76,26 @@ static_assert(offsetof(ViewData, Yon) == offsetof(ViewData, Hither) + 4 &&
 
 extern NIMBControlDefinition gOrvexSpaceDefinition;
 
+// The unit every diagnostic of the view reports.
+inline constexpr const char kViewUnit[] = "View3D";
+
 // The control's record; nullptr for nil.
 ViewData* ViewRecord(NIMBObject control);
 
 // A packed 0xRRGGBB as an engine colour, each component / 255. The red term
 // keeps every bit above bit 15, as the view always has.
 TQ3ColorRGB ViewColor(int32_t packed);
+
+// The clear (and fog) colour of a packed sky colour: alpha 0, then
+// ViewColor's components.
+TQ3ColorARGB ClearColor(int32_t packed);
+
+// A whole-degree field of view as the camera's angle: degrees x 0.0174532925
+// (pi / 180 to ten places), rounded to float32.
+float FieldOfViewRadians(int32_t degrees);
+
+// The renderer type the view's Wireframe setting asks for.
+TQ3ObjectType RendererType(const ViewData& view);
 
 // Makes the engine view, its draw context, camera, renderer, light group
 // (ambient and flood lights) and illumination shader. Run when there is no

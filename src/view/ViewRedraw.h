@@ -30,8 +30,12 @@ void PlaceCamera(ViewData& view);
 // scripts test is always the one drawn.
 void RefreshFrustum(ViewData& view);
 
-// One complete rendering into the engine view's draw context.
+// One complete rendering into the engine view's draw context. Refused while
+// a rendering of the same view runs (asked for from one of its handlers).
 void RenderScene(ViewData& view);
+
+// Whether the view's rendering loop is running.
+bool ViewIsRendering(const ViewData& view);
 
 // "ViewHandle() As Integer": places the camera, then answers the engine
 // view (0 while there is none); no reference is added for the caller.

@@ -1,15 +1,121 @@
 #include "view/ViewSettings.h"
 
-namespace orvex {
+#include <algorithm>
+#include <cmath>
 
-int32_t GetHither(NIMBObject, int32_t) { return 0; }
-void SetHither(NIMBObject, int32_t, int32_t) {}
-int32_t GetYon(NIMBObject, int32_t) { return 0; }
-void SetYon(NIMBObject, int32_t, int32_t) {}
-void SetFieldOfView(NIMBObject, int32_t, int32_t) {}
-void SetSkyColor(NIMBObject, int32_t, int32_t) {}
-int32_t GetFogStart(NIMBObject, int32_t) { return 0; }
-void SetFogStart(NIMBObject, int32_t, int32_t) {}
-void SetWireframe(NIMBObject, int32_t, bool) {}
+#include "plugin/HostServices.h"
+#include "plugin/OrvexUtil.h"
+#include "view/View3D.h"
+#include "view/ViewRedraw.h"
+
+namespace orvex {
+namespace {
+
+constexpr int kLineSetRenderer = 1398;
+
+// Hither and fog start below 1 become this.
+constexpr float kLeastDistance = 0.5f;
+constexpr int32_t kLeastFieldOfView = 5;
+constexpr int32_t kGreatestFieldOfView = 160;
+
+// A distance as a script reads it: truncated toward zero, and saturated, since
+// 2^31 - 1 stored as a float reads back as 2^31.
+int32_t Truncated(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+float AtLeastOne(int32_t value) { return value >= 1 ? static_cast<float>(value) : kLeastDistance; }
+
+// The fog begins at the hither plane or at FogStart, whichever is farther.
+void KeepFogStart(ViewData& view) { view.FogStyle.fogStart = view.FogStart < view.Hither ? view.Hither : view.FogStart; }
+
+void SetCameraRange(ViewData& view) {
+    if (view.EngineCamera == 0) return;
+    const TQ3CameraRange range{view.Hither, view.Yon};
+    Q3Camera_SetRange(view.EngineCamera, &range);
+    RefreshFrustum(view);
+}
+
+}  // namespace
+
+int32_t GetHither(NIMBObject control, int32_t) {
+    const ViewData* view = ViewRecord(control);
+    return view != nullptr ? Truncated(view->Hither) : 0;
+}
+
+void SetHither(NIMBObject control, int32_t, int32_t value) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr) return;
+    view->Hither = AtLeastOne(value);
+    KeepFogStart(*view);
+    SetCameraRange(*view);
+}
+
+int32_t GetYon(NIMBObject control, int32_t) {
+    const ViewData* view = ViewRecord(control);
+    return view != nullptr ? Truncated(view->Yon) : 0;
+}
+
+void SetYon(NIMBObject control, int32_t, int32_t value) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr) return;
+    view->Yon = static_cast<float>(value);
+    view->FogStyle.fogEnd = view->Yon;
+    SetCameraRange(*view);
+}
+
+void SetFieldOfView(NIMBObject control, int32_t, int32_t value) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr) return;
+    view->FieldOfView = std::clamp(value, kLeastFieldOfView, kGreatestFieldOfView);
+    if (view->EngineCamera == 0) return;
+    Q3ViewAngleAspectCamera_SetFOV(view->EngineCamera, FieldOfViewRadians(view->FieldOfView));
+    RefreshFrustum(*view);
+}
+
+void SetSkyColor(NIMBObject control, int32_t, int32_t value) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr) return;
+    view->SkyColor = value;
+    if (!nimb::NIMBinRuntime()) {
+        nimb::NIMBInvalidateControl(control);
+        return;
+    }
+    TQ3DrawContextObject drawContext = 0;
+    if (view->EngineView == 0 || Q3View_GetDrawContext(view->EngineView, &drawContext) != kQ3Success ||
+        drawContext == 0) {
+        return;
+    }
+    const TQ3ColorARGB clear = ClearColor(value);
+    Q3DrawContext_SetClearImageColor(drawContext, &clear);
+    view->DrawContextData.drawContextData.clearImageColor = clear;
+    view->FogStyle.color = clear;
+    Q3Object_Dispose(drawContext);
+}
+
+int32_t GetFogStart(NIMBObject control, int32_t) {
+    const ViewData* view = ViewRecord(control);
+    return view != nullptr ? Truncated(view->FogStart) : 0;
+}
+
+void SetFogStart(NIMBObject control, int32_t, int32_t value) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr) return;
+    view->FogStart = AtLeastOne(value);
+    KeepFogStart(*view);
+}
+
+void SetWireframe(NIMBObject control, int32_t, bool value) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr) return;
+    view->Wireframe = value;
+    if (!nimb::NIMBinRuntime() || view->Renderer == 0) return;
+    Q3Object_Dispose(view->Renderer);
+    view->Renderer = Q3Renderer_NewFromType(RendererType(*view));
+    CheckEngineStatus(Q3View_SetRenderer(view->EngineView, view->Renderer), kViewUnit, kLineSetRenderer);
+}
 
 }  // namespace orvex

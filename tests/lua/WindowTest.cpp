@@ -70,6 +70,39 @@ TEST_F(LuaTest, DrawOffscreenGivesThePictureOfOneControl) {
     )lua"), "");
 }
 
+TEST_F(LuaTest, SetBoundsMovesAndResizesAControl) {
+    EXPECT_EQ(Run(R"lua(
+        local win = Window.new(100, 80)
+        local pad = win:AddControl("Pad", {left = 0, top = 0, width = 10, height = 10, Shade = 0x00FF00})
+        win:Picture()
+        assert(pad.Redraws == 1)
+        win:SetBounds(pad, 40, 30, 50, 20)
+        assert(pad:BoundsText() == "30 40 50 90", pad:BoundsText())
+        local pic = win:Picture()  -- marked invalid: drawn at its new size before it is shown
+        assert(pad.Redraws == 2)
+        assert(pic:Pixel(5, 5) == 0xFFFFFF)
+        assert(pic:Pixel(45, 35) == 0x00FF00 and pic:Pixel(88, 48) == 0x00FF00)
+        assert(pic:Pixel(90, 40) == 0xFFFFFF)
+        function pad:MouseDown(x, y) return x == 1 and y == 2 end
+        assert(win:MouseDown(41, 32) == true)
+        win:MouseUp(41, 32)
+        win:SetBounds(pad, 40, 30, 50, 0)  -- collapsed, still on the window
+        assert(pad:BoundsText() == "30 40 30 90")
+        assert(win:MouseDown(41, 30) == false)
+        win:Picture()
+        local ok, err = pcall(win.SetBounds, win, pad, 0, 0, -1, 5)
+        assert(not ok and err:find("size of 0 or more"), err)
+        ok, err = pcall(win.SetBounds, win, pad, 32767, 0, 1, 1)
+        assert(not ok and err:find("16%-bit"), err)
+        local other = Window.new(10, 10)
+        ok, err = pcall(other.SetBounds, other, pad, 0, 0, 5, 5)
+        assert(not ok and err:find("a control of this window expected"), err)
+        ok, err = pcall(win.SetBounds, win, pad, 0, 0, "wide", 5)
+        assert(not ok and err:find("bad argument #4 to 'SetBounds'"), err)
+        assert(pad:BoundsText() == "30 40 30 90")
+    )lua"), "");
+}
+
 TEST_F(LuaTest, MouseGoesToTheControlUnderThePoint) {
     EXPECT_EQ(Run(R"lua(
         local win = Window.new(300, 200)

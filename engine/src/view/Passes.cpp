@@ -69,13 +69,20 @@ bool MakeRay(const View& v, const Pick& pick, PickRay* ray) {
     return true;
 }
 
-}  // namespace
+// Ends a bounding pass, or starts it over with the same computation when
+// a retraverse answer is due.
+TQ3ViewStatus FinishBounds(View* v, PassKind kind) {
+    v->EndPass();
+    if (!v->TakeRetraverseRequest()) return kQ3ViewStatusDone;
+    const TQ3ComputeBounds compute = v->computeBounds;
+    v->BeginPass(kind);
+    v->computeBounds = compute;
+    return kQ3ViewStatusRetraverse;
+}
 
-extern "C" {
-
-Q3_EXTERN TQ3Status Q3View_StartRendering(TQ3ViewObject view) {
-    View* v = ViewOf(view);
-    if (!v) return kQ3Failure;
+// Starts (or, after a retraverse answer, restarts) a rendering pass with
+// the view's current parts.
+TQ3Status StartRenderPass(TQ3ViewObject view, View* v) {
     v->BeginPass(PassKind::Rendering);
     RenderSetup setup;
     setup.view = view;
@@ -98,13 +105,25 @@ Q3_EXTERN TQ3Status Q3View_StartRendering(TQ3ViewObject view) {
     return v->passFailed ? kQ3Failure : kQ3Success;
 }
 
+}  // namespace
+
+extern "C" {
+
+Q3_EXTERN TQ3Status Q3View_StartRendering(TQ3ViewObject view) {
+    View* v = ViewOf(view);
+    if (!v) return kQ3Failure;
+    return StartRenderPass(view, v);
+}
+
 Q3_EXTERN TQ3ViewStatus Q3View_EndRendering(TQ3ViewObject view) {
     View* v = ViewIn(view, PassKind::Rendering);
     if (!v) return kQ3ViewStatusError;
     TQ3ViewStatus status = kQ3ViewStatusError;
     if (v->renderPass && v->renderPass->Finish() == kQ3Success) status = kQ3ViewStatusDone;
     v->EndPass();
-    return status;
+    if (!v->TakeRetraverseRequest()) return status;
+    StartRenderPass(view, v);
+    return kQ3ViewStatusRetraverse;
 }
 
 Q3_EXTERN TQ3Status Q3View_StartBoundingBox(TQ3ViewObject view, TQ3ComputeBounds computeBounds) {
@@ -116,8 +135,7 @@ Q3_EXTERN TQ3ViewStatus Q3View_EndBoundingBox(TQ3ViewObject view, TQ3BoundingBox
     View* v = ViewIn(view, PassKind::BoundingBox);
     if (!v) return kQ3ViewStatusError;
     *result = v->box;
-    v->EndPass();
-    return kQ3ViewStatusDone;
+    return FinishBounds(v, PassKind::BoundingBox);
 }
 
 Q3_EXTERN TQ3Status Q3View_StartBoundingSphere(TQ3ViewObject view, TQ3ComputeBounds computeBounds) {
@@ -131,8 +149,7 @@ Q3_EXTERN TQ3ViewStatus Q3View_EndBoundingSphere(TQ3ViewObject view, TQ3Bounding
     View* v = ViewIn(view, PassKind::BoundingSphere);
     if (!v) return kQ3ViewStatusError;
     *result = v->computeBounds == kQ3ComputeBoundsExact ? EnclosingSphere(v->points) : SphereAroundBox(v->box);
-    v->EndPass();
-    return kQ3ViewStatusDone;
+    return FinishBounds(v, PassKind::BoundingSphere);
 }
 
 Q3_EXTERN TQ3Status Q3View_StartPicking(TQ3ViewObject view, TQ3PickObject pick) {
@@ -153,8 +170,27 @@ Q3_EXTERN TQ3ViewStatus Q3View_EndPicking(TQ3ViewObject view) {
     View* v = ViewIn(view, PassKind::Picking);
     if (!v) return kQ3ViewStatusError;
     if (Pick* p = static_cast<Pick*>(Peek(v->pick))) p->FinishPass();
-    v->EndPass();
-    return kQ3ViewStatusDone;
+    if (!v->TakeRetraverseRequest()) {
+        v->EndPass();
+        return kQ3ViewStatusDone;
+    }
+    // The same pick and ray again; the hits of the pass that starts over
+    // are the ones that count.
+    const TQ3PickObject pick = v->pick;
+    const PickRay ray = v->ray;
+    v->pick = 0;
+    v->BeginPass(PassKind::Picking);
+    if (Pick* p = static_cast<Pick*>(Peek(pick))) p->EmptyHits();
+    v->pick = pick;
+    v->ray = ray;
+    return kQ3ViewStatusRetraverse;
+}
+
+Q3_EXTERN TQ3Status Q3View_SetRetraverseRequests(TQ3ViewObject view, TQ3Uns32 count) {
+    View* v = ViewOf(view);
+    if (!v) return kQ3Failure;
+    v->retraverseRequests = count;
+    return kQ3Success;
 }
 
 Q3_EXTERN TQ3Status Q3View_GetLocalToWorldMatrixState(TQ3ViewObject view, TQ3Matrix4x4* matrix) {

@@ -94,6 +94,12 @@ void View::SubmitMesh(const MeshView& mesh, TQ3AttributeSet geometrySet, TQ3Obje
     }
 }
 
+bool View::TakeRetraverseRequest() {
+    if (retraverseRequests == 0) return false;
+    if (retraverseRequests != kQ3RetraverseAlways) --retraverseRequests;
+    return true;
+}
+
 View* ViewInPass(TQ3ViewObject view) {
     View* v = Get<View>(view, kQ3ObjectTypeView);
     if (!v) return nullptr;

@@ -51,6 +51,10 @@ public:
     std::vector<TQ3Point3D> points;         // world points of a bounding-sphere pass
     TQ3PickObject pick = 0;                 // the view's reference during a picking pass
     PickRay ray;
+    // End calls still to answer retraverse (Q3View_SetRetraverseRequests).
+    TQ3Uns32 retraverseRequests = 0;
+    // Whether this End call answers retraverse; uses up one request.
+    bool TakeRetraverseRequest();
 
 private:
     void ReleaseHolds();

@@ -145,19 +145,36 @@ int PictureOf(lua_State* L) {
     return 1;
 }
 
+// The slot of the control at idx, which must stand on this window.
+ControlSlot& CheckOwnControl(lua_State* L, Window* window, int idx, const char* method) {
+    ControlSlot* slot = Window::FindControl(ToObject(L, idx));
+    bool mine = false;
+    for (const auto& s : window->Controls()) mine = mine || s.get() == slot;
+    if (!slot || !mine) Fail("bad argument #1 to '%s' (a control of this window expected)", method);
+    return *slot;
+}
+
 // win:DrawOffscreen(control): the control's offscreen drawing as a Picture
 // of its size, or nil when it draws none.
 int DrawOffscreen(lua_State* L) {
     Window* window = CheckWindow(L);
-    ObjectRef control = ToObject(L, 2);
-    ControlSlot* slot = Window::FindControl(control);
-    bool mine = false;
-    for (const auto& s : window->Controls()) mine = mine || s.get() == slot;
-    if (!slot || !mine) Fail("bad argument #1 to 'DrawOffscreen' (a control of this window expected)");
-    std::optional<PictureImage> image = window->DrawOffscreen(*slot);
+    ControlSlot& slot = CheckOwnControl(L, window, 2, "DrawOffscreen");
+    std::optional<PictureImage> image = window->DrawOffscreen(slot);
     RaisePendingError(L);
     PushObject(L, image ? NewPictureObject(std::move(*image)) : nullptr, true);
     return 1;
+}
+
+// win:SetBounds(control, left, top, width, height): moves and resizes a
+// control of this window; it is redrawn before it is next shown.
+int SetBounds(lua_State* L) {
+    Window* window = CheckWindow(L);
+    ControlSlot& slot = CheckOwnControl(L, window, 2, "SetBounds");
+    int32_t left = CheckInt(L, 3, "SetBounds", 2), top = CheckInt(L, 4, "SetBounds", 3);
+    int32_t width = CheckInt(L, 5, "SetBounds", 4), height = CheckInt(L, 6, "SetBounds", 5);
+    std::string error;
+    if (!window->SetBounds(slot, left, top, width, height, &error)) Fail("%s", error.c_str());
+    return 0;
 }
 
 int MouseDown(lua_State* L) {
@@ -231,7 +248,7 @@ void InstallWindows(lua_State* L) {
     lua_newtable(L);
     const luaL_Reg methods[] = {{"AddControl", &Entry<AddControl>}, {"Redraw", &Entry<Redraw>},
                                 {"Picture", &Entry<PictureOf>},     {"DrawOffscreen", &Entry<DrawOffscreen>},
-                                {"MouseDown", &Entry<MouseDown>},
+                                {"SetBounds", &Entry<SetBounds>},   {"MouseDown", &Entry<MouseDown>},
                                 {"MouseDrag", &Entry<MouseDrag>},   {"MouseUp", &Entry<MouseUp>},
                                 {"Close", &Entry<Close>},           {nullptr, nullptr}};
     luaL_setfuncs(L, methods, 0);

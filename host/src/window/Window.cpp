@@ -20,9 +20,10 @@ bool Inside(const NIMBRect& r, int32_t x, int32_t y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-bool FitsRect(int32_t left, int32_t top, int32_t width, int32_t height) {
+bool FitsRect(int32_t left, int32_t top, int32_t width, int32_t height, int32_t minSide = 1) {
     auto fits = [](int64_t v) { return v >= INT16_MIN && v <= INT16_MAX; };
-    return width >= 1 && height >= 1 && fits(left) && fits(top) && fits(int64_t(left) + width) &&
+    return width >= minSide && height >= minSide && width <= PictureImage::kMaxSide &&
+           height <= PictureImage::kMaxSide && fits(left) && fits(top) && fits(int64_t(left) + width) &&
            fits(int64_t(top) + height);
 }
 
@@ -75,8 +76,7 @@ ControlSlot* Window::Add(ObjectRef control, int32_t left, int32_t top, int32_t w
         if (error) *error = "not a control instance";
         return nullptr;
     }
-    if (!FitsRect(left, top, width, height) || width > PictureImage::kMaxSide ||
-        height > PictureImage::kMaxSide) {
+    if (!FitsRect(left, top, width, height)) {
         if (error) *error = "control bounds must have a positive size and fit 16-bit window coordinates";
         return nullptr;
     }
@@ -121,6 +121,25 @@ void Window::Remove(ObjectRef control) {
         OsWindow_Dispose(slot->surface);
         return;
     }
+}
+
+bool Window::SetBounds(ControlSlot& slot, int32_t left, int32_t top, int32_t width, int32_t height,
+                       std::string* error) {
+    if (closed_) {
+        if (error) *error = "the window is closed";
+        return false;
+    }
+    if (!FitsRect(left, top, width, height, 0)) {
+        if (error) *error = "control bounds must have a size of 0 or more and fit 16-bit window coordinates";
+        return false;
+    }
+    if (!OsWindow_Resize(slot.surface, width, height)) {
+        if (error) *error = "out of memory for a control surface";
+        return false;
+    }
+    slot.bounds = NIMBRect{int16_t(top), int16_t(left), int16_t(top + height), int16_t(left + width)};
+    slot.invalid = true;
+    return true;
 }
 
 void Window::RedrawControl(ControlSlot& slot) {

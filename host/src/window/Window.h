@@ -50,6 +50,10 @@ public:
     void Open(ControlSlot& slot);
     // Takes back a control that was never opened (its setup failed).
     void Remove(ObjectRef control);
+    // Moves and resizes a control: its surface takes the new size (cleared)
+    // and it is marked invalid. A side of 0 is allowed (a collapsed control).
+    bool SetBounds(ControlSlot& slot, int32_t left, int32_t top, int32_t width, int32_t height,
+                   std::string* error);
 
     // Every control's redraw behaviour; RedrawInvalid only those marked invalid.
     void Redraw();

@@ -3,6 +3,25 @@
 // host instance and no engine object is left alive, that the engine has
 // stopped, and that nothing was written to the debugger output beyond the
 // lines the test declared it expects.
+//
+// Scripts reach the engine objects behind a view through the global table
+// `Engine`, given the handle `space:ViewHandle()` answers:
+//   Engine.Running()                      whether the engine is started
+//   Engine.Placement(h)                   camera location, point of interest, up (9 numbers)
+//   Engine.SetPlacement(h, 9 numbers)     places the engine camera behind the module's back
+//   Engine.Camera(h)                      {hither, yon, fov, aspect}
+//   Engine.ClearColor(h)                  the draw context's clear colour: a, r, g, b
+//   Engine.DrawContext(h)                 the draw context's handle, to tell a remade one
+//   Engine.Renderer(h)                    "ctwn" or "wrfr"
+//   Engine.Retraverse(h, n)               the next n End calls answer retraverse (-1: always)
+//   Engine.Light(h, position)             {on, brightness, r, g, b} of a light-group position
+// and these script helpers:
+//   ClassOf(object)                       the name of the object's class
+//   UnlitBox(edge, 0xRRGGBB, x, y, z)     an Object3D holding a cube of one colour, drawn unlit
+//   Near(a, b, tolerance)                 numbers within the tolerance
+//   ColorNear(pixel, 0xRRGGBB, tol)       each component within the tolerance
+//   Channels(0xRRGGBB)                    red, green, blue
+//   CountColor(pic, y, 0xRRGGBB)          pixels of that colour on row y
 #pragma once
 
 #include <gtest/gtest.h>
