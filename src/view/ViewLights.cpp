@@ -70,7 +70,8 @@ void UpdateFloodDirection(ViewData& view) {
 void UpdateListedLight(ViewData& view, Light3DData& light) {
     // ApplyLight lets go of an engine light whose kind changed; ours keeps it
     // alive until it has been replaced in the group or taken out of it.
-    const TQ3LightObject old = light.EngineLight != 0 ? Q3Shared_GetReference(light.EngineLight) : 0;
+    const TQ3LightObject old =
+        Q3Object_IsValid(light.EngineLight) == kQ3True ? Q3Shared_GetReference(light.EngineLight) : 0;
     if (ApplyLight(light)) {
         PlaceInLightGroup(view, old, light.EngineLight);
     } else if (old != 0 && light.EngineLight == 0) {

@@ -152,8 +152,9 @@ bool BoxInView(const FrustumPlane* planes, const TQ3BoundingBox& box) {
 
 PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool pointWanted) {
     PickResult result{};
-    // Before the first run-time redraw there is no engine view to pick in.
-    if (view.EngineView == 0 || gPicking) return result;
+    // Before the first run-time redraw there is no engine view to pick in;
+    // a pick pass started while the view draws would end that drawing.
+    if (view.EngineView == 0 || gPicking || ViewIsRendering(view)) return result;
     PickingNow picking;
     PlaceCamera(view);
     const TQ3ViewObject engineView = view.EngineView;
