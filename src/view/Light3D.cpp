@@ -121,7 +121,8 @@ void RefreshEngineLight(Light3DData& light, const Vector3DData* position, const 
         Q3Light_SetBrightness(engineLight, data.brightness);
         Q3Light_SetState(engineLight, data.isOn);
         Q3Light_SetColor(engineLight, &data.color);
-        if (position != nullptr && direction == nullptr) Q3PointLight_SetAttenuation(engineLight, EngineAttenuation(light));
+        if (position != nullptr && direction == nullptr)
+            Q3PointLight_SetAttenuation(engineLight, EngineAttenuation(light));
         light.AppliedCounter = light.ChangeCounter;
     }
     const TQ3Point3D& at = light.AppliedPosition;

@@ -64,6 +64,23 @@ TEST_F(PickingTest, TheBackgroundIsFoundLikeAnyElement) {
               "");
 }
 
+// Picks cull back faces as drawing does: from inside a box only its back
+// faces are under the point, unless the element asks for its back faces.
+TEST_F(PickingTest, APickSeesTheFacesTheViewDraws) {
+    EXPECT_EQ(Run(R"lua(
+        local win, view = Scene(64, 64)
+        local room = Box(40, 0, 0, 0)
+        view.Objects:Append(room)
+        win:Redraw()
+        assert(view:FindObject(32, 32) == nil)
+        room.RenderBackFaces = true
+        assert(view:FindObject(32, 32) == room)
+        local p = view:FindPoint(32, 32)
+        assert(Near(p.Z, -20, 1e-3))
+    )lua"),
+              "");
+}
+
 TEST_F(PickingTest, FindPointAnswersTheHitInWorldCoordinates) {
     EXPECT_EQ(Run(R"lua(
         local win, view = Scene(64, 64)
@@ -73,7 +90,8 @@ TEST_F(PickingTest, FindPointAnswersTheHitInWorldCoordinates) {
         win:Redraw()
         local p = view:FindPoint(32, 32)
         assert(ClassOf(p) == "Vector3D")
-        assert(Near(p.X, 0, 0.2) and Near(p.Y, 0, 0.2) and Near(p.Z, -6, 1e-3), string.format("%g %g %g", p.X, p.Y, p.Z))
+        assert(Near(p.X, 0, 0.2) and Near(p.Y, 0, 0.2) and Near(p.Z, -6, 1e-3),
+               string.format("%g %g %g", p.X, p.Y, p.Z))
         local local_ = cube:WorldToObjectTransform(p)
         assert(Near(local_.Z, 2, 1e-3))
     )lua"),
