@@ -17,7 +17,9 @@ extern const size_t DebugCubeModelLength;
 // Unpacks a packed model: a big-endian 32-bit length L, then 16-bit
 // big-endian control words (top bit set: a run of the next word, else a
 // literal of that many words). The buffer holds L bytes; bytes the words do
-// not reach are zero. None when the buffer cannot be had.
+// not reach are zero and words past L are dropped; a word cut off by the end
+// of the array ends the decoding. None for an array shorter than its length
+// field, or when the buffer cannot be had.
 ByteBuffer* UnpackModel(const uint8_t* packed, size_t length);
 ByteBuffer* UnpackModel();
 

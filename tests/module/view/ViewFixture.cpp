@@ -31,6 +31,11 @@ int Running(lua_State* L) {
     return 1;
 }
 
+int LiveObjects(lua_State* L) {
+    lua_pushinteger(L, Q3Object_GetLiveCount());
+    return 1;
+}
+
 int Placement(lua_State* L) {
     TQ3CameraObject camera = CameraOf(ViewArg(L));
     TQ3CameraPlacement p{};
@@ -129,11 +134,17 @@ int Light(lua_State* L) {
 }
 
 void InstallEngine(lua_State* L) {
-    const luaL_Reg functions[] = {{"Running", &Running},       {"Placement", &Placement},
-                                  {"SetPlacement", &SetPlacement}, {"Camera", &Camera},
-                                  {"ClearColor", &ClearColor}, {"DrawContext", &DrawContext},
-                                  {"Renderer", &Renderer},     {"Retraverse", &Retraverse},
-                                  {"Light", &Light},           {nullptr, nullptr}};
+    const luaL_Reg functions[] = {{"Running", &Running},
+                                  {"LiveObjects", &LiveObjects},
+                                  {"Placement", &Placement},
+                                  {"SetPlacement", &SetPlacement},
+                                  {"Camera", &Camera},
+                                  {"ClearColor", &ClearColor},
+                                  {"DrawContext", &DrawContext},
+                                  {"Renderer", &Renderer},
+                                  {"Retraverse", &Retraverse},
+                                  {"Light", &Light},
+                                  {nullptr, nullptr}};
     luaL_newlib(L, functions);
     lua_setglobal(L, "Engine");
 }

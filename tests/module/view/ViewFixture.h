@@ -7,6 +7,7 @@
 // Scripts reach the engine objects behind a view through the global table
 // `Engine`, given the handle `space:ViewHandle()` answers:
 //   Engine.Running()                      whether the engine is started
+//   Engine.LiveObjects()                  how many engine objects are alive
 //   Engine.Placement(h)                   camera location, point of interest, up (9 numbers)
 //   Engine.SetPlacement(h, 9 numbers)     places the engine camera behind the module's back
 //   Engine.Camera(h)                      {hither, yon, fov, aspect}

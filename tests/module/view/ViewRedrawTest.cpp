@@ -113,6 +113,36 @@ TEST_F(ViewTest, AHandlerAskingTheSameViewToDrawAgainGetsNothing) {
     )lua"), "");
 }
 
+// Update and GetPicture are script calls, so a handler's close happens at
+// once, in the middle of the rendering.
+TEST_F(ViewTest, AHandlerMayCloseTheWindowWhileTheViewDraws) {
+    EXPECT_EQ(Run(R"lua(
+        local Closer = Object3D:subclass("Closer")
+        function Closer:Render(view)
+            if self.window then
+                local win = self.window
+                self.window = nil
+                win:Close()
+            end
+        end
+        local left = {}
+        for _, call in ipairs({"Update", "GetPicture"}) do
+            local win = Window.new(100, 100)
+            local space = win:AddControl("OrvexSpace", {})
+            local closer = Closer.new()
+            space.Objects:Append(closer)
+            space.Objects:Append(UnlitBox(10, 0xFF0000, 0, 0, -50))
+            win:Redraw()
+            closer.window = win
+            space[call](space)
+            assert(space:ViewHandle() == 0 and space.Objects == nil, call)
+            collectgarbage()
+            left[#left + 1] = Engine.LiveObjects()
+        end
+        assert(left[1] == left[2], "the capture left no view behind: " .. left[1] .. " " .. left[2])
+    )lua"), "");
+}
+
 TEST_F(ViewTest, PicturesShowTheSkyWhereNothingIsDrawn) {
     EXPECT_EQ(Run(R"lua(
         local win = Window.new(140, 120)
@@ -164,6 +194,34 @@ TEST_F(ViewTest, WireframeShowsEdgesOnly) {
         assert(ColorNear(edges:Pixel(44, 50), 0xC8C8FF), "inside a face: the sky")
         local n = CountColor(edges, 50, 0xFF0000)
         assert(n >= 2 and n <= 4, n)
+    )lua"), "");
+}
+
+// The cube reaches 0.3 x Yon to each side of the camera and hides what lies
+// beyond it.
+TEST_F(ViewTest, DebugCubeSurroundsTheCamera) {
+    EXPECT_EQ(Run(R"lua(
+        local win = Window.new(100, 100)
+        local space = win:AddControl("OrvexSpace", {width = 100, height = 100, Yon = 100, DebugCube = true})
+        local box = UnlitBox(4, 0xFF0000, 0, 0, -25)
+        space.Objects:Append(box)
+        win:Redraw()
+        assert(space.DebugCube)
+        local pic = space:GetPicture()
+        assert(pic:Pixel(50, 50) == 0xFF0000, "inside the cube")
+        assert(not ColorNear(pic:Pixel(3, 3), 0xC8C8FF, 40), "a face chart instead of the sky")
+        box.Position = Vector3D.new(0, 0, -35)
+        space:Update()
+        assert(space:GetPicture():Pixel(50, 50) ~= 0xFF0000, "beyond the cube's face")
+        space.Camera.Position = Vector3D.new(0, 0, 1000)
+        box.Position = Vector3D.new(0, 0, 975)
+        space:Update()
+        pic = space:GetPicture()
+        assert(pic:Pixel(50, 50) == 0xFF0000 and not ColorNear(pic:Pixel(3, 3), 0xC8C8FF, 40),
+               "the cube travels with the camera")
+        space.DebugCube = false
+        space:Update()
+        assert(ColorNear(space:GetPicture():Pixel(3, 3), 0xC8C8FF))
     )lua"), "");
 }
 
