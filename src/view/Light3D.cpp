@@ -88,11 +88,6 @@ void SetKindVector(NIMBObject self, int32_t param, NIMBObject value) {
     if (old != nullptr) nimb::NIMBUnlockObject(old);
 }
 
-TQ3LightData EngineLightData(const Light3DData& light) {
-    return TQ3LightData{light.Brightness > 0 ? kQ3True : kQ3False, static_cast<float>(light.Brightness) / 100.0f,
-                        ViewColor(light.LightColor)};
-}
-
 TQ3AttenuationType EngineAttenuation(const Light3DData& light) {
     return static_cast<TQ3AttenuationType>(light.Attenuation);
 }
@@ -101,7 +96,7 @@ TQ3AttenuationType EngineAttenuation(const Light3DData& light) {
 // (both vectors or neither) or the engine refuses the settings.
 bool MakeEngineLight(Light3DData& light, const Vector3DData* position, const Vector3DData* direction) {
     if ((position == nullptr) == (direction == nullptr)) return false;
-    const TQ3LightData data = EngineLightData(light);
+    const TQ3LightData data = EngineLightData(light.Brightness, light.LightColor);
     if (position != nullptr) {
         const TQ3PointLightData point{data, kQ3True, EngineAttenuation(light), ToPoint3D(*position)};
         light.EngineLight = Q3PointLight_New(&point);
@@ -117,7 +112,7 @@ bool MakeEngineLight(Light3DData& light, const Vector3DData* position, const Vec
 void RefreshEngineLight(Light3DData& light, const Vector3DData* position, const Vector3DData* direction) {
     const TQ3LightObject engineLight = light.EngineLight;
     if (light.ChangeCounter != light.AppliedCounter) {
-        const TQ3LightData data = EngineLightData(light);
+        const TQ3LightData data = EngineLightData(light.Brightness, light.LightColor);
         Q3Light_SetBrightness(engineLight, data.brightness);
         Q3Light_SetState(engineLight, data.isOn);
         Q3Light_SetColor(engineLight, &data.color);
@@ -160,6 +155,11 @@ NIMBClassDefinition gLight3DDefinition = {
 };
 
 Light3DData* Light3DRecord(NIMBObject light) { return InstanceData<Light3DData>(light, gLight3DDefinition); }
+
+TQ3LightData EngineLightData(int32_t brightness, int32_t color) {
+    return TQ3LightData{brightness > 0 ? kQ3True : kQ3False, static_cast<float>(brightness) / 100.0f,
+                        ViewColor(color)};
+}
 
 bool ApplyLight(Light3DData& light) {
     // A handle the engine no longer knows (it stopped and started again since)

@@ -33,6 +33,10 @@ Light3DData* Light3DRecord(NIMBObject light);
 // only when a new engine light was made (then in light.EngineLight).
 bool ApplyLight(Light3DData& light);
 
+// The engine's light record for a brightness percentage and a packed colour:
+// on only above 0, brightness percent / 100, the colour as the view converts it.
+TQ3LightData EngineLightData(int32_t brightness, int32_t color);
+
 // Whether a held vector's coordinates differ from those last sent to the
 // engine; lights send a vector again only then.
 inline bool DiffersFromSent(const Vector3DData& now, float x, float y, float z) {

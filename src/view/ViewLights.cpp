@@ -28,10 +28,12 @@ TQ3LightObject EngineLightOf(NIMBObject light) {
     return record != nullptr ? record->EngineLight : 0;
 }
 
-// A light that already has an engine light starts lighting the view at once.
+// A light that already has an engine light starts lighting the view at once;
+// one left from a stopped engine run is made anew at the next update instead.
 void JoinLightGroup(ViewData& view, NIMBObject light) {
     const TQ3LightObject engineLight = EngineLightOf(light);
-    if (engineLight != 0 && view.LightGroup != 0) Q3Group_AddObject(view.LightGroup, engineLight);
+    if (view.LightGroup != 0 && Q3Object_IsValid(engineLight) == kQ3True)
+        Q3Group_AddObject(view.LightGroup, engineLight);
 }
 
 void LeaveLightGroup(ViewData& view, NIMBObject light) { RemoveFromLightGroup(view, EngineLightOf(light)); }
@@ -137,8 +139,9 @@ void SetLightBrightness(NIMBObject control, int32_t param, int32_t value) {
     if (field == nullptr) return;
     *field = value < 0 ? 0 : value > 100 ? 100 : value;
     if (TQ3LightObject light = LightGroupLight(*view, param)) {
-        Q3Light_SetBrightness(light, static_cast<float>(*field) / 100.0f);
-        Q3Light_SetState(light, *field > 0 ? kQ3True : kQ3False);
+        const TQ3LightData data = EngineLightData(*field, *ColorField(*view, param));
+        Q3Light_SetBrightness(light, data.brightness);
+        Q3Light_SetState(light, data.isOn);
         Q3Object_Dispose(light);
     }
 }

@@ -48,6 +48,7 @@ TEST_F(InViewTest, ASphereIsInViewUnlessItLiesWhollyOutsideOnePlane) {
           {0, -60, -100, 10, false},   -- below
           {0, 0, -5100, 50, false},    -- beyond the far plane
           {0, 0, -5100, 150, true},
+          {0 / 0, 0, -100, 1, false},  -- no number is nowhere
         }
         for i, c in ipairs(cases) do
           assert(Sphere(c[1], c[2], c[3], c[4]):InView(view) == c[5], "case " .. i)
@@ -67,6 +68,7 @@ TEST_F(InViewTest, TheBoxTestIsConservative) {
           {-1000, -1, -200, -900, 1, -100, false},   -- wholly beyond the left plane
           {-1000, -1000, -50, 1000, 1000, -40, true}, -- across the volume, no corner inside
           {-1, -1, -6000, 1, 1, -5500, false},       -- beyond the far plane
+          {0 / 0, 0 / 0, 0 / 0, 0 / 0, 0 / 0, 0 / 0, false},
         }
         for i, c in ipairs(cases) do
           assert(Cuboid(c[1], c[2], c[3], c[4], c[5], c[6]):InView(view) == c[7], "case " .. i)

@@ -86,6 +86,27 @@ TEST_F(LightsTest, ALightMadeWhileOffStartsOff) {
               "");
 }
 
+// Settings the engine refuses make no light; it is made once they are sound.
+TEST_F(LightsTest, ALightAtNoNumberIsMadeOnceItHasOne) {
+    EXPECT_EQ(Run(R"lua(
+        local win, view = Scene(32, 32)
+        local light, p = Light3D.new(), Vector3D.new(math.huge, 0, 0)
+        light.Position = p
+        view:AddLight(light)
+        win:Redraw()
+        assert(#Engine.Lights(view:ViewHandle()) == 2)
+        p.X = 1
+        win:Redraw()
+        local lights = Engine.Lights(view:ViewHandle())
+        assert(#lights == 3 and lights[3].x == 1)
+        p.Y = 0 / 0
+        win:Redraw()
+        lights = Engine.Lights(view:ViewHandle())
+        assert(#lights == 3 and lights[3].x == 1 and lights[3].y == 0, "the last sound place is kept")
+    )lua"),
+              "");
+}
+
 TEST_F(LightsTest, TheAmbientAndFloodPropertiesClampAndReachTheirLights) {
     EXPECT_EQ(Run(R"lua(
         local win, view = Scene(32, 32)
@@ -309,6 +330,39 @@ TEST_F(LightsTest, ALightOutlivingItsViewLightsTheNextOne) {
         local lights = Engine.Lights(view:ViewHandle())
         assert(#lights == 3 and lights[3].kind == "directional" and lights[3].y == -1)
         light = nil
+    )lua"),
+              "");
+}
+
+// In the design environment, and after close, the light methods keep the
+// list alone; the instance gives back its locks when it goes.
+TEST_F(LightsTest, WithoutAnEngineViewOnlyTheListChanges) {
+    EXPECT_EQ(Run(R"lua(
+        local win, view = Scene(32, 32)
+        win:Redraw()
+        win:Close()
+        local light = Light3D.new()
+        light.Position = Vector3D.new(0, 0, 0)
+        view:AddLight(light)
+        view.AmbientLight = 50
+        assert(view.LightCount == 1 and view:Light(0) == light and view.AmbientLight == 50)
+        assert(view:FindObject(16, 16) == nil and view:FindPoint(16, 16) == nil)
+        assert(not Bounds3D.new(Vector3D.new(0, 0, -10), 1):InView(view))
+    )lua"),
+              "");
+    Start(false);
+    EXPECT_EQ(Run(R"lua(
+        local win = Window.new(32, 32)
+        local view = win:AddControl("OrvexSpace", {AmbientLight = 150, FloodLight = -1})
+        assert(view.AmbientLight == 100 and view.FloodLight == 0)
+        local light = Light3D.new()
+        view:AddLight(light)
+        view:AddLight(light)
+        view:RemoveLight(0)
+        assert(view.LightCount == 1 and view:Light(0) == light)
+        win:Redraw()
+        assert(view:ViewHandle() == 0 and view:FindObject(16, 16) == nil)
+        assert(not Bounds3D.new(Vector3D.new(0, 0, -10), 1):InView(view))
     )lua"),
               "");
 }
