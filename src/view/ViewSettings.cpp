@@ -30,7 +30,9 @@ int32_t Truncated(float value) {
 float AtLeastOne(int32_t value) { return value >= 1 ? static_cast<float>(value) : kLeastDistance; }
 
 // The fog begins at the hither plane or at FogStart, whichever is farther.
-void KeepFogStart(ViewData& view) { view.FogStyle.fogStart = view.FogStart < view.Hither ? view.Hither : view.FogStart; }
+void KeepFogStart(ViewData& view) {
+    view.FogStyle.fogStart = view.FogStart < view.Hither ? view.Hither : view.FogStart;
+}
 
 void SetCameraRange(ViewData& view) {
     if (view.EngineCamera == 0) return;

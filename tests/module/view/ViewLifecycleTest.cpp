@@ -39,6 +39,7 @@ TEST_F(ViewTest, FirstRedrawMakesTheViewAndPlacesTheCameraLookingAlongMinusZ) {
     EXPECT_EQ(Run(R"lua(
         local win = Window.new(100, 100)
         local space = win:AddControl("OrvexSpace", {width = 100, height = 100})
+        assert(space:ViewHandle() == 0, "places nothing yet, so the first redraw still does")
         win:Redraw()
         local h = space:ViewHandle()
         assert(h ~= 0)
@@ -100,10 +101,10 @@ TEST_F(ViewTest, DesignEnvironmentOpensAndClosesWithoutTheEngine) {
     EXPECT_EQ(Run(R"lua(
         local win = Window.new(100, 100)
         local space = win:AddControl("OrvexSpace", {FloodDirection = Vector3D.new(1, 0, 0), Wireframe = true})
-        assert(space.Camera == nil and space.Objects == nil)
         win:Redraw()
         space:Update()
         assert(space:ViewHandle() == 0 and space:GetPicture() == nil)
+        assert(space.Camera == nil and space.Objects == nil)
         assert(not Engine.Running())
         win:Close()
         assert(not Engine.Running())
