@@ -47,6 +47,21 @@ TEST_F(PickingTest, TheNearerOfTwoIsFoundAndNeverAGroupOrAnInvisibleElement) {
               "");
 }
 
+TEST_F(PickingTest, TheElementFoundKeepsItsOwnClass) {
+    EXPECT_EQ(Run(R"lua(
+        local win, view = Scene(64, 64)
+        local Crate = Object3D:subclass("Crate")
+        local crate = Crate.new()
+        crate:AddShapeFromString("3DMetafile ( 1 6 Normal tableofcontents0> )\n" ..
+                                 "Box ( 0 4 0  0 0 4  4 0 0  -2 -2 -12 )\n")
+        view.Objects:Append(crate)
+        win:Redraw()
+        local found = view:FindObject(32, 32)
+        assert(found == crate and ClassOf(found) == "Crate", tostring(found))
+    )lua"),
+              "");
+}
+
 TEST_F(PickingTest, TheBackgroundIsFoundLikeAnyElement) {
     EXPECT_EQ(Run(R"lua(
         local win, view = Scene(64, 64)
