@@ -17,9 +17,6 @@ namespace {
 
 constexpr float kPickTolerance = 2.0f;
 
-// Groups nested deeper than submission goes are not searched either.
-constexpr int kMaxSceneDepth = 512;
-
 // A pick asked for from a Render handler while a pick pass runs would start
 // the scene's submission again inside it, and so on without end: it finds
 // nothing instead.
@@ -33,18 +30,12 @@ public:
     PickingNow& operator=(const PickingNow&) = delete;
 };
 
-// Whether the element still stands in the scene under root. A hit names the
-// element by its reference; a Render handler later in the pass may have
-// taken it out of its group and so ended it, and such a reference must not
-// be locked.
-bool InScene(NIMBObject root, NIMBObject element, int depth = 0) {
-    if (root == nullptr || depth > kMaxSceneDepth) return false;
-    if (root == element) return true;
-    const Element3DData* data = ElementRecord(root);
-    if (data == nullptr || !data->IsGroup) return false;
-    for (uint32_t i = 0; i < GroupMemberCount(root); ++i)
-        if (InScene(GroupMember(root, i), element, depth + 1)) return true;
-    return false;
+// Whether the element still stands in the scene. A hit names the element by
+// its reference; a Render handler later in the pass may have taken it out
+// of its group and so ended it, and such a reference must not be locked.
+bool InScene(const ViewData& view, NIMBObject element) {
+    return (view.Background != nullptr && Reaches(view.Background, element)) ||
+           (view.Objects != nullptr && Reaches(view.Objects, element));
 }
 
 void ReadHit(const ViewData& view, TQ3PickObject pick, bool elementWanted, bool pointWanted, PickResult& result) {
@@ -57,7 +48,7 @@ void ReadHit(const ViewData& view, TQ3PickObject pick, bool elementWanted, bool 
         TQ3PickID id = 0;
         Q3Pick_GetPickDetailData(pick, 0, kQ3PickDetailMaskPickID, &id);
         NIMBObject element = reinterpret_cast<NIMBObject>(id);
-        if (!InScene(view.Background, element) && !InScene(view.Objects, element)) return;
+        if (!InScene(view, element)) return;
         nimb::NIMBLockObject(element);
         result.element = element;
     }
