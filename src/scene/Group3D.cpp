@@ -15,11 +15,7 @@
 #include "scene/Element3D.h"
 
 namespace orvex {
-namespace {
 
-constexpr uint32_t kMembersGrowthStep = 16;
-
-// Whether target is from itself or stands anywhere inside from's groups.
 bool Reaches(NIMBObject from, NIMBObject target) {
     std::vector<NIMBObject> pending{from};
     std::unordered_set<NIMBObject> seen;
@@ -34,6 +30,10 @@ bool Reaches(NIMBObject from, NIMBObject target) {
     }
     return false;
 }
+
+namespace {
+
+constexpr uint32_t kMembersGrowthStep = 16;
 
 bool Admissible(NIMBObject group, NIMBObject element) {
     return element != nullptr && !Reaches(element, group);

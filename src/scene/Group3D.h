@@ -27,6 +27,9 @@ Group3DData* GroupRecord(NIMBObject group);
 // then the turn about the group's new position).
 void UpdateGroup(NIMBObject group);
 
+// Whether target is from itself or stands anywhere inside from's groups.
+bool Reaches(NIMBObject from, NIMBObject target);
+
 // Members without taking a lock; nil past the end.
 uint32_t GroupMemberCount(NIMBObject group);
 NIMBObject GroupMember(NIMBObject group, uint32_t index);

@@ -1,15 +1,211 @@
+// The walks over a shape's engine object tree. Attribute-set slots, in
+// order: each entry of a group that is an attribute set, everything inside
+// its other entries in turn; a geometry's own set, then a box's six face
+// sets, a cone's face and bottom sets, or a cylinder's face, bottom and top
+// sets. Only a slot that holds a set takes an index. Triangle meshes are
+// numbered the same way: a mesh itself, or a group's meshes, depth first.
 #include "scene/ObjectMaterials.h"
 
+#include "Q3Engine.h"
+#include "mesh/Material.h"
+#include "mesh/Trimesh.h"
+#include "plugin/HostServices.h"
+#include "scene/Object3D.h"
+
 namespace orvex {
+namespace {
 
-int32_t ObjectMaterialCount(NIMBObject, int32_t) { return 0; }
+// One walk: counting (target -1), fetching or replacing the slot at target.
+struct SetWalk {
+    int32_t target = -1;
+    bool replacing = false;
+    TQ3AttributeSet replacement = 0;  // the caller's; a setter takes its own reference
+    int32_t counter = 0;
+    TQ3AttributeSet fetched = 0;      // the slot's reference, handed to the caller
+};
 
-int32_t ObjectTrimeshCount(NIMBObject, int32_t) { return 0; }
+// Looks at one slot, given the new reference its getter gave (or 0).
+// Answers whether the walk stops here.
+template <typename Setter>
+bool VisitSlot(SetWalk& walk, TQ3AttributeSet set, Setter setter) {
+    if (set == 0) return false;
+    if (walk.target >= 0 && walk.target == walk.counter) {
+        if (walk.replacing) {
+            Q3Object_Dispose(set);
+            setter(walk.replacement);
+        } else {
+            walk.fetched = set;
+        }
+        return true;
+    }
+    Q3Object_Dispose(set);
+    ++walk.counter;
+    return false;
+}
 
-NIMBObject ObjectMaterial(NIMBObject, int32_t) { return nullptr; }
+bool VisitAttributeSets(TQ3Object object, SetWalk& walk);
 
-void SetObjectMaterial(NIMBObject, int32_t, NIMBObject) {}
+// A group entry that is an attribute set is a slot of its own. A group takes
+// no empty entry, so a set replaced by none leaves the group altogether, as
+// every other slot is emptied by none.
+bool VisitGroupSets(TQ3GroupObject group, SetWalk& walk) {
+    TQ3GroupPosition position = 0;
+    Q3Group_GetFirstPosition(group, &position);
+    for (; position != 0; Q3Group_GetNextPosition(group, &position)) {
+        TQ3Object member = 0;
+        if (Q3Group_GetPositionObject(group, position, &member) != kQ3Success || member == 0) continue;
+        if (Q3Object_IsType(member, kQ3SetTypeAttribute)) {
+            const bool stopped = VisitSlot(walk, member, [&](TQ3AttributeSet replacement) {
+                if (replacement != 0) {
+                    Q3Group_SetPositionObject(group, position, replacement);
+                } else if (TQ3Object removed = Q3Group_RemovePosition(group, position)) {
+                    Q3Object_Dispose(removed);
+                }
+            });
+            if (stopped) return true;
+            continue;
+        }
+        const bool stopped = VisitAttributeSets(member, walk);
+        Q3Object_Dispose(member);
+        if (stopped) return true;
+    }
+    return false;
+}
 
-NIMBObject ObjectTrimesh(NIMBObject, int32_t) { return nullptr; }
+// A slot reached through a getter and a setter of the engine's shape.
+template <typename Get, typename Set>
+bool VisitPart(SetWalk& walk, Get get, Set set) {
+    TQ3AttributeSet fetched = 0;
+    if (get(&fetched) != kQ3Success) fetched = 0;
+    return VisitSlot(walk, fetched, set);
+}
+
+bool VisitGeometrySets(TQ3GeometryObject geometry, SetWalk& walk) {
+    if (VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Geometry_GetAttributeSet(geometry, s); },
+                  [&](TQ3AttributeSet r) { Q3Geometry_SetAttributeSet(geometry, r); }))
+        return true;
+    if (Q3Object_IsType(geometry, kQ3GeometryTypeBox)) {
+        for (TQ3Uns32 face = 0; face < 6; ++face) {
+            if (VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Box_GetFaceAttributeSet(geometry, face, s); },
+                          [&](TQ3AttributeSet r) { Q3Box_SetFaceAttributeSet(geometry, face, r); }))
+                return true;
+        }
+    } else if (Q3Object_IsType(geometry, kQ3GeometryTypeCone)) {
+        return VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Cone_GetFaceAttributeSet(geometry, s); },
+                         [&](TQ3AttributeSet r) { Q3Cone_SetFaceAttributeSet(geometry, r); }) ||
+               VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Cone_GetBottomAttributeSet(geometry, s); },
+                         [&](TQ3AttributeSet r) { Q3Cone_SetBottomAttributeSet(geometry, r); });
+    } else if (Q3Object_IsType(geometry, kQ3GeometryTypeCylinder)) {
+        return VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Cylinder_GetFaceAttributeSet(geometry, s); },
+                         [&](TQ3AttributeSet r) { Q3Cylinder_SetFaceAttributeSet(geometry, r); }) ||
+               VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Cylinder_GetBottomAttributeSet(geometry, s); },
+                         [&](TQ3AttributeSet r) { Q3Cylinder_SetBottomAttributeSet(geometry, r); }) ||
+               VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Cylinder_GetTopAttributeSet(geometry, s); },
+                         [&](TQ3AttributeSet r) { Q3Cylinder_SetTopAttributeSet(geometry, r); });
+    }
+    return false;
+}
+
+bool VisitAttributeSets(TQ3Object object, SetWalk& walk) {
+    if (Q3Object_IsType(object, kQ3ShapeTypeGroup)) return VisitGroupSets(object, walk);
+    if (Q3Object_IsType(object, kQ3ShapeTypeGeometry)) return VisitGeometrySets(object, walk);
+    return false;
+}
+
+// One mesh walk: counting (target -1) or fetching the mesh at target.
+struct MeshWalk {
+    int32_t target = -1;
+    int32_t counter = 0;
+    TQ3GeometryObject fetched = 0;  // a reference of the caller's
+};
+
+bool VisitTriMeshes(TQ3Object object, MeshWalk& walk, bool owned);
+
+bool VisitGroupMeshes(TQ3GroupObject group, MeshWalk& walk) {
+    TQ3GroupPosition position = 0;
+    Q3Group_GetFirstPosition(group, &position);
+    for (; position != 0; Q3Group_GetNextPosition(group, &position)) {
+        TQ3Object member = 0;
+        if (Q3Group_GetPositionObject(group, position, &member) != kQ3Success || member == 0) continue;
+        if (VisitTriMeshes(member, walk, true)) return true;
+    }
+    return false;
+}
+
+// owned: object is a reference of the walk's, handed out or released here.
+bool VisitTriMeshes(TQ3Object object, MeshWalk& walk, bool owned) {
+    bool stopped = false;
+    if (Q3Object_IsType(object, kQ3GeometryTypeTriMesh)) {
+        if (walk.target >= 0 && walk.target == walk.counter) {
+            walk.fetched = owned ? object : Q3Shared_GetReference(object);
+            return true;
+        }
+        ++walk.counter;
+    } else if (Q3Object_IsType(object, kQ3ShapeTypeGroup)) {
+        stopped = VisitGroupMeshes(object, walk);
+    }
+    if (owned) Q3Object_Dispose(object);
+    return stopped;
+}
+
+TQ3Object CurrentShapeOf(NIMBObject self) {
+    const Object3DData* object = ObjectRecord(self);
+    return object != nullptr ? CurrentShape(*object) : 0;
+}
+
+}  // namespace
+
+int32_t ObjectMaterialCount(NIMBObject self, int32_t) {
+    const TQ3Object shape = CurrentShapeOf(self);
+    if (shape == 0) return 0;
+    SetWalk walk;
+    VisitAttributeSets(shape, walk);
+    return walk.counter;
+}
+
+NIMBObject ObjectMaterial(NIMBObject self, int32_t index) {
+    const TQ3Object shape = CurrentShapeOf(self);
+    if (shape == 0 || index < 0) return nullptr;
+    SetWalk walk;
+    walk.target = index;
+    if (!VisitAttributeSets(shape, walk)) return nullptr;
+    return NewMaterialOver(walk.fetched);
+}
+
+// The slot and the material share the set from now on; nil (or a material
+// the engine gave no set) empties the slot.
+void SetObjectMaterial(NIMBObject self, int32_t index, NIMBObject material) {
+    const TQ3Object shape = CurrentShapeOf(self);
+    if (shape == 0 || index < 0) return;
+    const MaterialData* record = MaterialRecord(material);
+    if (material != nullptr && record == nullptr) return;
+    SetWalk walk;
+    walk.target = index;
+    walk.replacing = true;
+    walk.replacement = record != nullptr ? record->AttributeSet : 0;
+    VisitAttributeSets(shape, walk);
+}
+
+int32_t ObjectTrimeshCount(NIMBObject self, int32_t) {
+    const TQ3Object shape = CurrentShapeOf(self);
+    if (shape == 0) return 0;
+    MeshWalk walk;
+    VisitTriMeshes(shape, walk, false);
+    return walk.counter;
+}
+
+// A copy of the mesh in a new element at the origin; edits of either never
+// reach the other.
+NIMBObject ObjectTrimesh(NIMBObject self, int32_t index) {
+    const TQ3Object shape = CurrentShapeOf(self);
+    if (shape == 0 || index < 0) return nullptr;
+    MeshWalk walk;
+    walk.target = index;
+    if (!VisitTriMeshes(shape, walk, false)) return nullptr;
+    NIMBObject mesh = nimb::PluginNewInstance("Trimesh");
+    if (TrimeshData* record = TrimeshRecord(mesh)) Q3TriMesh_GetData(walk.fetched, &record->Mesh);
+    Q3Object_Dispose(walk.fetched);
+    return mesh;
+}
 
 }  // namespace orvex

@@ -1,7 +1,9 @@
-// Materials and meshes found inside an Object3D's current shape. The rows
-// belong to Object3D's definition; the Material and Trimesh classes are not
-// built yet, so for now the counts answer 0, the reads nil, and the
-// assignment changes nothing.
+// Materials and meshes found inside an Object3D's current shape, numbered in
+// a fixed walk order: the attribute sets are read, replaced and removed in
+// place through Materials, the triangle meshes copied out as independent
+// Trimesh elements. Without a current shape the counts are 0, the reads nil
+// and the assignment changes nothing. The rows belong to Object3D's
+// definition.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Q3Engine.h"
+#include "geometry/Vector3D.h"
 #include "nimb_plugin.h"
 
 namespace orvex {
@@ -31,5 +32,15 @@ Light3DData* Light3DRecord(NIMBObject light);
 // Brings the light's engine light into line with its settings. Answers true
 // only when a new engine light was made (then in light.EngineLight).
 bool ApplyLight(Light3DData& light);
+
+// The engine's light record for a brightness percentage and a packed colour:
+// on only above 0, brightness percent / 100, the colour as the view converts it.
+TQ3LightData EngineLightData(int32_t brightness, int32_t color);
+
+// Whether a held vector's coordinates differ from those last sent to the
+// engine; lights send a vector again only then.
+inline bool DiffersFromSent(const Vector3DData& now, float x, float y, float z) {
+    return now.x != x || now.y != y || now.z != z;
+}
 
 }  // namespace orvex

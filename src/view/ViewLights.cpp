@@ -1,20 +1,231 @@
+// The view's lights: its own ambient and flood lights (positions 0 and 1 of
+// its light group), the script's Light3D list, and the update that brings
+// the group in line with both before every rendering.
 #include "view/ViewLights.h"
 
-namespace orvex {
+#include "geometry/Vector3D.h"
+#include "plugin/HostServices.h"
+#include "view/Light3D.h"
 
-void UpdateLightGroup(ViewData&) {}
-TQ3LightObject LightGroupLight(ViewData&, int32_t) { return 0; }
-void RemoveFromLightGroup(ViewData&, TQ3LightObject) {}
-int32_t GetLightBrightness(NIMBObject, int32_t) { return 0; }
-void SetLightBrightness(NIMBObject, int32_t, int32_t) {}
-int32_t GetLightColor(NIMBObject, int32_t) { return 0; }
-void SetLightColor(NIMBObject, int32_t, int32_t) {}
-int32_t GetLightCount(NIMBObject, int32_t) { return 0; }
-void AddLight(NIMBObject, NIMBObject) {}
-void RemoveLightAt(NIMBObject, int32_t) {}
-void RemoveLight(NIMBObject, NIMBObject) {}
-NIMBObject GetLight(NIMBObject, int32_t) { return nullptr; }
-void SetLight(NIMBObject, int32_t, NIMBObject) {}
-void ReleaseLights(ViewData&) {}
+namespace orvex {
+namespace {
+
+int32_t* BrightnessField(ViewData& view, int32_t param) {
+    if (param == kAmbientLightPosition) return &view.AmbientLight;
+    if (param == kFloodLightPosition) return &view.FloodLight;
+    return nullptr;
+}
+
+int32_t* ColorField(ViewData& view, int32_t param) {
+    if (param == kAmbientLightPosition) return &view.AmbientColor;
+    if (param == kFloodLightPosition) return &view.FloodColor;
+    return nullptr;
+}
+
+// The engine light a listed entry holds now, or 0 (nil entry, none yet).
+TQ3LightObject EngineLightOf(NIMBObject light) {
+    const Light3DData* record = Light3DRecord(light);
+    return record != nullptr ? record->EngineLight : 0;
+}
+
+// A light that already has an engine light starts lighting the view at once;
+// one left from a stopped engine run is made anew at the next update instead.
+void JoinLightGroup(ViewData& view, NIMBObject light) {
+    const TQ3LightObject engineLight = EngineLightOf(light);
+    if (view.LightGroup != 0 && Q3Object_IsValid(engineLight) == kQ3True)
+        Q3Group_AddObject(view.LightGroup, engineLight);
+}
+
+void LeaveLightGroup(ViewData& view, NIMBObject light) { RemoveFromLightGroup(view, EngineLightOf(light)); }
+
+// A light's new engine light takes the place of its old one in the group,
+// so the order of the lights is kept; without one it goes at the end.
+void PlaceInLightGroup(ViewData& view, TQ3LightObject old, TQ3LightObject fresh) {
+    TQ3GroupPosition position = 0;
+    if (old != 0) Q3Group_GetFirstPosition(view.LightGroup, &position);
+    while (position != 0) {
+        TQ3Object object = 0;
+        const bool found = Q3Group_GetPositionObject(view.LightGroup, position, &object) == kQ3Success && object == old;
+        if (object != 0) Q3Object_Dispose(object);
+        if (found) {
+            Q3Group_SetPositionObject(view.LightGroup, position, fresh);
+            return;
+        }
+        if (Q3Group_GetNextPosition(view.LightGroup, &position) != kQ3Success) break;
+    }
+    Q3Group_AddObject(view.LightGroup, fresh);
+}
+
+void UpdateFloodDirection(ViewData& view) {
+    const Vector3DData* flood = Vector3DRecord(view.FloodDirection);
+    const TQ3Vector3D& sent = view.AppliedFloodDirection;
+    if (flood == nullptr || !DiffersFromSent(*flood, sent.x, sent.y, sent.z)) return;
+    view.AppliedFloodDirection = ToVector3D(*flood);
+    if (TQ3LightObject light = LightGroupLight(view, kFloodLightPosition)) {
+        TQ3Vector3D unit;
+        Q3Vector3D_Normalize(&view.AppliedFloodDirection, &unit);
+        Q3DirectionalLight_SetDirection(light, &unit);
+        Q3Object_Dispose(light);
+    }
+}
+
+void UpdateListedLight(ViewData& view, Light3DData& light) {
+    // ApplyLight lets go of an engine light whose kind changed; ours keeps it
+    // alive until it has been replaced in the group or taken out of it.
+    const TQ3LightObject old =
+        Q3Object_IsValid(light.EngineLight) == kQ3True ? Q3Shared_GetReference(light.EngineLight) : 0;
+    if (ApplyLight(light)) {
+        PlaceInLightGroup(view, old, light.EngineLight);
+    } else if (old != 0 && light.EngineLight == 0) {
+        // Both vectors set, or neither: the light no longer lights anything.
+        RemoveFromLightGroup(view, old);
+    }
+    if (old != 0) Q3Object_Dispose(old);
+}
+
+// Takes entry i out of the list and gives back the list's lock on it.
+void RemoveEntry(ViewData& view, uint32_t i) {
+    NIMBObject light = view.Lights.RemoveAt(i);
+    if (light != nullptr) nimb::NIMBUnlockObject(light);
+}
+
+}  // namespace
+
+void UpdateLightGroup(ViewData& view) {
+    UpdateFloodDirection(view);
+    // Engine lights join the group of the view that made them; without a
+    // group none is made, so the next view with one still takes them in.
+    if (view.LightGroup == 0) return;
+    for (uint32_t i = 0; i < view.Lights.count; ++i)
+        if (Light3DData* light = Light3DRecord(view.Lights.items[i])) UpdateListedLight(view, *light);
+}
+
+TQ3LightObject LightGroupLight(ViewData& view, int32_t position) {
+    if (view.LightGroup == 0 || position < 0) return 0;
+    TQ3GroupPosition at = 0;
+    if (Q3Group_GetFirstPosition(view.LightGroup, &at) != kQ3Success) return 0;
+    for (int32_t step = 0; step < position && at != 0; ++step)
+        if (Q3Group_GetNextPosition(view.LightGroup, &at) != kQ3Success) return 0;
+    TQ3Object light = 0;
+    if (at == 0 || Q3Group_GetPositionObject(view.LightGroup, at, &light) != kQ3Success) return 0;
+    return light;
+}
+
+void RemoveFromLightGroup(ViewData& view, TQ3LightObject light) {
+    if (light == 0 || view.LightGroup == 0) return;
+    TQ3GroupPosition position = 0;
+    Q3Group_GetFirstPosition(view.LightGroup, &position);
+    while (position != 0) {
+        const TQ3GroupPosition current = position;
+        if (Q3Group_GetNextPosition(view.LightGroup, &position) != kQ3Success) position = 0;
+        TQ3Object object = 0;
+        if (Q3Group_GetPositionObject(view.LightGroup, current, &object) != kQ3Success) continue;
+        if (object == light) {
+            if (TQ3Object removed = Q3Group_RemovePosition(view.LightGroup, current)) Q3Object_Dispose(removed);
+        }
+        Q3Object_Dispose(object);
+    }
+}
+
+int32_t GetLightBrightness(NIMBObject control, int32_t param) {
+    ViewData* view = ViewRecord(control);
+    const int32_t* field = view != nullptr ? BrightnessField(*view, param) : nullptr;
+    return field != nullptr ? *field : 0;
+}
+
+void SetLightBrightness(NIMBObject control, int32_t param, int32_t value) {
+    ViewData* view = ViewRecord(control);
+    int32_t* field = view != nullptr ? BrightnessField(*view, param) : nullptr;
+    if (field == nullptr) return;
+    *field = value < 0 ? 0 : value > 100 ? 100 : value;
+    if (TQ3LightObject light = LightGroupLight(*view, param)) {
+        const TQ3LightData data = EngineLightData(*field, *ColorField(*view, param));
+        Q3Light_SetBrightness(light, data.brightness);
+        Q3Light_SetState(light, data.isOn);
+        Q3Object_Dispose(light);
+    }
+}
+
+int32_t GetLightColor(NIMBObject control, int32_t param) {
+    ViewData* view = ViewRecord(control);
+    const int32_t* field = view != nullptr ? ColorField(*view, param) : nullptr;
+    return field != nullptr ? *field : 0;
+}
+
+void SetLightColor(NIMBObject control, int32_t param, int32_t value) {
+    ViewData* view = ViewRecord(control);
+    int32_t* field = view != nullptr ? ColorField(*view, param) : nullptr;
+    if (field == nullptr) return;
+    *field = value;
+    if (TQ3LightObject light = LightGroupLight(*view, param)) {
+        const TQ3ColorRGB color = ViewColor(value);
+        Q3Light_SetColor(light, &color);
+        Q3Object_Dispose(light);
+    }
+}
+
+int32_t GetLightCount(NIMBObject control, int32_t) {
+    const ViewData* view = ViewRecord(control);
+    return view != nullptr ? static_cast<int32_t>(view->Lights.count) : 0;
+}
+
+void AddLight(NIMBObject control, NIMBObject light) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr || !view->Lights.Append(light)) return;
+    if (light != nullptr) nimb::NIMBLockObject(light);
+    JoinLightGroup(*view, light);
+}
+
+void RemoveLightAt(NIMBObject control, int32_t index) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr || !view->Lights.HasIndex(index)) return;
+    const uint32_t i = static_cast<uint32_t>(index);
+    LeaveLightGroup(*view, view->Lights.items[i]);
+    RemoveEntry(*view, i);
+}
+
+// The light leaves the group even when it is not listed here; of several
+// entries of it, the last one goes.
+void RemoveLight(NIMBObject control, NIMBObject light) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr) return;
+    LeaveLightGroup(*view, light);
+    for (uint32_t i = view->Lights.count; i-- > 0;) {
+        if (view->Lights.items[i] == light) {
+            RemoveEntry(*view, i);
+            return;
+        }
+    }
+}
+
+NIMBObject GetLight(NIMBObject control, int32_t index) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr || !view->Lights.HasIndex(index)) return nullptr;
+    NIMBObject light = view->Lights.items[index];
+    if (light != nullptr) nimb::NIMBLockObject(light);
+    return light;
+}
+
+void SetLight(NIMBObject control, int32_t index, NIMBObject light) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr || !view->Lights.HasIndex(index)) return;
+    const uint32_t i = static_cast<uint32_t>(index);
+    NIMBObject old = view->Lights.items[i];
+    LeaveLightGroup(*view, old);
+    JoinLightGroup(*view, light);
+    if (light != nullptr) nimb::NIMBLockObject(light);
+    view->Lights.items[i] = light;
+    if (old != nullptr) nimb::NIMBUnlockObject(old);
+}
+
+void ReleaseLights(ViewData& view) {
+    // Unlocking may end a light; its entry no longer names it by then.
+    for (NIMBObject& entry : view.Lights) {
+        NIMBObject light = entry;
+        entry = nullptr;
+        if (light != nullptr) nimb::NIMBUnlockObject(light);
+    }
+    view.Lights.Release();
+}
 
 }  // namespace orvex

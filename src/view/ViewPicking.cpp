@@ -1,10 +1,210 @@
+// Picking under a point of the control, and the visible volume as six
+// world-space planes that Bounds3D's InView tests bounds against.
 #include "view/ViewPicking.h"
 
-namespace orvex {
+#include <cmath>
 
-PickResult PickAt(ViewData&, int32_t, int32_t, bool, bool) { return PickResult{}; }
-const FrustumPlane* FrustumPlanes(ViewData& view) { return view.FrustumPlanes; }
-NIMBObject FindObject(NIMBObject, int32_t, int32_t) { return nullptr; }
-NIMBObject FindPoint(NIMBObject, int32_t, int32_t) { return nullptr; }
+#include "geometry/Bounds3D.h"
+#include "geometry/Vector3D.h"
+#include "plugin/HostServices.h"
+#include "scene/Element3D.h"
+#include "scene/Group3D.h"
+#include "scene/Submission.h"
+#include "view/ViewRedraw.h"
+
+namespace orvex {
+namespace {
+
+constexpr float kPickTolerance = 2.0f;
+
+// A pick asked for from a Render handler while a pick pass runs would start
+// the scene's submission again inside it, and so on without end: it finds
+// nothing instead.
+bool gPicking = false;
+
+class PickingNow {
+public:
+    PickingNow() { gPicking = true; }
+    ~PickingNow() { gPicking = false; }
+    PickingNow(const PickingNow&) = delete;
+    PickingNow& operator=(const PickingNow&) = delete;
+};
+
+// Whether the element still stands in the scene. A hit names the element by
+// its reference; a Render handler later in the pass may have taken it out
+// of its group and so ended it, and such a reference must not be locked.
+bool InScene(const ViewData& view, NIMBObject element) {
+    return (view.Background != nullptr && Reaches(view.Background, element)) ||
+           (view.Objects != nullptr && Reaches(view.Objects, element));
+}
+
+void ReadHit(const ViewData& view, TQ3PickObject pick, bool elementWanted, bool pointWanted, PickResult& result) {
+    TQ3Uns32 hits = 0;
+    if (Q3Pick_GetNumHits(pick, &hits) != kQ3Success || hits == 0) return;
+    constexpr TQ3PickDetail kBoth = kQ3PickDetailMaskPickID | kQ3PickDetailMaskXYZ;
+    TQ3PickDetail valid = kQ3PickDetailNone;
+    if (Q3Pick_GetPickDetailValidMask(pick, 0, &valid) != kQ3Success || (valid & kBoth) != kBoth) return;
+    if (elementWanted) {
+        TQ3PickID id = 0;
+        Q3Pick_GetPickDetailData(pick, 0, kQ3PickDetailMaskPickID, &id);
+        NIMBObject element = reinterpret_cast<NIMBObject>(id);
+        if (!InScene(view, element)) return;
+        nimb::NIMBLockObject(element);
+        result.element = element;
+    }
+    if (pointWanted) Q3Pick_GetPickDetailData(pick, 0, kQ3PickDetailMaskXYZ, &result.point);
+    result.hit = true;
+}
+
+// The control's coordinates reach the engine as 16-bit signed values.
+float WindowCoordinate(int32_t value) { return static_cast<float>(static_cast<int16_t>(value)); }
+
+// The corners of the engine's frustum space, hither (z = 0) then yon (z = -1).
+constexpr TQ3Point3D kFrustumCorners[8] = {{-1, 1, 0},  {1, 1, 0},  {1, -1, 0},  {-1, -1, 0},
+                                           {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}};
+
+// Three corners whose (b - a) x (c - a) points into the volume, and a corner on the plane.
+struct PlaneCorners {
+    int a, b, c, on;
+};
+constexpr PlaneCorners kPlaneCorners[kPlaneCount] = {
+    {0, 1, 2, 1},  // near
+    {6, 5, 4, 5},  // far
+    {4, 5, 1, 5},  // top
+    {7, 3, 2, 3},  // bottom
+    {0, 3, 7, 3},  // left
+    {6, 2, 5, 2},  // right
+};
+
+bool SoundPlane(const FrustumPlane& plane) {
+    const TQ3Vector3D& n = plane.normal;
+    return std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) && std::isfinite(plane.d) &&
+           (n.x != 0 || n.y != 0 || n.z != 0);
+}
+
+void ComputeFrustumPlanes(ViewData& view) {
+    TQ3Matrix4x4 frustumToWorld;
+    Q3Matrix4x4_Invert(&view.WorldToFrustum, &frustumToWorld);
+    TQ3Point3D corners[8];
+    for (int i = 0; i < 8; ++i) Q3Point3D_Transform(&kFrustumCorners[i], &frustumToWorld, &corners[i]);
+    bool sound = true;
+    for (int j = 0; j < kPlaneCount; ++j) {
+        const PlaneCorners& k = kPlaneCorners[j];
+        FrustumPlane& plane = view.FrustumPlanes[j];
+        TQ3Vector3D normal;
+        Q3Point3D_CrossProductTri(&corners[k.a], &corners[k.b], &corners[k.c], &normal);
+        Q3Vector3D_Normalize(&normal, &plane.normal);
+        const TQ3Vector3D on{corners[k.on].x, corners[k.on].y, corners[k.on].z};
+        plane.d = -Q3Vector3D_Dot(&plane.normal, &on);
+        sound = sound && SoundPlane(plane);
+    }
+    // A camera that sees nothing (yon at or before hither) has no inverse:
+    // planes that are not numbers leave every point outside.
+    if (!sound)
+        for (FrustumPlane& plane : view.FrustumPlanes) plane = FrustumPlane{{NAN, NAN, NAN}, NAN};
+    view.FrustumPlanesValid = 1;
+}
+
+float SignedDistance(const FrustumPlane& plane, const TQ3Point3D& p) {
+    return plane.normal.x * p.x + plane.normal.y * p.y + plane.normal.z * p.z + plane.d;
+}
+
+// Comparisons are written so that a distance that is not a number counts as outside.
+bool SphereInView(const FrustumPlane* planes, const TQ3BoundingSphere& sphere) {
+    for (int j = 0; j < kPlaneCount; ++j)
+        if (!(SignedDistance(planes[j], sphere.origin) >= -sphere.radius)) return false;
+    return true;
+}
+
+// Conservative: a box with a corner inside is in view, and so is one that
+// has, for every plane, some corner on its inner side.
+bool BoxInView(const FrustumPlane* planes, const TQ3BoundingBox& box) {
+    const TQ3Point3D& lo = box.min;
+    const TQ3Point3D& hi = box.max;
+    const TQ3Point3D corners[8] = {{lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z},
+                                   {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}};
+    bool innerSide[kPlaneCount] = {};
+    for (const TQ3Point3D& corner : corners) {
+        bool outside = false;
+        for (int j = 0; j < kPlaneCount; ++j) {
+            if (SignedDistance(planes[j], corner) >= 0)
+                innerSide[j] = true;
+            else
+                outside = true;
+        }
+        if (!outside) return true;
+    }
+    for (bool inner : innerSide)
+        if (!inner) return false;
+    return true;
+}
+
+}  // namespace
+
+PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool pointWanted) {
+    PickResult result{};
+    // Before the first run-time redraw there is no engine view to pick in;
+    // a pick pass started while the view draws would end that drawing.
+    if (view.EngineView == 0 || gPicking || ViewIsRendering(view)) return result;
+    PickingNow picking;
+    PlaceCamera(view);
+    const TQ3ViewObject engineView = view.EngineView;
+
+    TQ3WindowPointPickData data{};
+    data.data = TQ3PickData{kQ3PickSortNearToFar, kQ3PickDetailMaskPickID | kQ3PickDetailMaskXYZ, 1};
+    data.point = TQ3Point2D{WindowCoordinate(x), WindowCoordinate(y)};
+    data.vertexTolerance = kPickTolerance;
+    data.edgeTolerance = kPickTolerance;
+    const TQ3PickObject pick = Q3WindowPointPick_New(&data);
+    if (pick == 0) return result;
+
+    if (Q3View_StartPicking(engineView, pick) == kQ3Success) {
+        for (int pass = 0; pass < kMaxViewPasses; ++pass) {
+            Q3BackfacingStyle_Submit(static_cast<TQ3BackfacingStyle>(view.BackfacingStyle), engineView);
+            // Read afresh each pass: a Render handler may have replaced them.
+            if (view.Background != nullptr) SubmitElement(view.Background, engineView);
+            if (view.Objects != nullptr) SubmitElement(view.Objects, engineView);
+            if (Q3View_EndPicking(engineView) != kQ3ViewStatusRetraverse) break;
+        }
+        ReadHit(view, pick, elementWanted, pointWanted, result);
+    }
+    Q3Pick_EmptyHitList(pick);
+    Q3Object_Dispose(pick);
+    return result;
+}
+
+const FrustumPlane* FrustumPlanes(ViewData& view) {
+    // Without an engine view there is no camera, and so no visible volume.
+    if (view.EngineView == 0 || view.EngineCamera == 0) return nullptr;
+    PlaceCamera(view);
+    if (!view.FrustumPlanesValid) ComputeFrustumPlanes(view);
+    return view.FrustumPlanes;
+}
+
+NIMBObject FindObject(NIMBObject control, int32_t x, int32_t y) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr) return nullptr;
+    const PickResult hit = PickAt(*view, x, y, true, false);
+    return hit.hit ? hit.element : nullptr;
+}
+
+NIMBObject FindPoint(NIMBObject control, int32_t x, int32_t y) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr) return nullptr;
+    const PickResult hit = PickAt(*view, x, y, false, true);
+    return hit.hit ? NewVector3D(hit.point.x, hit.point.y, hit.point.z) : nullptr;
+}
+
+bool BoundsInView(NIMBObject bounds, NIMBObject control) {
+    const Bounds3DData* b = Bounds3DRecord(bounds);
+    ViewData* view = ViewRecord(control);
+    if (b == nullptr || view == nullptr) return false;
+    const FrustumPlane* planes = FrustumPlanes(*view);
+    if (planes == nullptr) return false;
+    if (b->type == kBoundsTypeSphere) return b->sphere.isEmpty == kQ3False && SphereInView(planes, b->sphere);
+    // An empty box holds no point, whatever the Type: a bounds pass over
+    // nothing gives one, and it is never in view.
+    return b->box.isEmpty == kQ3False && BoxInView(planes, b->box);
+}
 
 }  // namespace orvex

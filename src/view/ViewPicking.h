@@ -1,4 +1,5 @@
-// Picking under a control point and the six planes of the camera's visible volume that Bounds3D.InView tests.
+// Picking under a control point, and the six planes of the camera's visible
+// volume that Bounds3D's InView tests (BoundsInView is defined here).
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,15 @@ struct PickResult {
 };
 
 // Runs a pick pass at a control point (x, y from the control's top left).
+// No hit before the engine view exists, while the view draws or another
+// pick runs (asked for from a Render handler), or when the element hit has
+// left the scene by the end of the pass.
 PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool pointWanted);
 
-// The six world-space planes, recomputed when the camera has moved since.
+// The six world-space planes, recomputed when the camera has changed since;
+// nullptr while there is no engine view. A camera that sees nothing (yon at
+// or before hither) gives planes that are not numbers, outside which every
+// point lies.
 const FrustumPlane* FrustumPlanes(ViewData& view);
 
 // Control rows.

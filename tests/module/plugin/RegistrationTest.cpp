@@ -145,7 +145,17 @@ INSTANTIATE_TEST_SUITE_P(Classes, RegistrationRowsTest,
                                   "AddShapeFromString AddShapePicture AddShapePictureWithMask AddShapeFromFile "
                                   "AddShapeFromHandle GetShapeHandle RemoveShape Clone Material Trimesh"},
                              Rows{"Group3D", "Element3D", true, true, 0, 6, 0, 1, "",
-                                  "Count Item Append Remove Remove Update"}),
+                                  "Count Item Append Remove Remove Update"},
+                             // The lists' constructor makes a list a script creates detached.
+                             Rows{"VectorList", nullptr, true, false, 0, 13, 0, 0, "",
+                                  "X Y Z SetXYZ GetVector SetVector AddToAll MultiplyAllBy NormalizeAll Copy AddList "
+                                  "SetToSum SetToDifference"},
+                             Rows{"UVList", nullptr, true, false, 0, 6, 0, 0, "", "U V GetUV SetUV AddToAll Copy"},
+                             Rows{"TriangleList", nullptr, true, false, 0, 6, 0, 0, "", "A B C GetABC SetABC Copy"},
+                             Rows{"ColorList", nullptr, true, false, 0, 3, 0, 0, "", "Item AddRGBToAll Copy"},
+                             Rows{"Trimesh", "Element3D", true, true, 6, 5, 0, 1,
+                                  "VertexCount TriangleCount Material HasVertexColors HasVertexUVs HasVertexNormals",
+                                  "VertexPositions VertexNormals VertexColors VertexUVs Triangles"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegistrationTest, AHostWithoutTheVersionCallIsStillRegisteredWith) {

@@ -34,7 +34,9 @@ protected:
     }
     // The exceptions a class documents for bad arguments.
     static std::set<std::string> Allowed(const std::string& className) {
-        if (className == "Object3D") return {"OutOfBoundsException", "NilObjectException"};
+        static const std::set<std::string> kRaising = {"Object3D", "Trimesh", "VectorList", "TriangleList",
+                                                       "ColorList", "UVList"};
+        if (kRaising.count(className)) return {"OutOfBoundsException", "NilObjectException"};
         return {};
     }
     void Check(const CallResult& result, const std::string& className, const std::string& member) {

@@ -1,0 +1,354 @@
+// Trimesh: the counts and vertex attributes of the engine record, the lists
+// over its arrays, the Material that shares its attribute set, and the
+// Render handler.
+//
+// Triangle indices are stored as scripts give them, and a new vertex count
+// keeps them. The engine refuses to submit a record with an index at or
+// beyond its vertex count (Q3TriMesh_Submit draws, picks and bounds nothing
+// then), so such a mesh is skipped while it is wrong, and nothing ever reads
+// outside the positions.
+#include "mesh/Trimesh.h"
+
+#include <cstdint>
+
+#include "mesh/Material.h"
+#include "mesh/MeshList.h"
+#include "plugin/DefinitionRows.h"
+#include "plugin/HostServices.h"
+#include "plugin/OrvexUtil.h"
+
+namespace orvex {
+namespace {
+
+// A zero-filled engine block for count elements of size bytes. The size is
+// worked out in 64 bits; one that the engine's 32-bit sizes cannot hold gets
+// no block, as when the engine has no memory.
+void* NewEngineArray(uint64_t count, uint64_t size) {
+    const uint64_t bytes = count * size;
+    if (bytes > UINT32_MAX) return nullptr;
+    return Q3Memory_AllocateClear(static_cast<TQ3Uns32>(bytes));
+}
+
+void FreeEngineArray(void* block) { Q3Memory_Free_(&block); }
+
+// Bytes per vertex of the attribute types a Trimesh adds, views and removes; 0 for the rest.
+uint64_t VertexElementSize(TQ3AttributeType type) {
+    switch (type) {
+        case kQ3AttributeTypeSurfaceUV:
+        case kQ3AttributeTypeShadingUV: return sizeof(TQ3Param2D);
+        case kQ3AttributeTypeNormal: return sizeof(TQ3Vector3D);
+        case kQ3AttributeTypeDiffuseColor: return sizeof(TQ3ColorRGB);
+        default: return 0;
+    }
+}
+
+bool IsUVType(TQ3AttributeType type) {
+    return type == kQ3AttributeTypeSurfaceUV || type == kQ3AttributeTypeShadingUV;
+}
+
+// The first vertex attribute entry that matches, or nullptr.
+template <typename Match>
+TQ3TriMeshAttributeData* FindVertexAttributeWhere(TQ3TriMeshData& mesh, Match match) {
+    if (mesh.vertexAttributeTypes == nullptr) return nullptr;
+    for (TQ3Uns32 i = 0; i < mesh.numVertexAttributeTypes; ++i)
+        if (match(mesh.vertexAttributeTypes[i].attributeType)) return &mesh.vertexAttributeTypes[i];
+    return nullptr;
+}
+
+TQ3TriMeshAttributeData* FindVertexAttribute(TQ3TriMeshData& mesh, TQ3AttributeType type) {
+    return FindVertexAttributeWhere(mesh, [type](TQ3AttributeType t) { return t == type; });
+}
+
+TQ3TriMeshAttributeData* FindUVs(TQ3TriMeshData& mesh) { return FindVertexAttributeWhere(mesh, &IsUVType); }
+
+// Where the mesh caches a list, and the list's class.
+struct ListSlot {
+    NIMBObject TrimeshData::*field;
+    const NIMBClassDefinition* definition;
+};
+
+const ListSlot kPositions{&TrimeshData::PositionList, &gVectorListDefinition};
+const ListSlot kNormals{&TrimeshData::NormalList, &gVectorListDefinition};
+const ListSlot kColors{&TrimeshData::ColorList, &gColorListDefinition};
+const ListSlot kUVs{&TrimeshData::UVList, &gUVListDefinition};
+const ListSlot kTriangles{&TrimeshData::TriangleList, &gTriangleListDefinition};
+
+// The list that views a vertex attribute type's array.
+const ListSlot* ListViewing(TQ3AttributeType type) {
+    if (type == kQ3AttributeTypeNormal) return &kNormals;
+    if (type == kQ3AttributeTypeDiffuseColor) return &kColors;
+    if (IsUVType(type)) return &kUVs;
+    return nullptr;
+}
+
+// Detaches a cached list and lets the mesh forget it; the next list method makes a new one.
+void ForgetList(TrimeshData& mesh, const ListSlot& slot) {
+    NIMBObject list = mesh.*slot.field;
+    if (list == nullptr) return;
+    mesh.*slot.field = nullptr;
+    DetachList(list, *slot.definition);
+    nimb::NIMBUnlockObject(list);
+}
+
+// The engine frees each family of arrays its own way (surface-shader
+// attributes hold references); these hand it one family at a time.
+void FreeVertices(TQ3TriMeshData& mesh) {
+    TQ3TriMeshData gone{};
+    gone.numPoints = mesh.numPoints;
+    gone.points = mesh.points;
+    gone.numVertexAttributeTypes = mesh.numVertexAttributeTypes;
+    gone.vertexAttributeTypes = mesh.vertexAttributeTypes;
+    Q3TriMesh_EmptyData(&gone);
+    mesh.numPoints = 0;
+    mesh.points = nullptr;
+    mesh.numVertexAttributeTypes = 0;
+    mesh.vertexAttributeTypes = nullptr;
+}
+
+void FreeTriangles(TQ3TriMeshData& mesh) {
+    TQ3TriMeshData gone{};
+    gone.numTriangles = mesh.numTriangles;
+    gone.triangles = mesh.triangles;
+    gone.numTriangleAttributeTypes = mesh.numTriangleAttributeTypes;
+    gone.triangleAttributeTypes = mesh.triangleAttributeTypes;
+    Q3TriMesh_EmptyData(&gone);
+    mesh.numTriangles = 0;
+    mesh.triangles = nullptr;
+    mesh.numTriangleAttributeTypes = 0;
+    mesh.triangleAttributeTypes = nullptr;
+}
+
+// Edges of a copied mesh name vertices and triangles; once either count is
+// set anew they describe geometry that is gone, and an edge naming a vertex
+// beyond the new count would keep the engine from ever drawing the mesh.
+void FreeEdges(TQ3TriMeshData& mesh) {
+    TQ3TriMeshData gone{};
+    gone.numEdges = mesh.numEdges;
+    gone.edges = mesh.edges;
+    gone.numEdgeAttributeTypes = mesh.numEdgeAttributeTypes;
+    gone.edgeAttributeTypes = mesh.edgeAttributeTypes;
+    Q3TriMesh_EmptyData(&gone);
+    mesh.numEdges = 0;
+    mesh.edges = nullptr;
+    mesh.numEdgeAttributeTypes = 0;
+    mesh.edgeAttributeTypes = nullptr;
+}
+
+void Construct(NIMBObject) {
+    // Every Trimesh is an engine user twice: once as an element, once itself.
+    AcquireEngine();
+}
+
+void Destruct(NIMBObject self) {
+    if (TrimeshData* mesh = TrimeshRecord(self)) {
+        Q3TriMesh_EmptyData(&mesh->Mesh);
+        for (const ListSlot* slot : {&kPositions, &kNormals, &kTriangles, &kColors, &kUVs}) ForgetList(*mesh, *slot);
+    }
+    ReleaseEngine();
+}
+
+void SetVertexCount(NIMBObject self, int32_t, int32_t count) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    if (mesh == nullptr) return;
+    if (count < 0) {
+        RaiseException("OutOfBoundsException");
+        return;
+    }
+    // Every vertex attribute goes with the positions, so none is ever shorter than them.
+    FreeVertices(mesh->Mesh);
+    FreeEdges(mesh->Mesh);
+    for (const ListSlot* slot : {&kNormals, &kColors, &kUVs}) ForgetList(*mesh, *slot);
+    TQ3TriMeshData& m = mesh->Mesh;
+    m.points = static_cast<TQ3Point3D*>(NewEngineArray(static_cast<uint64_t>(count), sizeof(TQ3Point3D)));
+    m.numPoints = m.points != nullptr ? static_cast<TQ3Uns32>(count) : 0;
+    if (mesh->PositionList != nullptr) RepointList(mesh->PositionList, gVectorListDefinition, m.points, m.numPoints);
+}
+
+void SetTriangleCount(NIMBObject self, int32_t, int32_t count) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    if (mesh == nullptr) return;
+    if (count < 0) {
+        RaiseException("OutOfBoundsException");
+        return;
+    }
+    FreeTriangles(mesh->Mesh);
+    FreeEdges(mesh->Mesh);
+    TQ3TriMeshData& m = mesh->Mesh;
+    m.triangles = static_cast<TQ3TriMeshTriangleData*>(
+        NewEngineArray(static_cast<uint64_t>(count), sizeof(TQ3TriMeshTriangleData)));
+    m.numTriangles = m.triangles != nullptr ? static_cast<TQ3Uns32>(count) : 0;
+    if (mesh->TriangleList != nullptr)
+        RepointList(mesh->TriangleList, gTriangleListDefinition, m.triangles, m.numTriangles);
+}
+
+// Each read is a new Material over the mesh's one attribute set, made first when the mesh has none.
+NIMBObject GetMaterial(NIMBObject self, int32_t) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    if (mesh == nullptr) return nullptr;
+    TQ3AttributeSet& set = mesh->Mesh.triMeshAttributeSet;
+    if (set == 0) set = Q3AttributeSet_New();
+    if (set == 0) return nullptr;
+    return NewMaterialOver(Q3Shared_GetReference(set));
+}
+
+// From now on the mesh shares the material's set; nil leaves it without one.
+void SetMaterial(NIMBObject self, int32_t, NIMBObject material) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    if (mesh == nullptr) return;
+    const MaterialData* record = MaterialRecord(material);
+    if (material != nullptr && record == nullptr) return;
+    const TQ3AttributeSet replacement =
+        record != nullptr && record->AttributeSet != 0 ? Q3Shared_GetReference(record->AttributeSet) : 0;
+    TQ3AttributeSet& set = mesh->Mesh.triMeshAttributeSet;
+    if (set != 0) Q3Object_Dispose(set);
+    set = replacement;
+}
+
+bool HasVertexAttribute(NIMBObject self, int32_t type) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    return mesh != nullptr && FindVertexAttribute(mesh->Mesh, type) != nullptr;
+}
+
+// One entry more, of one element per vertex, all zero. An entry whose data
+// the engine could not give is there all the same; no list views it.
+void AddVertexAttribute(TQ3TriMeshData& mesh, TQ3AttributeType type) {
+    const uint64_t size = VertexElementSize(type);
+    if (size == 0 || FindVertexAttribute(mesh, type) != nullptr) return;
+    const uint64_t bytes = (uint64_t{mesh.numVertexAttributeTypes} + 1) * sizeof(TQ3TriMeshAttributeData);
+    void* entries = mesh.vertexAttributeTypes;
+    if (bytes > UINT32_MAX || Q3Memory_Reallocate_(&entries, static_cast<TQ3Uns32>(bytes)) != kQ3Success) return;
+    mesh.vertexAttributeTypes = static_cast<TQ3TriMeshAttributeData*>(entries);
+    mesh.vertexAttributeTypes[mesh.numVertexAttributeTypes++] =
+        TQ3TriMeshAttributeData{type, NewEngineArray(mesh.numPoints, size), nullptr};
+}
+
+// The last entry takes the removed one's place; the entry array keeps its size.
+void RemoveVertexAttribute(TrimeshData& mesh, TQ3AttributeType type) {
+    TQ3TriMeshData& m = mesh.Mesh;
+    TQ3TriMeshAttributeData* entry = VertexElementSize(type) != 0 ? FindVertexAttribute(m, type) : nullptr;
+    if (entry == nullptr) return;
+    FreeEngineArray(entry->data);
+    FreeEngineArray(entry->attributeUseArray);
+    *entry = m.vertexAttributeTypes[--m.numVertexAttributeTypes];
+    ForgetList(mesh, *ListViewing(type));
+}
+
+void SetVertexAttribute(NIMBObject self, int32_t type, bool on) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    if (mesh == nullptr) return;
+    if (on) {
+        AddVertexAttribute(mesh->Mesh, type);
+    } else {
+        RemoveVertexAttribute(*mesh, type);
+    }
+}
+
+bool HasVertexUVs(NIMBObject self, int32_t) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    return mesh != nullptr && FindUVs(mesh->Mesh) != nullptr;
+}
+
+// Surface coordinates are added only to a mesh that has none of either kind:
+// the engine draws surface coordinates before shading ones, so adding them
+// beside a copied mesh's shading coordinates would hide those behind zeros.
+void SetHasVertexUVs(NIMBObject self, int32_t, bool on) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    if (mesh == nullptr) return;
+    if (on) {
+        if (FindUVs(mesh->Mesh) == nullptr) AddVertexAttribute(mesh->Mesh, kQ3AttributeTypeSurfaceUV);
+        return;
+    }
+    RemoveVertexAttribute(*mesh, kQ3AttributeTypeSurfaceUV);
+    RemoveVertexAttribute(*mesh, kQ3AttributeTypeShadingUV);
+}
+
+// The cached list in the slot, made and bound over items first when there is
+// none, with one lock more for the caller; nil when the host makes no list.
+NIMBObject ListFor(NIMBObject self, TrimeshData& mesh, const ListSlot& slot, void* items, uint32_t count) {
+    NIMBObject& list = mesh.*slot.field;
+    if (list == nullptr) list = NewBoundList(*slot.definition, self, items, count);
+    if (list != nullptr) nimb::NIMBLockObject(list);
+    return list;
+}
+
+// A list over a vertex attribute's array; nil when the mesh has no such
+// attribute or no array for it. A cached list is handed out as it is bound.
+NIMBObject AttributeListFor(NIMBObject self, const ListSlot& slot, TQ3TriMeshAttributeData* (*find)(TQ3TriMeshData&)) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    if (mesh == nullptr) return nullptr;
+    void* items = nullptr;
+    if (mesh->*slot.field == nullptr) {
+        const TQ3TriMeshAttributeData* entry = find(mesh->Mesh);
+        if (entry == nullptr || entry->data == nullptr) return nullptr;
+        items = entry->data;
+    }
+    return ListFor(self, *mesh, slot, items, mesh->Mesh.numPoints);
+}
+
+NIMBObject VertexPositions(NIMBObject self) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    return mesh != nullptr ? ListFor(self, *mesh, kPositions, mesh->Mesh.points, mesh->Mesh.numPoints) : nullptr;
+}
+
+NIMBObject Triangles(NIMBObject self) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    return mesh != nullptr ? ListFor(self, *mesh, kTriangles, mesh->Mesh.triangles, mesh->Mesh.numTriangles) : nullptr;
+}
+
+NIMBObject VertexNormals(NIMBObject self) {
+    return AttributeListFor(self, kNormals, [](TQ3TriMeshData& m) { return FindVertexAttribute(m, kQ3AttributeTypeNormal); });
+}
+
+NIMBObject VertexColors(NIMBObject self) {
+    return AttributeListFor(self, kColors,
+                            [](TQ3TriMeshData& m) { return FindVertexAttribute(m, kQ3AttributeTypeDiffuseColor); });
+}
+
+NIMBObject VertexUVs(NIMBObject self) { return AttributeListFor(self, kUVs, &FindUVs); }
+
+// Runs inside the element's push and pop. The box is taken from the
+// positions at every pass, so edits through the lists never leave it stale.
+void Render(NIMBObject self, int32_t view) {
+    TrimeshData* mesh = TrimeshRecord(self);
+    if (mesh == nullptr) return;
+    TQ3TriMeshData& m = mesh->Mesh;
+    Q3BoundingBox_SetFromPoints3D(&m.bBox, m.points, m.numPoints, sizeof(TQ3Point3D));
+    Q3TriMesh_Submit(&m, static_cast<TQ3ViewObject>(view));
+}
+
+NIMBPropertyDefinition gProperties[] = {
+    {nullptr, "VertexCount", "Integer", 0, NIMB_STANDARD_ACCESSOR, FunctionWord(&SetVertexCount),
+     offsetof(TrimeshData, Mesh.numPoints), {}},
+    {nullptr, "TriangleCount", "Integer", 0, NIMB_STANDARD_ACCESSOR, FunctionWord(&SetTriangleCount),
+     offsetof(TrimeshData, Mesh.numTriangles), {}},
+    {nullptr, "Material", "Material", 0, FunctionWord(&GetMaterial), FunctionWord(&SetMaterial), 0, {}},
+    {nullptr, "HasVertexColors", "Boolean", 0, FunctionWord(&HasVertexAttribute), FunctionWord(&SetVertexAttribute),
+     kQ3AttributeTypeDiffuseColor, {}},
+    {nullptr, "HasVertexUVs", "Boolean", 0, FunctionWord(&HasVertexUVs), FunctionWord(&SetHasVertexUVs), 0, {}},
+    {nullptr, "HasVertexNormals", "Boolean", 0, FunctionWord(&HasVertexAttribute), FunctionWord(&SetVertexAttribute),
+     kQ3AttributeTypeNormal, {}},
+};
+
+NIMBMethodDefinition gMethods[] = {
+    {FunctionWord(&VertexPositions), nullptr, "VertexPositions() as VectorList", 0},
+    {FunctionWord(&VertexNormals), nullptr, "VertexNormals() as VectorList", 0},
+    {FunctionWord(&VertexColors), nullptr, "VertexColors() as ColorList", 0},
+    {FunctionWord(&VertexUVs), nullptr, "VertexUVs() as UVList", 0},
+    {FunctionWord(&Triangles), nullptr, "Triangles() as TriangleList", 0},
+};
+
+NIMBEventInstance gEventInstances[] = {
+    {"Render", FunctionWord(&Render)},
+};
+
+}  // namespace
+
+NIMBClassDefinition gTrimeshDefinition = {
+    NIMB_PLUGIN_VERSION, "Trimesh", "Element3D", sizeof(TrimeshData), 0, &Construct, &Destruct,
+    gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), nullptr, 0,
+    gEventInstances, RowCount(gEventInstances), {},
+};
+
+TrimeshData* TrimeshRecord(NIMBObject mesh) { return InstanceData<TrimeshData>(mesh, gTrimeshDefinition); }
+
+}  // namespace orvex

@@ -1,0 +1,62 @@
+// UVList: a mesh's texture coordinates, two single-precision floats u, v
+// each, shown to scripts as Doubles.
+#include <cstdint>
+
+#include "geometry/SinglePrecision.h"
+#include "mesh/MeshList.h"
+#include "plugin/DefinitionRows.h"
+
+namespace orvex {
+namespace {
+
+using List = ListOf<TQ3Param2D, gUVListDefinition>;
+using Component = float TQ3Param2D::*;
+
+template <Component C>
+double GetComponent(NIMBObject self, int32_t index) {
+    const TQ3Param2D* uv = List::At(self, index);
+    return uv != nullptr ? uv->*C : 0.0;
+}
+
+template <Component C>
+void SetComponent(NIMBObject self, int32_t index, double value) {
+    if (TQ3Param2D* uv = List::At(self, index)) uv->*C = Round(value);
+}
+
+void GetUV(NIMBObject self, int32_t index, double* u, double* v) {
+    const TQ3Param2D* uv = List::At(self, index);
+    if (uv == nullptr || u == nullptr || v == nullptr) return;
+    *u = uv->u;
+    *v = uv->v;
+}
+
+void SetUV(NIMBObject self, int32_t index, double u, double v) {
+    if (TQ3Param2D* uv = List::At(self, index)) *uv = TQ3Param2D{Round(u), Round(v)};
+}
+
+void AddToAll(NIMBObject self, double du, double dv) {
+    for (TQ3Param2D& uv : List::All(List::Record(self))) {
+        uv.u = Round(uv.u + du);
+        uv.v = Round(uv.v + dv);
+    }
+}
+
+NIMBMethodDefinition gMethods[] = {
+    {FunctionWord(&GetComponent<&TQ3Param2D::u>), FunctionWord(&SetComponent<&TQ3Param2D::u>),
+     "U(index as Integer) as Double", 0},
+    {FunctionWord(&GetComponent<&TQ3Param2D::v>), FunctionWord(&SetComponent<&TQ3Param2D::v>),
+     "V(index as Integer) as Double", 0},
+    {FunctionWord(&GetUV), nullptr, "GetUV(index as Integer, ByRef u as Double, ByRef v as Double)", 0},
+    {FunctionWord(&SetUV), nullptr, "SetUV(index as Integer, u as Double, v as Double)", 0},
+    {FunctionWord(&AddToAll), nullptr, "AddToAll(du as Double, dv as Double)", 0},
+    {FunctionWord(&List::Copy), nullptr, "Copy(otherList as UVList)", 0},
+};
+
+}  // namespace
+
+NIMBClassDefinition gUVListDefinition = {
+    NIMB_PLUGIN_VERSION, "UVList", nullptr, sizeof(MeshListData), 0, &ConstructList<gUVListDefinition>,
+    nullptr, nullptr, 0, gMethods, RowCount(gMethods), nullptr, 0, nullptr, 0, {},
+};
+
+}  // namespace orvex
