@@ -131,11 +131,16 @@ TEST_F(RenderCommand, OptionsChangeThePicture) {
 
     const PictureImage f = Picture(filled), w = Picture(wire), s = Picture(sky), t = Picture(turned),
                        c = Picture(cube);
-    // Wireframe draws the same subject as edges: far fewer pixels, same place.
+    // Wireframe draws the same subject as edges: in the same place, with the
+    // sky showing through where the filled picture has faces.
     const Extent fe = Drawn(f, kDefaultSky), we = Drawn(w, kDefaultSky);
-    EXPECT_LT(we.count * 3, fe.count);
     EXPECT_NEAR(we.left, fe.left, 4);
     EXPECT_NEAR(we.right, fe.right, 4);
+    EXPECT_NEAR(we.top, fe.top, 4);
+    int seeThrough = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) seeThrough += f.Rgb(x, y) != kDefaultSky && w.Rgb(x, y) == kDefaultSky;
+    EXPECT_GT(seeThrough * 3, fe.count);
     // Another sky, another size, still framed.
     EXPECT_EQ(s.Width(), 300);
     EXPECT_EQ(s.Height(), 100);
