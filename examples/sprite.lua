@@ -123,8 +123,8 @@ for y = 0, SIZE - 1 do
         if own == WHITE then expected = backdropColor(sx, sy) end
         if expected then
             local seen = pic:Pixel(sx, sy)
-            assert(nearest(seen) == expected, string.format("sprite pixel (%d, %d) at (%d, %d) shows %06X, not %06X",
-                                                       x, y, sx, sy, seen, expected))
+            assert(nearest(seen) == expected, string.format(
+                "sprite pixel (%d, %d) at (%d, %d) shows %06X, not %06X", x, y, sx, sy, seen, expected))
             if own == WHITE and expected ~= SKY then throughWhite = throughWhite + 1 end
         end
     end
