@@ -1,9 +1,10 @@
 // Materials and meshes found inside an Object3D's current shape, numbered in
-// a fixed walk order: the attribute sets are read, replaced and removed in
-// place through Materials, the triangle meshes copied out as independent
-// Trimesh elements. Without a current shape the counts are 0, the reads nil
-// and the assignment changes nothing. The rows belong to Object3D's
-// definition.
+// a fixed walk order. Material(i) hands out a slot's attribute set as a
+// Material that edits it in place; assigning a Material puts its set in the
+// slot, shared from then on, and assigning nil empties the slot. Trimesh(i)
+// copies a triangle mesh out as an independent Trimesh element. Without a
+// current shape the counts are 0, the reads nil and the assignment changes
+// nothing. The rows stand in Object3D's definition.
 #pragma once
 
 #include <cstdint>

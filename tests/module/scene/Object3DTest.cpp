@@ -1,6 +1,7 @@
 // Object3D through the host: shapes from strings, files and handles, the
-// Shape rules, removal, handles, cloning, the Render handler and the rows of
-// materials, meshes and pictures that answer nothing yet.
+// Shape rules, removal, handles, cloning, the Render handler, and what the
+// material, mesh and picture rows answer for a shape without sets or meshes
+// and for nil pictures (those rows at work are tested with the meshes).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,7 +285,8 @@ TEST_F(Object3DTest, ASampleModelFile) {
     ExpectNear(VectorProperty(bounds, "Maximum"), {3, 2, 1});
 }
 
-TEST_F(Object3DTest, MaterialMeshAndPictureRowsAnswerNothingYet) {
+// A bare box has no attribute set and is no triangle mesh.
+TEST_F(Object3DTest, ABareBoxHasNoMaterialsOrMeshesAndNilPicturesAddNothing) {
     ObjectRef object = NewObjectWith(CubeText(2));
     EXPECT_EQ(Get(object, "MaterialCount").integer, 0);
     EXPECT_EQ(Get(object, "TrimeshCount").integer, 0);
