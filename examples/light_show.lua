@@ -39,7 +39,8 @@ sun.Direction = Vector3D.new(-1, 0, -0.5)  -- from the right front, towards the 
 view:AddLight(sun)
 assert(view.LightCount == 2 and view:Light(0) == lamp and view:Light(1) == sun)
 
--- The colour of the ball near its left and right edges, as {r, g, b}.
+-- The colour at x along the middle row of a picture, as {r, g, b}; LEFT and
+-- RIGHT lie near the edges of the ball.
 local LEFT, RIGHT = SIZE // 4, SIZE * 3 // 4
 local function Colour(pic, x)
     local c = pic:Pixel(x, SIZE // 2)
@@ -56,10 +57,11 @@ local function RedPeak(pic)
     return at
 end
 
--- A frame: draw with the lights as they are now, then capture the view.
+-- A frame: the redraw brings the lights up to date; the capture then draws
+-- the scene once more off screen, lit as the redraw left it.
 local frames = 0
 local function Frame(what)
-    win:Redraw()  -- brings the lights up to date and draws
+    win:Redraw()
     local pic = view:GetPicture()
     frames = frames + 1
     local path = string.format("%s/light_show_%d.png", folder, frames)

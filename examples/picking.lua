@@ -70,7 +70,8 @@ local function Save(name)
     return pic
 end
 
--- The middles of the three boxes on the screen, and how bright each is there.
+-- A point on the front of each box in the view (the first check below makes
+-- sure of them), and how bright the box is there.
 local spots = {[red] = {x = 82, y = 60}, [green] = {x = 152, y = 60}, [blue] = {x = 216, y = 60}}
 local function Brightness(pic, box)
     local c = pic:Pixel(spots[box].x, spots[box].y)
@@ -104,7 +105,7 @@ assert(Brightness(pic, green) == Brightness(plain, green), "the green box is bac
 local p = red:WorldToObjectTransform(view:FindPoint(spots[red].x, spots[red].y))
 assert(math.abs(p.Z - 2) < 1e-3 and math.abs(p.X) < 2 and math.abs(p.Y) < 2, "a point on the red box's front")
 
--- A click on the sky between the boxes finds nothing and clears the highlight.
+-- A click on the sky above the boxes finds nothing and clears the highlight.
 assert(win:MouseDown(100, 10) == false)
 win:MouseUp(100, 10)
 assert(selected == nil and red.Shape == NORMAL)
