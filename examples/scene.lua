@@ -1,5 +1,5 @@
 -- A window with a 3D view, a scripted element and the mouse.
--- Run with: orvex run examples/scene.lua [OUTPUT.png]
+-- Run with: orvex run examples/scene.lua [OUTPUT_FOLDER]
 
 if not OrvexSpace then
     io.stderr:write("the module registers no OrvexSpace control: nothing to show\n")
@@ -43,10 +43,8 @@ win:MouseUp(110, 70)
 assert(clicks[1] == "100,50", clicks[1])
 assert(win:MouseDown(2, 2) == false)  -- outside the view
 
-local out = arg[1]
-if out then
-    assert(pic:Save(out), "cannot save " .. out)
-    print("saved " .. out)
-end
+local out = (arg[1] or ".") .. "/scene.png"
+assert(pic:Save(out), "cannot save " .. out)
+print("saved " .. out)
 win:Close()
 print("frames drawn: " .. spinner.frames)

@@ -2,7 +2,7 @@
 -- AddShapePicture, whose white pixels are transparent. It stands before a
 -- checkered backdrop, itself a picture shape (with no white, so all of it
 -- shows), and the backdrop shows through wherever the sprite is white.
--- Run with: orvex run examples/sprite.lua [OUTPUT.png]
+-- Run with: orvex run examples/sprite.lua [OUTPUT_FOLDER]
 
 if not OrvexSpace then
     io.stderr:write("the module registers no OrvexSpace control: nothing to show\n")
@@ -132,7 +132,7 @@ end
 assert(throughWhite > 0, "the backdrop stands behind white pixels of the sprite")
 assert(pic:Pixel(2, 2) == SKY, "the sky beyond the backdrop")
 
-local out = arg[1] or "sprite.png"
+local out = (arg[1] or ".") .. "/sprite.png"
 assert(pic:Save(out), "cannot save " .. out)
 print("saved " .. out)
 win:Close()

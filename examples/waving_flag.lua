@@ -1,7 +1,7 @@
 -- A flag waving on its pole: a Trimesh grid whose positions travel as a wave
 -- and whose normals are worked out again every frame, wearing a picture
 -- drawn pixel by pixel, with a swallow-tail cut out by a mask.
--- Run with: orvex run examples/waving_flag.lua [OUTPUT.png]
+-- Run with: orvex run examples/waving_flag.lua [OUTPUT_FOLDER]
 
 if not OrvexSpace then
     io.stderr:write("the module registers no OrvexSpace control: nothing to show\n")
@@ -190,7 +190,7 @@ for _, probe in ipairs({{0.5, 1 / 6, RED}, {0.5, 0.5, GOLD}, {0.5, 5 / 6, GREEN}
            string.format("the flag at (%.2f, %.2f) shows %06X, not %06X", probe[1], probe[2], c, probe[3]))
 end
 
-local out = arg[1] or "waving_flag.png"
+local out = (arg[1] or ".") .. "/waving_flag.png"
 assert(pic:Save(out), "cannot save " .. out)
 print("saved " .. out)
 win:Close()
