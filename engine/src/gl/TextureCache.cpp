@@ -67,6 +67,55 @@ bool DecodeLevel(const std::vector<uint8_t>& bytes, uint64_t offset, uint32_t wi
 
 }  // namespace
 
+void BleedIntoClear(TextureLevel& level) {
+    const size_t w = level.width, h = level.height;
+    if (w == 0 || h == 0 || level.rgba.size() < w * h * 4) return;
+    uint8_t* px = level.rgba.data();
+    // filled: the texel shows, or has taken its neighbours' colour.
+    std::vector<uint8_t> filled(w * h);
+    std::vector<size_t> front, next;
+    size_t shown = 0;
+    for (size_t i = 0; i < w * h; ++i)
+        if (px[i * 4 + 3] != 0) filled[i] = 1, ++shown;
+    if (shown == 0 || shown == w * h) return;
+    auto neighbours = [&](size_t i, auto&& visit) {
+        const size_t x = i % w, y = i / w;
+        for (size_t ny = y == 0 ? 0 : y - 1; ny <= std::min(y + 1, h - 1); ++ny)
+            for (size_t nx = x == 0 ? 0 : x - 1; nx <= std::min(x + 1, w - 1); ++nx)
+                if (nx != x || ny != y) visit(ny * w + nx);
+    };
+    // Rings outward from what shows: each ring averages the ring inside it.
+    std::vector<uint8_t> queued(w * h);
+    for (size_t i = 0; i < w * h; ++i)
+        if (!filled[i]) neighbours(i, [&](size_t n) {
+                if (filled[n] && !queued[i]) {
+                    queued[i] = 1;
+                    front.push_back(i);
+                }
+            });
+    while (!front.empty()) {
+        for (size_t i : front) {
+            uint32_t total[3] = {0, 0, 0}, count = 0;
+            neighbours(i, [&](size_t n) {
+                if (!filled[n]) return;
+                for (int c = 0; c < 3; ++c) total[c] += px[n * 4 + c];
+                ++count;
+            });
+            for (int c = 0; c < 3; ++c) px[i * 4 + c] = static_cast<uint8_t>(total[c] / count);
+        }
+        for (size_t i : front) filled[i] = 1;
+        next.clear();
+        for (size_t i : front)
+            neighbours(i, [&](size_t n) {
+                if (!filled[n] && !queued[n]) {
+                    queued[n] = 1;
+                    next.push_back(n);
+                }
+            });
+        front.swap(next);
+    }
+}
+
 bool DecodeTexture(TQ3TextureObject texture, std::vector<TextureLevel>* levels, uint64_t* signature) {
     levels->clear();
     std::vector<uint8_t> bytes;
@@ -140,6 +189,7 @@ bool TextureCache::Bind(TQ3ShaderObject shader, uint64_t passSerial, TQ3Matrix3x
             if (!entry.id) glGenTextures(1, &entry.id);
             glBindTexture(GL_TEXTURE_2D, entry.id);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            for (TextureLevel& level : levels) BleedIntoClear(level);
             for (size_t i = 0; i < levels.size(); ++i)
                 glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA8, GLsizei(levels[i].width), GLsizei(levels[i].height), 0,
                              GL_RGBA, GL_UNSIGNED_BYTE, levels[i].rgba.data());

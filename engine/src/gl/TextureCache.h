@@ -24,6 +24,11 @@ struct TextureLevel {
 // set, for a texture whose description or pixels are not usable.
 bool DecodeTexture(TQ3TextureObject texture, std::vector<TextureLevel>* levels, uint64_t* signature);
 
+// Gives every fully transparent texel the colour of the nearest texels that
+// show, keeping its alpha of 0. Filtering and smaller levels then blend a
+// picture's edge with its own colours instead of with black.
+void BleedIntoClear(TextureLevel& level);
+
 class TextureCache {
 public:
     explicit TextureCache(const GlApi& api) : api_(api) {}

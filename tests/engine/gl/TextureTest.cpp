@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "GlScene.h"
+#include "gl/TextureCache.h"
 
 namespace gltest {
 namespace {
@@ -92,6 +93,51 @@ TEST_F(TextureTest, AlphaLetsTheBackgroundThrough) {
     EXPECT_TRUE(Near(DrawTextured(shader16, 21, 32), {0, 255, 0}, kFiltered));
     EXPECT_TRUE(Near(DrawTextured(shader16, 43, 32), {51, 102, 153}, kFiltered));
     Q3Object_Dispose(shader16);
+    Q3Object_Dispose(shader);
+}
+
+TEST_F(TextureTest, ClearTexelsTakeTheColourOfWhatShows) {
+    // R, G, B, A rows. Clear texels keep alpha 0 and take the nearest colours.
+    struct Case {
+        const char* name;
+        uint32_t w, h;
+        std::vector<uint8_t> in, out;
+    };
+    const Case cases[] = {
+        {"a clear row beside red", 3, 1, {200, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0},
+         {200, 0, 0, 255, 200, 0, 0, 0, 200, 0, 0, 0}},
+        {"between red and blue", 3, 1, {200, 0, 0, 255, 0, 0, 0, 0, 0, 0, 100, 128},
+         {200, 0, 0, 255, 100, 0, 50, 0, 0, 0, 100, 128}},
+        {"nothing shows", 2, 1, {9, 8, 7, 0, 6, 5, 4, 0}, {9, 8, 7, 0, 6, 5, 4, 0}},
+        {"everything shows", 2, 1, {9, 8, 7, 1, 6, 5, 4, 255}, {9, 8, 7, 1, 6, 5, 4, 255}},
+        {"a corner, rings outward", 2, 2, {0, 90, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         {0, 90, 0, 255, 0, 90, 0, 0, 0, 90, 0, 0, 0, 90, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q3::gl::TextureLevel level{c.w, c.h, c.in};
+        q3::gl::BleedIntoClear(level);
+        EXPECT_EQ(level.rgba, c.out);
+    }
+    q3::gl::TextureLevel cut{2, 2, {1, 2, 3, 255}};  // fewer bytes than its size: left alone
+    q3::gl::BleedIntoClear(cut);
+    EXPECT_EQ(cut.rgba, (std::vector<uint8_t>{1, 2, 3, 255}));
+}
+
+TEST_F(TextureTest, AnEdgeAgainstClearTexelsKeepsItsColour) {
+    // Opaque red beside clear texels stored black, magnified: where filtering
+    // blends the two, the red fades into the background, never into black.
+    std::vector<uint8_t> pixels = {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                   0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    TQ3ShaderObject shader = NewShader(pixels, 2, 2, 8, kQ3PixelTypeARGB32, kQ3EndianBig);
+    ASSERT_NE(shader, 0u);
+    for (int x = 20; x <= 44; ++x) {
+        const Rgb drawn = DrawTextured(shader, x, 32);
+        // Every blend of red (255, 0, 0) and the background (51, 102, 153).
+        const double t = (255.0 - drawn.r) / (255.0 - 51.0);
+        EXPECT_NEAR(drawn.g, 102 * t, 4) << "at " << x;
+        EXPECT_NEAR(drawn.b, 153 * t, 4) << "at " << x;
+    }
     Q3Object_Dispose(shader);
 }
 
