@@ -9,6 +9,10 @@ if [ "${SANITIZE:-0}" = "1" ]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  # LeakSanitizer's tracer can crash reading the thread-local storage of the
+  # software rasteriser's worker threads (seen on two cores); drawing on the
+  # calling thread leaves it none to read.
+  export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
   "$root/scripts/build.sh" -DORVEX_SANITIZE=ON -DORVEX_BENCH=OFF
 else
   export BUILD_DIR=${BUILD_DIR:-$root/build}
