@@ -147,10 +147,7 @@ void RenderScene(ViewData& view) {
     if (ViewIsRendering(view)) return;
     Rendering rendering(view);
     CheckEngineStatus(Q3View_StartRendering(view.EngineView), kViewUnit, kLineStartRendering);
-    for (int pass = 0; pass < kMaxViewPasses; ++pass) {
-        SubmitPass(view);
-        if (Q3View_EndRendering(view.EngineView) != kQ3ViewStatusRetraverse) break;
-    }
+    RunPasses([&] { SubmitPass(view); }, [&] { return Q3View_EndRendering(view.EngineView); });
 }
 
 int32_t ViewHandle(NIMBObject control) {
