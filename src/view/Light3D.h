@@ -33,8 +33,9 @@ Light3DData* Light3DRecord(NIMBObject light);
 // only when a new engine light was made (then in light.EngineLight).
 bool ApplyLight(Light3DData& light);
 
-// The engine's light record for a brightness percentage and a packed colour:
-// on only above 0, brightness percent / 100, the colour as the view converts it.
+// The engine's light record for a brightness percentage and a packed colour,
+// for these lights and the view's own ambient and flood lights alike: on only
+// above 0, brightness percent / 100, the colour as the view converts it.
 TQ3LightData EngineLightData(int32_t brightness, int32_t color);
 
 // Whether a held vector's coordinates differ from those last sent to the
