@@ -10,6 +10,7 @@
 #include "mesh/Trimesh.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "mesh/Material.h"
 #include "mesh/MeshList.h"
@@ -91,47 +92,36 @@ void ForgetList(TrimeshData& mesh, const ListSlot& slot) {
 }
 
 // The engine frees each family of arrays its own way (surface-shader
-// attributes hold references); these hand it one family at a time.
-void FreeVertices(TQ3TriMeshData& mesh) {
+// attributes hold references); this hands it one family at a time (its
+// count, its array, and its attribute entries) and leaves the mesh without it.
+template <auto Count, auto Items, auto AttributeCount, auto Attributes>
+void FreeFamily(TQ3TriMeshData& mesh) {
     TQ3TriMeshData gone{};
-    gone.numPoints = mesh.numPoints;
-    gone.points = mesh.points;
-    gone.numVertexAttributeTypes = mesh.numVertexAttributeTypes;
-    gone.vertexAttributeTypes = mesh.vertexAttributeTypes;
+    gone.*Count = std::exchange(mesh.*Count, 0);
+    gone.*Items = std::exchange(mesh.*Items, nullptr);
+    gone.*AttributeCount = std::exchange(mesh.*AttributeCount, 0);
+    gone.*Attributes = std::exchange(mesh.*Attributes, nullptr);
     Q3TriMesh_EmptyData(&gone);
-    mesh.numPoints = 0;
-    mesh.points = nullptr;
-    mesh.numVertexAttributeTypes = 0;
-    mesh.vertexAttributeTypes = nullptr;
 }
 
-void FreeTriangles(TQ3TriMeshData& mesh) {
-    TQ3TriMeshData gone{};
-    gone.numTriangles = mesh.numTriangles;
-    gone.triangles = mesh.triangles;
-    gone.numTriangleAttributeTypes = mesh.numTriangleAttributeTypes;
-    gone.triangleAttributeTypes = mesh.triangleAttributeTypes;
-    Q3TriMesh_EmptyData(&gone);
-    mesh.numTriangles = 0;
-    mesh.triangles = nullptr;
-    mesh.numTriangleAttributeTypes = 0;
-    mesh.triangleAttributeTypes = nullptr;
+using Record = TQ3TriMeshData;
+
+void FreeVertices(Record& mesh) {
+    FreeFamily<&Record::numPoints, &Record::points, &Record::numVertexAttributeTypes,
+               &Record::vertexAttributeTypes>(mesh);
+}
+
+void FreeTriangles(Record& mesh) {
+    FreeFamily<&Record::numTriangles, &Record::triangles, &Record::numTriangleAttributeTypes,
+               &Record::triangleAttributeTypes>(mesh);
 }
 
 // Edges of a copied mesh name vertices and triangles; once either count is
 // set anew they describe geometry that is gone, and an edge naming a vertex
 // beyond the new count would keep the engine from ever drawing the mesh.
-void FreeEdges(TQ3TriMeshData& mesh) {
-    TQ3TriMeshData gone{};
-    gone.numEdges = mesh.numEdges;
-    gone.edges = mesh.edges;
-    gone.numEdgeAttributeTypes = mesh.numEdgeAttributeTypes;
-    gone.edgeAttributeTypes = mesh.edgeAttributeTypes;
-    Q3TriMesh_EmptyData(&gone);
-    mesh.numEdges = 0;
-    mesh.edges = nullptr;
-    mesh.numEdgeAttributeTypes = 0;
-    mesh.edgeAttributeTypes = nullptr;
+void FreeEdges(Record& mesh) {
+    FreeFamily<&Record::numEdges, &Record::edges, &Record::numEdgeAttributeTypes,
+               &Record::edgeAttributeTypes>(mesh);
 }
 
 void Construct(NIMBObject) {
