@@ -70,17 +70,13 @@ void Combine3(NIMBObject self, NIMBObject a, NIMBObject b, Combine combine) {
     for (uint32_t i = 0; i < n; ++i) out[i] = combine(x[i], y[i]);
 }
 
-void AddList(NIMBObject self, NIMBObject other) {
-    Combine3(self, self, other, [](const TQ3Vector3D& a, const TQ3Vector3D& b) {
-        return TQ3Vector3D{a.x + b.x, a.y + b.y, a.z + b.z};
-    });
-}
-
 void SetToSum(NIMBObject self, NIMBObject a, NIMBObject b) {
     Combine3(self, a, b, [](const TQ3Vector3D& p, const TQ3Vector3D& q) {
         return TQ3Vector3D{p.x + q.x, p.y + q.y, p.z + q.z};
     });
 }
+
+void AddList(NIMBObject self, NIMBObject other) { SetToSum(self, self, other); }
 
 void SetToDifference(NIMBObject self, NIMBObject a, NIMBObject b) {
     Combine3(self, a, b, [](const TQ3Vector3D& p, const TQ3Vector3D& q) {
