@@ -86,15 +86,9 @@ bool ViewIsRendering(const ViewData& view) {
 }
 
 void RedrawView(NIMBObject control, NIMBObject graphics) {
-    ViewData* view = ViewRecord(control);
-    if (view == nullptr) return;
     NIMBRect bounds{};
-    nimb::GetControlBounds(control, &bounds);
-    if (!nimb::NIMBinRuntime()) {
-        DrawPlaceholder(bounds, *view, graphics);
-        return;
-    }
-    if (ViewIsRendering(*view)) return;
+    ViewData* view = RunTimeView(control, graphics, bounds);
+    if (view == nullptr || ViewIsRendering(*view)) return;
     if (view->EngineView == 0) CreateEngineView(*view, bounds, control);
     ResizeDrawContext(*view, bounds);
     PlaceCamera(*view);
