@@ -10,16 +10,26 @@
 namespace orvex {
 namespace {
 
-int32_t* BrightnessField(ViewData& view, int32_t param) {
-    if (param == kAmbientLightPosition) return &view.AmbientLight;
-    if (param == kFloodLightPosition) return &view.FloodLight;
+// A setting of the view's own lights: the ambient light's field and the flood light's.
+struct OwnLightSetting {
+    int32_t ViewData::*ambient;
+    int32_t ViewData::*flood;
+};
+constexpr OwnLightSetting kBrightness{&ViewData::AmbientLight, &ViewData::FloodLight};
+constexpr OwnLightSetting kColor{&ViewData::AmbientColor, &ViewData::FloodColor};
+
+// The setting's field of the light a row's parameter selects; nullptr for
+// nil and for any other parameter.
+int32_t* OwnLightField(ViewData* view, int32_t param, const OwnLightSetting& setting) {
+    if (view == nullptr) return nullptr;
+    if (param == kAmbientLightPosition) return &(view->*setting.ambient);
+    if (param == kFloodLightPosition) return &(view->*setting.flood);
     return nullptr;
 }
 
-int32_t* ColorField(ViewData& view, int32_t param) {
-    if (param == kAmbientLightPosition) return &view.AmbientColor;
-    if (param == kFloodLightPosition) return &view.FloodColor;
-    return nullptr;
+int32_t ReadOwnLight(NIMBObject control, int32_t param, const OwnLightSetting& setting) {
+    const int32_t* field = OwnLightField(ViewRecord(control), param, setting);
+    return field != nullptr ? *field : 0;
 }
 
 // The engine light a listed entry holds now, or 0 (nil entry, none yet).
@@ -127,34 +137,26 @@ void RemoveFromLightGroup(ViewData& view, TQ3LightObject light) {
     }
 }
 
-int32_t GetLightBrightness(NIMBObject control, int32_t param) {
-    ViewData* view = ViewRecord(control);
-    const int32_t* field = view != nullptr ? BrightnessField(*view, param) : nullptr;
-    return field != nullptr ? *field : 0;
-}
+int32_t GetLightBrightness(NIMBObject control, int32_t param) { return ReadOwnLight(control, param, kBrightness); }
 
 void SetLightBrightness(NIMBObject control, int32_t param, int32_t value) {
     ViewData* view = ViewRecord(control);
-    int32_t* field = view != nullptr ? BrightnessField(*view, param) : nullptr;
+    int32_t* field = OwnLightField(view, param, kBrightness);
     if (field == nullptr) return;
     *field = value < 0 ? 0 : value > 100 ? 100 : value;
     if (TQ3LightObject light = LightGroupLight(*view, param)) {
-        const TQ3LightData data = EngineLightData(*field, *ColorField(*view, param));
+        const TQ3LightData data = EngineLightData(*field, *OwnLightField(view, param, kColor));
         Q3Light_SetBrightness(light, data.brightness);
         Q3Light_SetState(light, data.isOn);
         Q3Object_Dispose(light);
     }
 }
 
-int32_t GetLightColor(NIMBObject control, int32_t param) {
-    ViewData* view = ViewRecord(control);
-    const int32_t* field = view != nullptr ? ColorField(*view, param) : nullptr;
-    return field != nullptr ? *field : 0;
-}
+int32_t GetLightColor(NIMBObject control, int32_t param) { return ReadOwnLight(control, param, kColor); }
 
 void SetLightColor(NIMBObject control, int32_t param, int32_t value) {
     ViewData* view = ViewRecord(control);
-    int32_t* field = view != nullptr ? ColorField(*view, param) : nullptr;
+    int32_t* field = OwnLightField(view, param, kColor);
     if (field == nullptr) return;
     *field = value;
     if (TQ3LightObject light = LightGroupLight(*view, param)) {
