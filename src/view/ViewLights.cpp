@@ -48,22 +48,37 @@ void JoinLightGroup(ViewData& view, NIMBObject light) {
 
 void LeaveLightGroup(ViewData& view, NIMBObject light) { RemoveFromLightGroup(view, EngineLightOf(light)); }
 
+// Visits the positions of the light group in order with the object at each
+// (a reference the walk disposes after the visit) until visit answers true.
+// The next position is fetched first, so a visit may remove its own.
+template <typename Visit>
+void WalkLightGroup(TQ3GroupObject group, Visit visit) {
+    TQ3GroupPosition position = 0;
+    Q3Group_GetFirstPosition(group, &position);
+    while (position != 0) {
+        const TQ3GroupPosition current = position;
+        if (Q3Group_GetNextPosition(group, &position) != kQ3Success) position = 0;
+        TQ3Object object = 0;
+        if (Q3Group_GetPositionObject(group, current, &object) != kQ3Success) continue;
+        const bool done = visit(current, object);
+        if (object != 0) Q3Object_Dispose(object);
+        if (done) return;
+    }
+}
+
 // A light's new engine light takes the place of its old one in the group,
 // so the order of the lights is kept; without one it goes at the end.
 void PlaceInLightGroup(ViewData& view, TQ3LightObject old, TQ3LightObject fresh) {
-    TQ3GroupPosition position = 0;
-    if (old != 0) Q3Group_GetFirstPosition(view.LightGroup, &position);
-    while (position != 0) {
-        TQ3Object object = 0;
-        const bool found = Q3Group_GetPositionObject(view.LightGroup, position, &object) == kQ3Success && object == old;
-        if (object != 0) Q3Object_Dispose(object);
-        if (found) {
+    bool placed = false;
+    if (old != 0) {
+        WalkLightGroup(view.LightGroup, [&](TQ3GroupPosition position, TQ3Object object) {
+            if (object != old) return false;
             Q3Group_SetPositionObject(view.LightGroup, position, fresh);
-            return;
-        }
-        if (Q3Group_GetNextPosition(view.LightGroup, &position) != kQ3Success) break;
+            placed = true;
+            return true;
+        });
     }
-    Q3Group_AddObject(view.LightGroup, fresh);
+    if (!placed) Q3Group_AddObject(view.LightGroup, fresh);
 }
 
 void UpdateFloodDirection(ViewData& view) {
@@ -123,18 +138,12 @@ TQ3LightObject LightGroupLight(ViewData& view, int32_t position) {
 
 void RemoveFromLightGroup(ViewData& view, TQ3LightObject light) {
     if (light == 0 || view.LightGroup == 0) return;
-    TQ3GroupPosition position = 0;
-    Q3Group_GetFirstPosition(view.LightGroup, &position);
-    while (position != 0) {
-        const TQ3GroupPosition current = position;
-        if (Q3Group_GetNextPosition(view.LightGroup, &position) != kQ3Success) position = 0;
-        TQ3Object object = 0;
-        if (Q3Group_GetPositionObject(view.LightGroup, current, &object) != kQ3Success) continue;
+    WalkLightGroup(view.LightGroup, [&](TQ3GroupPosition position, TQ3Object object) {
         if (object == light) {
-            if (TQ3Object removed = Q3Group_RemovePosition(view.LightGroup, current)) Q3Object_Dispose(removed);
+            if (TQ3Object removed = Q3Group_RemovePosition(view.LightGroup, position)) Q3Object_Dispose(removed);
         }
-        Q3Object_Dispose(object);
-    }
+        return false;
+    });
 }
 
 int32_t GetLightBrightness(NIMBObject control, int32_t param) { return ReadOwnLight(control, param, kBrightness); }
