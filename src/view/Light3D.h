@@ -29,6 +29,11 @@ extern NIMBClassDefinition gLight3DDefinition;
 // The record of a Light3D; nullptr for nil.
 Light3DData* Light3DRecord(NIMBObject light);
 
+// The light's engine light, or 0. A light outlives the engine runs of the
+// views that lit with it: a handle the engine no longer knows (it stopped and
+// started again since) is forgotten first, never disposed, grouped or edited.
+TQ3LightObject LiveEngineLight(Light3DData& light);
+
 // Brings the light's engine light into line with its settings. Answers true
 // only when a new engine light was made (then in light.EngineLight).
 bool ApplyLight(Light3DData& light);

@@ -32,18 +32,18 @@ int32_t ReadOwnLight(NIMBObject control, int32_t param, const OwnLightSetting& s
     return field != nullptr ? *field : 0;
 }
 
-// The engine light a listed entry holds now, or 0 (nil entry, none yet).
+// The live engine light a listed entry holds now, or 0 (nil entry, none yet,
+// or one of a stopped engine run).
 TQ3LightObject EngineLightOf(NIMBObject light) {
-    const Light3DData* record = Light3DRecord(light);
-    return record != nullptr ? record->EngineLight : 0;
+    Light3DData* record = Light3DRecord(light);
+    return record != nullptr ? LiveEngineLight(*record) : 0;
 }
 
 // A light that already has an engine light starts lighting the view at once;
 // one left from a stopped engine run is made anew at the next update instead.
 void JoinLightGroup(ViewData& view, NIMBObject light) {
     const TQ3LightObject engineLight = EngineLightOf(light);
-    if (view.LightGroup != 0 && Q3Object_IsValid(engineLight) == kQ3True)
-        Q3Group_AddObject(view.LightGroup, engineLight);
+    if (view.LightGroup != 0 && engineLight != 0) Q3Group_AddObject(view.LightGroup, engineLight);
 }
 
 void LeaveLightGroup(ViewData& view, NIMBObject light) { RemoveFromLightGroup(view, EngineLightOf(light)); }
@@ -97,8 +97,8 @@ void UpdateFloodDirection(ViewData& view) {
 void UpdateListedLight(ViewData& view, Light3DData& light) {
     // ApplyLight lets go of an engine light whose kind changed; ours keeps it
     // alive until it has been replaced in the group or taken out of it.
-    const TQ3LightObject old =
-        Q3Object_IsValid(light.EngineLight) == kQ3True ? Q3Shared_GetReference(light.EngineLight) : 0;
+    const TQ3LightObject live = LiveEngineLight(light);
+    const TQ3LightObject old = live != 0 ? Q3Shared_GetReference(live) : 0;
     if (ApplyLight(light)) {
         PlaceInLightGroup(view, old, light.EngineLight);
     } else if (old != 0 && light.EngineLight == 0) {
