@@ -111,11 +111,6 @@ bool Intersects(NIMBObject self, NIMBObject other) {
     return BoxesIntersect(box->box, sphere->box);
 }
 
-bool InView(NIMBObject self, NIMBObject view) {
-    if (BoundsInView == nullptr) return false;
-    return BoundsInView(self, view);
-}
-
 // A point on a sphere's surface is outside; a point on a box's face is inside.
 bool ContainsPoint(NIMBObject self, NIMBObject point) {
     const Bounds3DData* b = Bounds3DRecord(self);
@@ -168,7 +163,7 @@ NIMBMethodDefinition gMethods[] = {
     {FunctionWord(&MakeSphere), nullptr, "Bounds3D(center as Vector3D, radius as Double)", 0},
     {FunctionWord(&MakeBox), nullptr, "Bounds3D(minPoint as Vector3D, maxPoint as Vector3D)", 0},
     {FunctionWord(&Intersects), nullptr, "Intersects(other as Bounds3D) as Boolean", 0},
-    {FunctionWord(&InView), nullptr, "InView(orvex as OrvexSpace) as Boolean", 0},
+    {FunctionWord(&BoundsInView), nullptr, "InView(orvex as OrvexSpace) as Boolean", 0},
     {FunctionWord(&ContainsPoint), nullptr, "ContainsPoint(pt as Vector3D) as Boolean", 0},
     {FunctionWord(&LineIntersection), nullptr, "LineIntersection(pt1 as Vector3D, pt2 as Vector3D) as Vector3D", 0},
     {FunctionWord(&LineSegmentIntersection), nullptr,

@@ -39,8 +39,8 @@ void BoundsBoxFromSphere(Bounds3DData& bounds);
 // the line misses, or when p1 equals p2 (no line).
 bool LineSphereEntry(Bounds3DData& bounds, const TQ3Point3D& p1, const TQ3Point3D& p2, float* t);
 
-// The test of bounds against a view's visible volume, supplied by the view
-// control's code; while that is not built, InView answers false.
-bool BoundsInView(NIMBObject bounds, NIMBObject view) __attribute__((weak, visibility("hidden")));
+// "InView": the test of bounds against a view's visible volume, which the
+// view control owns (src/view/ViewPicking.cpp).
+bool BoundsInView(NIMBObject bounds, NIMBObject view);
 
 }  // namespace orvex

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "Q3Engine.h"
+#include "geometry/SinglePrecision.h"
 #include "nimb_plugin.h"
 
 namespace orvex {
@@ -74,6 +75,18 @@ struct ListOf {
     // bit, in ascending order (a list may be copied into itself). A nil
     // argument raises NilObjectException.
     static void Copy(NIMBObject self, NIMBObject other);
+
+    // A float member of the element at a script's index, read as a Double (0
+    // outside the list) and set from one, rounded to single precision.
+    template <float Element::*Member>
+    static double GetComponent(NIMBObject list, int32_t index) {
+        const Element* element = At(list, index);
+        return element != nullptr ? element->*Member : 0.0;
+    }
+    template <float Element::*Member>
+    static void SetComponent(NIMBObject list, int32_t index, double value) {
+        if (Element* element = At(list, index)) element->*Member = Round(value);
+    }
 };
 
 // Raises OutOfBoundsException; what every index check does when it fails.

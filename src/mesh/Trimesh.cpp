@@ -10,6 +10,7 @@
 #include "mesh/Trimesh.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "mesh/Material.h"
 #include "mesh/MeshList.h"
@@ -91,47 +92,36 @@ void ForgetList(TrimeshData& mesh, const ListSlot& slot) {
 }
 
 // The engine frees each family of arrays its own way (surface-shader
-// attributes hold references); these hand it one family at a time.
-void FreeVertices(TQ3TriMeshData& mesh) {
+// attributes hold references); this hands it one family at a time (its
+// count, its array, and its attribute entries) and leaves the mesh without it.
+template <auto Count, auto Items, auto AttributeCount, auto Attributes>
+void FreeFamily(TQ3TriMeshData& mesh) {
     TQ3TriMeshData gone{};
-    gone.numPoints = mesh.numPoints;
-    gone.points = mesh.points;
-    gone.numVertexAttributeTypes = mesh.numVertexAttributeTypes;
-    gone.vertexAttributeTypes = mesh.vertexAttributeTypes;
+    gone.*Count = std::exchange(mesh.*Count, 0);
+    gone.*Items = std::exchange(mesh.*Items, nullptr);
+    gone.*AttributeCount = std::exchange(mesh.*AttributeCount, 0);
+    gone.*Attributes = std::exchange(mesh.*Attributes, nullptr);
     Q3TriMesh_EmptyData(&gone);
-    mesh.numPoints = 0;
-    mesh.points = nullptr;
-    mesh.numVertexAttributeTypes = 0;
-    mesh.vertexAttributeTypes = nullptr;
 }
 
-void FreeTriangles(TQ3TriMeshData& mesh) {
-    TQ3TriMeshData gone{};
-    gone.numTriangles = mesh.numTriangles;
-    gone.triangles = mesh.triangles;
-    gone.numTriangleAttributeTypes = mesh.numTriangleAttributeTypes;
-    gone.triangleAttributeTypes = mesh.triangleAttributeTypes;
-    Q3TriMesh_EmptyData(&gone);
-    mesh.numTriangles = 0;
-    mesh.triangles = nullptr;
-    mesh.numTriangleAttributeTypes = 0;
-    mesh.triangleAttributeTypes = nullptr;
+using Record = TQ3TriMeshData;
+
+void FreeVertices(Record& mesh) {
+    FreeFamily<&Record::numPoints, &Record::points, &Record::numVertexAttributeTypes,
+               &Record::vertexAttributeTypes>(mesh);
+}
+
+void FreeTriangles(Record& mesh) {
+    FreeFamily<&Record::numTriangles, &Record::triangles, &Record::numTriangleAttributeTypes,
+               &Record::triangleAttributeTypes>(mesh);
 }
 
 // Edges of a copied mesh name vertices and triangles; once either count is
 // set anew they describe geometry that is gone, and an edge naming a vertex
 // beyond the new count would keep the engine from ever drawing the mesh.
-void FreeEdges(TQ3TriMeshData& mesh) {
-    TQ3TriMeshData gone{};
-    gone.numEdges = mesh.numEdges;
-    gone.edges = mesh.edges;
-    gone.numEdgeAttributeTypes = mesh.numEdgeAttributeTypes;
-    gone.edgeAttributeTypes = mesh.edgeAttributeTypes;
-    Q3TriMesh_EmptyData(&gone);
-    mesh.numEdges = 0;
-    mesh.edges = nullptr;
-    mesh.numEdgeAttributeTypes = 0;
-    mesh.edgeAttributeTypes = nullptr;
+void FreeEdges(Record& mesh) {
+    FreeFamily<&Record::numEdges, &Record::edges, &Record::numEdgeAttributeTypes,
+               &Record::edgeAttributeTypes>(mesh);
 }
 
 void Construct(NIMBObject) {
@@ -147,38 +137,51 @@ void Destruct(NIMBObject self) {
     ReleaseEngine();
 }
 
-void SetVertexCount(NIMBObject self, int32_t, int32_t count) {
+// The record a new count goes into; nullptr for nil, and for a negative
+// count, which raises OutOfBoundsException.
+TrimeshData* RecordForCount(NIMBObject self, int32_t count) {
     TrimeshData* mesh = TrimeshRecord(self);
-    if (mesh == nullptr) return;
+    if (mesh == nullptr) return nullptr;
     if (count < 0) {
         RaiseException("OutOfBoundsException");
-        return;
+        return nullptr;
     }
+    return mesh;
+}
+
+// A zero-filled engine array of count elements in items; answers the count
+// it holds, 0 when none could be had.
+template <typename Element>
+TQ3Uns32 NewArray(Element*& items, int32_t count) {
+    items = static_cast<Element*>(NewEngineArray(static_cast<uint64_t>(count), sizeof(Element)));
+    return items != nullptr ? static_cast<TQ3Uns32>(count) : 0;
+}
+
+// A cached list follows its array to the new memory.
+void RepointCached(TrimeshData& mesh, const ListSlot& slot, void* items, uint32_t count) {
+    if (NIMBObject list = mesh.*slot.field) RepointList(list, *slot.definition, items, count);
+}
+
+void SetVertexCount(NIMBObject self, int32_t, int32_t count) {
+    TrimeshData* mesh = RecordForCount(self, count);
+    if (mesh == nullptr) return;
     // Every vertex attribute goes with the positions, so none is ever shorter than them.
     FreeVertices(mesh->Mesh);
     FreeEdges(mesh->Mesh);
     for (const ListSlot* slot : {&kNormals, &kColors, &kUVs}) ForgetList(*mesh, *slot);
     TQ3TriMeshData& m = mesh->Mesh;
-    m.points = static_cast<TQ3Point3D*>(NewEngineArray(static_cast<uint64_t>(count), sizeof(TQ3Point3D)));
-    m.numPoints = m.points != nullptr ? static_cast<TQ3Uns32>(count) : 0;
-    if (mesh->PositionList != nullptr) RepointList(mesh->PositionList, gVectorListDefinition, m.points, m.numPoints);
+    m.numPoints = NewArray(m.points, count);
+    RepointCached(*mesh, kPositions, m.points, m.numPoints);
 }
 
 void SetTriangleCount(NIMBObject self, int32_t, int32_t count) {
-    TrimeshData* mesh = TrimeshRecord(self);
+    TrimeshData* mesh = RecordForCount(self, count);
     if (mesh == nullptr) return;
-    if (count < 0) {
-        RaiseException("OutOfBoundsException");
-        return;
-    }
     FreeTriangles(mesh->Mesh);
     FreeEdges(mesh->Mesh);
     TQ3TriMeshData& m = mesh->Mesh;
-    m.triangles = static_cast<TQ3TriMeshTriangleData*>(
-        NewEngineArray(static_cast<uint64_t>(count), sizeof(TQ3TriMeshTriangleData)));
-    m.numTriangles = m.triangles != nullptr ? static_cast<TQ3Uns32>(count) : 0;
-    if (mesh->TriangleList != nullptr)
-        RepointList(mesh->TriangleList, gTriangleListDefinition, m.triangles, m.numTriangles);
+    m.numTriangles = NewArray(m.triangles, count);
+    RepointCached(*mesh, kTriangles, m.triangles, m.numTriangles);
 }
 
 // Each read is a new Material over the mesh's one attribute set, made first when the mesh has none.

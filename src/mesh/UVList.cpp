@@ -10,18 +10,6 @@ namespace orvex {
 namespace {
 
 using List = ListOf<TQ3Param2D, gUVListDefinition>;
-using Component = float TQ3Param2D::*;
-
-template <Component C>
-double GetComponent(NIMBObject self, int32_t index) {
-    const TQ3Param2D* uv = List::At(self, index);
-    return uv != nullptr ? uv->*C : 0.0;
-}
-
-template <Component C>
-void SetComponent(NIMBObject self, int32_t index, double value) {
-    if (TQ3Param2D* uv = List::At(self, index)) uv->*C = Round(value);
-}
 
 void GetUV(NIMBObject self, int32_t index, double* u, double* v) {
     const TQ3Param2D* uv = List::At(self, index);
@@ -42,9 +30,9 @@ void AddToAll(NIMBObject self, double du, double dv) {
 }
 
 NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&GetComponent<&TQ3Param2D::u>), FunctionWord(&SetComponent<&TQ3Param2D::u>),
+    {FunctionWord(&List::GetComponent<&TQ3Param2D::u>), FunctionWord(&List::SetComponent<&TQ3Param2D::u>),
      "U(index as Integer) as Double", 0},
-    {FunctionWord(&GetComponent<&TQ3Param2D::v>), FunctionWord(&SetComponent<&TQ3Param2D::v>),
+    {FunctionWord(&List::GetComponent<&TQ3Param2D::v>), FunctionWord(&List::SetComponent<&TQ3Param2D::v>),
      "V(index as Integer) as Double", 0},
     {FunctionWord(&GetUV), nullptr, "GetUV(index as Integer, ByRef u as Double, ByRef v as Double)", 0},
     {FunctionWord(&SetUV), nullptr, "SetUV(index as Integer, u as Double, v as Double)", 0},

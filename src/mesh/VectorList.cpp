@@ -11,18 +11,6 @@ namespace orvex {
 namespace {
 
 using List = ListOf<TQ3Vector3D, gVectorListDefinition>;
-using Component = float TQ3Vector3D::*;
-
-template <Component C>
-double GetComponent(NIMBObject self, int32_t index) {
-    const TQ3Vector3D* element = List::At(self, index);
-    return element != nullptr ? element->*C : 0.0;
-}
-
-template <Component C>
-void SetComponent(NIMBObject self, int32_t index, double value) {
-    if (TQ3Vector3D* element = List::At(self, index)) element->*C = Round(value);
-}
 
 void SetXYZ(NIMBObject self, int32_t index, double x, double y, double z) {
     if (TQ3Vector3D* element = List::At(self, index)) *element = TQ3Vector3D{Round(x), Round(y), Round(z)};
@@ -82,17 +70,13 @@ void Combine3(NIMBObject self, NIMBObject a, NIMBObject b, Combine combine) {
     for (uint32_t i = 0; i < n; ++i) out[i] = combine(x[i], y[i]);
 }
 
-void AddList(NIMBObject self, NIMBObject other) {
-    Combine3(self, self, other, [](const TQ3Vector3D& a, const TQ3Vector3D& b) {
-        return TQ3Vector3D{a.x + b.x, a.y + b.y, a.z + b.z};
-    });
-}
-
 void SetToSum(NIMBObject self, NIMBObject a, NIMBObject b) {
     Combine3(self, a, b, [](const TQ3Vector3D& p, const TQ3Vector3D& q) {
         return TQ3Vector3D{p.x + q.x, p.y + q.y, p.z + q.z};
     });
 }
+
+void AddList(NIMBObject self, NIMBObject other) { SetToSum(self, self, other); }
 
 void SetToDifference(NIMBObject self, NIMBObject a, NIMBObject b) {
     Combine3(self, a, b, [](const TQ3Vector3D& p, const TQ3Vector3D& q) {
@@ -101,11 +85,11 @@ void SetToDifference(NIMBObject self, NIMBObject a, NIMBObject b) {
 }
 
 NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&GetComponent<&TQ3Vector3D::x>), FunctionWord(&SetComponent<&TQ3Vector3D::x>),
+    {FunctionWord(&List::GetComponent<&TQ3Vector3D::x>), FunctionWord(&List::SetComponent<&TQ3Vector3D::x>),
      "X(index as Integer) as Double", 0},
-    {FunctionWord(&GetComponent<&TQ3Vector3D::y>), FunctionWord(&SetComponent<&TQ3Vector3D::y>),
+    {FunctionWord(&List::GetComponent<&TQ3Vector3D::y>), FunctionWord(&List::SetComponent<&TQ3Vector3D::y>),
      "Y(index as Integer) as Double", 0},
-    {FunctionWord(&GetComponent<&TQ3Vector3D::z>), FunctionWord(&SetComponent<&TQ3Vector3D::z>),
+    {FunctionWord(&List::GetComponent<&TQ3Vector3D::z>), FunctionWord(&List::SetComponent<&TQ3Vector3D::z>),
      "Z(index as Integer) as Double", 0},
     {FunctionWord(&SetXYZ), nullptr, "SetXYZ(index as Integer, x as Double, y as Double, z as Double)", 0},
     {FunctionWord(&GetVector), nullptr, "GetVector(index as Integer) as Vector3D", 0},

@@ -3,8 +3,7 @@
 // VectorList, UVList, TriangleList, ColorList, Trimesh, then the control
 // OrvexSpace. Each class's definition record is a global named
 // g<Class>Definition (gOrvexSpaceDefinition for the control) in namespace
-// orvex, defined next to the class's functions; Registration.cpp refers to
-// them weakly, so a definition that is not built is simply not registered.
+// orvex, declared in the class's header and defined next to its functions.
 #pragma once
 
 #include "nimb_plugin.h"
@@ -17,7 +16,7 @@ constexpr int32_t kPluginVersion = 8;
 // Oldest host version the module registers with.
 constexpr double kMinimumHostVersion = 5.9;
 
-// Registers every built definition in the fixed order, or nothing when the
+// Registers every definition in the fixed order, or nothing when the
 // host is older than 5.9 or does not tell its version.
 void RegisterPluginDefinitions();
 

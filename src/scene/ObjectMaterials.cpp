@@ -6,6 +6,8 @@
 // numbered the same way: a mesh itself, or a group's meshes, depth first.
 #include "scene/ObjectMaterials.h"
 
+#include <span>
+
 #include "Q3Engine.h"
 #include "mesh/Material.h"
 #include "mesh/Trimesh.h"
@@ -80,10 +82,29 @@ bool VisitPart(SetWalk& walk, Get get, Set set) {
     return VisitSlot(walk, fetched, set);
 }
 
+// The slots of a geometry that the engine names by a getter and a setter each.
+struct PartSlot {
+    TQ3Status (*get)(TQ3GeometryObject, TQ3AttributeSet*);
+    TQ3Status (*set)(TQ3GeometryObject, TQ3AttributeSet);
+};
+constexpr PartSlot kOwnSet[] = {{&Q3Geometry_GetAttributeSet, &Q3Geometry_SetAttributeSet}};
+constexpr PartSlot kConeParts[] = {{&Q3Cone_GetFaceAttributeSet, &Q3Cone_SetFaceAttributeSet},
+                                   {&Q3Cone_GetBottomAttributeSet, &Q3Cone_SetBottomAttributeSet}};
+constexpr PartSlot kCylinderParts[] = {{&Q3Cylinder_GetFaceAttributeSet, &Q3Cylinder_SetFaceAttributeSet},
+                                       {&Q3Cylinder_GetBottomAttributeSet, &Q3Cylinder_SetBottomAttributeSet},
+                                       {&Q3Cylinder_GetTopAttributeSet, &Q3Cylinder_SetTopAttributeSet}};
+
+bool VisitParts(SetWalk& walk, TQ3GeometryObject geometry, std::span<const PartSlot> parts) {
+    for (const PartSlot& part : parts) {
+        if (VisitPart(walk, [&](TQ3AttributeSet* s) { return part.get(geometry, s); },
+                      [&](TQ3AttributeSet r) { part.set(geometry, r); }))
+            return true;
+    }
+    return false;
+}
+
 bool VisitGeometrySets(TQ3GeometryObject geometry, SetWalk& walk) {
-    if (VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Geometry_GetAttributeSet(geometry, s); },
-                  [&](TQ3AttributeSet r) { Q3Geometry_SetAttributeSet(geometry, r); }))
-        return true;
+    if (VisitParts(walk, geometry, kOwnSet)) return true;
     if (Q3Object_IsType(geometry, kQ3GeometryTypeBox)) {
         for (TQ3Uns32 face = 0; face < 6; ++face) {
             if (VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Box_GetFaceAttributeSet(geometry, face, s); },
@@ -91,17 +112,9 @@ bool VisitGeometrySets(TQ3GeometryObject geometry, SetWalk& walk) {
                 return true;
         }
     } else if (Q3Object_IsType(geometry, kQ3GeometryTypeCone)) {
-        return VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Cone_GetFaceAttributeSet(geometry, s); },
-                         [&](TQ3AttributeSet r) { Q3Cone_SetFaceAttributeSet(geometry, r); }) ||
-               VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Cone_GetBottomAttributeSet(geometry, s); },
-                         [&](TQ3AttributeSet r) { Q3Cone_SetBottomAttributeSet(geometry, r); });
+        return VisitParts(walk, geometry, kConeParts);
     } else if (Q3Object_IsType(geometry, kQ3GeometryTypeCylinder)) {
-        return VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Cylinder_GetFaceAttributeSet(geometry, s); },
-                         [&](TQ3AttributeSet r) { Q3Cylinder_SetFaceAttributeSet(geometry, r); }) ||
-               VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Cylinder_GetBottomAttributeSet(geometry, s); },
-                         [&](TQ3AttributeSet r) { Q3Cylinder_SetBottomAttributeSet(geometry, r); }) ||
-               VisitPart(walk, [&](TQ3AttributeSet* s) { return Q3Cylinder_GetTopAttributeSet(geometry, s); },
-                         [&](TQ3AttributeSet r) { Q3Cylinder_SetTopAttributeSet(geometry, r); });
+        return VisitParts(walk, geometry, kCylinderParts);
     }
     return false;
 }

@@ -9,9 +9,6 @@
 namespace orvex {
 namespace {
 
-// A pass that keeps asking for another traversal ends after this many.
-constexpr int kMaxPasses = 100;
-
 // A bounds computation started from a Render handler inside a bounds pass
 // runs in a view of its own; one started inside that nested pass computes
 // nothing. So an element bounding itself (or its group) from its handler
@@ -130,16 +127,11 @@ void ComputeBoundsInto(NIMBObject element, NIMBObject bounds) {
     Bounds3DData result = *target;
     if (type == kBoundsTypeSphere) {
         Q3View_StartBoundingSphere(view, kQ3ComputeBoundsExact);
-        for (int pass = 0; pass < kMaxPasses; ++pass) {
-            SubmitElement(element, view);
-            if (Q3View_EndBoundingSphere(view, &result.sphere) != kQ3ViewStatusRetraverse) break;
-        }
+        RunPasses([&] { SubmitElement(element, view); },
+                  [&] { return Q3View_EndBoundingSphere(view, &result.sphere); });
     } else {
         Q3View_StartBoundingBox(view, kQ3ComputeBoundsExact);
-        for (int pass = 0; pass < kMaxPasses; ++pass) {
-            SubmitElement(element, view);
-            if (Q3View_EndBoundingBox(view, &result.box) != kQ3ViewStatusRetraverse) break;
-        }
+        RunPasses([&] { SubmitElement(element, view); }, [&] { return Q3View_EndBoundingBox(view, &result.box); });
     }
 
     --gBoundsNesting;

@@ -1,5 +1,5 @@
-// The one way into a running engine pass for every element, and the bounds
-// computations built on it.
+// The one way into a running engine pass for every element, the traversal
+// loop every pass runs, and the bounds computations built on them.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,21 @@
 #include "nimb_plugin.h"
 
 namespace orvex {
+
+// Traversals of one pass at most (rendering, picking or bounds), even when
+// the engine keeps asking for another.
+constexpr int kMaxPasses = 100;
+
+// The traversal loop of a pass the caller has started: submit, then end
+// (which answers the engine's view status), again while the engine asks for
+// a retraverse, kMaxPasses times at most.
+template <typename Submit, typename End>
+void RunPasses(Submit submit, End end) {
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        submit();
+        if (end() != kQ3ViewStatusRetraverse) return;
+    }
+}
 
 // Submits an element into a pass the caller has started: a group is brought
 // up to date and flattened into its members; any other element pushes its

@@ -22,11 +22,9 @@ void NoteChange(Light3DData& light) {
 }
 
 void DisposeEngineLight(Light3DData& light) {
-    const TQ3LightObject engineLight = light.EngineLight;
+    const TQ3LightObject engineLight = LiveEngineLight(light);
     light.EngineLight = 0;
-    // A light outlives the engine runs of the views that lit with it: a handle
-    // of a stopped engine is only forgotten.
-    if (engineLight != 0 && Q3Object_IsValid(engineLight) == kQ3True) Q3Object_Dispose(engineLight);
+    if (engineLight != 0) Q3Object_Dispose(engineLight);
 }
 
 void Construct(NIMBObject self) {
@@ -161,10 +159,15 @@ TQ3LightData EngineLightData(int32_t brightness, int32_t color) {
                         ViewColor(color)};
 }
 
-bool ApplyLight(Light3DData& light) {
-    // A handle the engine no longer knows (it stopped and started again since)
-    // stands for no engine light: a new one is made for the view that asks.
+TQ3LightObject LiveEngineLight(Light3DData& light) {
     if (light.EngineLight != 0 && Q3Object_IsValid(light.EngineLight) != kQ3True) light.EngineLight = 0;
+    return light.EngineLight;
+}
+
+bool ApplyLight(Light3DData& light) {
+    // A light left from a stopped engine run has none: a new one is made for
+    // the view that asks.
+    LiveEngineLight(light);
     if (light.KindChanged) {
         DisposeEngineLight(light);
         light.KindChanged = 0;

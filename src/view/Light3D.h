@@ -29,12 +29,18 @@ extern NIMBClassDefinition gLight3DDefinition;
 // The record of a Light3D; nullptr for nil.
 Light3DData* Light3DRecord(NIMBObject light);
 
+// The light's engine light, or 0. A light outlives the engine runs of the
+// views that lit with it: a handle the engine no longer knows (it stopped and
+// started again since) is forgotten first, never disposed, grouped or edited.
+TQ3LightObject LiveEngineLight(Light3DData& light);
+
 // Brings the light's engine light into line with its settings. Answers true
 // only when a new engine light was made (then in light.EngineLight).
 bool ApplyLight(Light3DData& light);
 
-// The engine's light record for a brightness percentage and a packed colour:
-// on only above 0, brightness percent / 100, the colour as the view converts it.
+// The engine's light record for a brightness percentage and a packed colour,
+// for these lights and the view's own ambient and flood lights alike: on only
+// above 0, brightness percent / 100, the colour as the view converts it.
 TQ3LightData EngineLightData(int32_t brightness, int32_t color);
 
 // Whether a held vector's coordinates differ from those last sent to the

@@ -8,6 +8,7 @@
 #include "plugin/HostServices.h"
 #include "plugin/OrvexUtil.h"
 #include "scene/Element3D.h"
+#include "view/Light3D.h"
 #include "view/ViewCapture.h"
 #include "view/ViewLights.h"
 #include "view/ViewPicking.h"
@@ -149,12 +150,6 @@ TQ3Area PaneOf(const NIMBRect& bounds) {
                    {static_cast<float>(bounds.right), static_cast<float>(bounds.bottom)}};
 }
 
-// A view's own light, on only when its brightness is above 0.
-TQ3LightData ViewLightData(int32_t brightness, int32_t color) {
-    return TQ3LightData{brightness > 0 ? kQ3True : kQ3False, static_cast<float>(brightness) / 100.0f,
-                        ViewColor(color)};
-}
-
 void AddViewLight(ViewData& view, TQ3LightObject light) {
     if (light == 0) return;
     Q3Group_AddObject(view.LightGroup, light);
@@ -164,10 +159,10 @@ void AddViewLight(ViewData& view, TQ3LightObject light) {
 void MakeLights(ViewData& view) {
     view.LightGroup = Q3LightGroup_New();
     Q3View_SetLightGroup(view.EngineView, view.LightGroup);
-    const TQ3LightData ambient = ViewLightData(view.AmbientLight, view.AmbientColor);
+    const TQ3LightData ambient = EngineLightData(view.AmbientLight, view.AmbientColor);
     AddViewLight(view, Q3AmbientLight_New(&ambient));
     TQ3DirectionalLightData flood{};
-    flood.lightData = ViewLightData(view.FloodLight, view.FloodColor);
+    flood.lightData = EngineLightData(view.FloodLight, view.FloodColor);
     flood.castsShadows = kQ3False;
     const Vector3DData* direction = Vector3DRecord(view.FloodDirection);
     const TQ3Vector3D raw = direction != nullptr ? ToVector3D(*direction) : kNilFloodDirection;

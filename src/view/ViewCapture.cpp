@@ -97,14 +97,8 @@ NIMBObject GetPictureSized(NIMBObject control, int32_t width, int32_t height, in
 }
 
 void DrawViewOffscreen(NIMBObject control, NIMBObject graphics) {
-    ViewData* view = ViewRecord(control);
-    if (view == nullptr) return;
     NIMBRect bounds{};
-    nimb::GetControlBounds(control, &bounds);
-    if (!nimb::NIMBinRuntime()) {
-        DrawPlaceholder(bounds, *view, graphics);
-        return;
-    }
+    if (RunTimeView(control, graphics, bounds) == nullptr) return;
     NIMBObject picture = GetPicture(control);
     if (picture == nullptr) return;
     nimb::drawPicturePrimitive(nimb::NIMBGraphicsDC(graphics), picture, &bounds, 0);

@@ -10,50 +10,75 @@
 namespace orvex {
 namespace {
 
-int32_t* BrightnessField(ViewData& view, int32_t param) {
-    if (param == kAmbientLightPosition) return &view.AmbientLight;
-    if (param == kFloodLightPosition) return &view.FloodLight;
+// A setting of the view's own lights: the ambient light's field and the flood light's.
+struct OwnLightSetting {
+    int32_t ViewData::*ambient;
+    int32_t ViewData::*flood;
+};
+constexpr OwnLightSetting kBrightness{&ViewData::AmbientLight, &ViewData::FloodLight};
+constexpr OwnLightSetting kColor{&ViewData::AmbientColor, &ViewData::FloodColor};
+
+// The setting's field of the light a row's parameter selects; nullptr for
+// nil and for any other parameter.
+int32_t* OwnLightField(ViewData* view, int32_t param, const OwnLightSetting& setting) {
+    if (view == nullptr) return nullptr;
+    if (param == kAmbientLightPosition) return &(view->*setting.ambient);
+    if (param == kFloodLightPosition) return &(view->*setting.flood);
     return nullptr;
 }
 
-int32_t* ColorField(ViewData& view, int32_t param) {
-    if (param == kAmbientLightPosition) return &view.AmbientColor;
-    if (param == kFloodLightPosition) return &view.FloodColor;
-    return nullptr;
+int32_t ReadOwnLight(NIMBObject control, int32_t param, const OwnLightSetting& setting) {
+    const int32_t* field = OwnLightField(ViewRecord(control), param, setting);
+    return field != nullptr ? *field : 0;
 }
 
-// The engine light a listed entry holds now, or 0 (nil entry, none yet).
+// The live engine light a listed entry holds now, or 0 (nil entry, none yet,
+// or one of a stopped engine run).
 TQ3LightObject EngineLightOf(NIMBObject light) {
-    const Light3DData* record = Light3DRecord(light);
-    return record != nullptr ? record->EngineLight : 0;
+    Light3DData* record = Light3DRecord(light);
+    return record != nullptr ? LiveEngineLight(*record) : 0;
 }
 
 // A light that already has an engine light starts lighting the view at once;
 // one left from a stopped engine run is made anew at the next update instead.
 void JoinLightGroup(ViewData& view, NIMBObject light) {
     const TQ3LightObject engineLight = EngineLightOf(light);
-    if (view.LightGroup != 0 && Q3Object_IsValid(engineLight) == kQ3True)
-        Q3Group_AddObject(view.LightGroup, engineLight);
+    if (view.LightGroup != 0 && engineLight != 0) Q3Group_AddObject(view.LightGroup, engineLight);
 }
 
 void LeaveLightGroup(ViewData& view, NIMBObject light) { RemoveFromLightGroup(view, EngineLightOf(light)); }
 
+// Visits the positions of the light group in order with the object at each
+// (a reference the walk disposes after the visit) until visit answers true.
+// The next position is fetched first, so a visit may remove its own.
+template <typename Visit>
+void WalkLightGroup(TQ3GroupObject group, Visit visit) {
+    TQ3GroupPosition position = 0;
+    Q3Group_GetFirstPosition(group, &position);
+    while (position != 0) {
+        const TQ3GroupPosition current = position;
+        if (Q3Group_GetNextPosition(group, &position) != kQ3Success) position = 0;
+        TQ3Object object = 0;
+        if (Q3Group_GetPositionObject(group, current, &object) != kQ3Success) continue;
+        const bool done = visit(current, object);
+        if (object != 0) Q3Object_Dispose(object);
+        if (done) return;
+    }
+}
+
 // A light's new engine light takes the place of its old one in the group,
 // so the order of the lights is kept; without one it goes at the end.
 void PlaceInLightGroup(ViewData& view, TQ3LightObject old, TQ3LightObject fresh) {
-    TQ3GroupPosition position = 0;
-    if (old != 0) Q3Group_GetFirstPosition(view.LightGroup, &position);
-    while (position != 0) {
-        TQ3Object object = 0;
-        const bool found = Q3Group_GetPositionObject(view.LightGroup, position, &object) == kQ3Success && object == old;
-        if (object != 0) Q3Object_Dispose(object);
-        if (found) {
+    bool placed = false;
+    if (old != 0) {
+        WalkLightGroup(view.LightGroup, [&](TQ3GroupPosition position, TQ3Object object) {
+            if (object != old) return false;
             Q3Group_SetPositionObject(view.LightGroup, position, fresh);
-            return;
-        }
-        if (Q3Group_GetNextPosition(view.LightGroup, &position) != kQ3Success) break;
+            placed = true;
+            return true;
+        });
     }
-    Q3Group_AddObject(view.LightGroup, fresh);
+    if (!placed) Q3Group_AddObject(view.LightGroup, fresh);
 }
 
 void UpdateFloodDirection(ViewData& view) {
@@ -72,8 +97,8 @@ void UpdateFloodDirection(ViewData& view) {
 void UpdateListedLight(ViewData& view, Light3DData& light) {
     // ApplyLight lets go of an engine light whose kind changed; ours keeps it
     // alive until it has been replaced in the group or taken out of it.
-    const TQ3LightObject old =
-        Q3Object_IsValid(light.EngineLight) == kQ3True ? Q3Shared_GetReference(light.EngineLight) : 0;
+    const TQ3LightObject live = LiveEngineLight(light);
+    const TQ3LightObject old = live != 0 ? Q3Shared_GetReference(live) : 0;
     if (ApplyLight(light)) {
         PlaceInLightGroup(view, old, light.EngineLight);
     } else if (old != 0 && light.EngineLight == 0) {
@@ -113,48 +138,34 @@ TQ3LightObject LightGroupLight(ViewData& view, int32_t position) {
 
 void RemoveFromLightGroup(ViewData& view, TQ3LightObject light) {
     if (light == 0 || view.LightGroup == 0) return;
-    TQ3GroupPosition position = 0;
-    Q3Group_GetFirstPosition(view.LightGroup, &position);
-    while (position != 0) {
-        const TQ3GroupPosition current = position;
-        if (Q3Group_GetNextPosition(view.LightGroup, &position) != kQ3Success) position = 0;
-        TQ3Object object = 0;
-        if (Q3Group_GetPositionObject(view.LightGroup, current, &object) != kQ3Success) continue;
+    WalkLightGroup(view.LightGroup, [&](TQ3GroupPosition position, TQ3Object object) {
         if (object == light) {
-            if (TQ3Object removed = Q3Group_RemovePosition(view.LightGroup, current)) Q3Object_Dispose(removed);
+            if (TQ3Object removed = Q3Group_RemovePosition(view.LightGroup, position)) Q3Object_Dispose(removed);
         }
-        Q3Object_Dispose(object);
-    }
+        return false;
+    });
 }
 
-int32_t GetLightBrightness(NIMBObject control, int32_t param) {
-    ViewData* view = ViewRecord(control);
-    const int32_t* field = view != nullptr ? BrightnessField(*view, param) : nullptr;
-    return field != nullptr ? *field : 0;
-}
+int32_t GetLightBrightness(NIMBObject control, int32_t param) { return ReadOwnLight(control, param, kBrightness); }
 
 void SetLightBrightness(NIMBObject control, int32_t param, int32_t value) {
     ViewData* view = ViewRecord(control);
-    int32_t* field = view != nullptr ? BrightnessField(*view, param) : nullptr;
+    int32_t* field = OwnLightField(view, param, kBrightness);
     if (field == nullptr) return;
     *field = value < 0 ? 0 : value > 100 ? 100 : value;
     if (TQ3LightObject light = LightGroupLight(*view, param)) {
-        const TQ3LightData data = EngineLightData(*field, *ColorField(*view, param));
+        const TQ3LightData data = EngineLightData(*field, *OwnLightField(view, param, kColor));
         Q3Light_SetBrightness(light, data.brightness);
         Q3Light_SetState(light, data.isOn);
         Q3Object_Dispose(light);
     }
 }
 
-int32_t GetLightColor(NIMBObject control, int32_t param) {
-    ViewData* view = ViewRecord(control);
-    const int32_t* field = view != nullptr ? ColorField(*view, param) : nullptr;
-    return field != nullptr ? *field : 0;
-}
+int32_t GetLightColor(NIMBObject control, int32_t param) { return ReadOwnLight(control, param, kColor); }
 
 void SetLightColor(NIMBObject control, int32_t param, int32_t value) {
     ViewData* view = ViewRecord(control);
-    int32_t* field = view != nullptr ? ColorField(*view, param) : nullptr;
+    int32_t* field = OwnLightField(view, param, kColor);
     if (field == nullptr) return;
     *field = value;
     if (TQ3LightObject light = LightGroupLight(*view, param)) {

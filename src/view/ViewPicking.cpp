@@ -159,13 +159,14 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
     if (pick == 0) return result;
 
     if (Q3View_StartPicking(engineView, pick) == kQ3Success) {
-        for (int pass = 0; pass < kMaxViewPasses; ++pass) {
-            Q3BackfacingStyle_Submit(static_cast<TQ3BackfacingStyle>(view.BackfacingStyle), engineView);
-            // Read afresh each pass: a Render handler may have replaced them.
-            if (view.Background != nullptr) SubmitElement(view.Background, engineView);
-            if (view.Objects != nullptr) SubmitElement(view.Objects, engineView);
-            if (Q3View_EndPicking(engineView) != kQ3ViewStatusRetraverse) break;
-        }
+        RunPasses(
+            [&] {
+                Q3BackfacingStyle_Submit(static_cast<TQ3BackfacingStyle>(view.BackfacingStyle), engineView);
+                // Read afresh each pass: a Render handler may have replaced them.
+                if (view.Background != nullptr) SubmitElement(view.Background, engineView);
+                if (view.Objects != nullptr) SubmitElement(view.Objects, engineView);
+            },
+            [&] { return Q3View_EndPicking(engineView); });
         ReadHit(view, pick, elementWanted, pointWanted, result);
     }
     Q3Pick_EmptyHitList(pick);

@@ -41,8 +41,7 @@ bool RaiseMouseEvent(NIMBObject control, MouseEvent event, int32_t x, int32_t y)
     return false;
 }
 
-}  // namespace
-
+// A one-pixel black frame around a fill of the sky colour, at the bounds.
 void DrawPlaceholder(const NIMBRect& bounds, const ViewData& view, NIMBObject graphics) {
     HDC dc = nimb::NIMBGraphicsDC(graphics);
     RECT r;
@@ -53,6 +52,17 @@ void DrawPlaceholder(const NIMBRect& bounds, const ViewData& view, NIMBObject gr
     HBRUSH fill = CreateSolidBrush(RGB((sky >> 16) & 0xFF, (sky >> 8) & 0xFF, sky & 0xFF));
     FillRect(dc, &r, fill);
     DeleteObject(fill);
+}
+
+}  // namespace
+
+ViewData* RunTimeView(NIMBObject control, NIMBObject graphics, NIMBRect& bounds) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr) return nullptr;
+    nimb::GetControlBounds(control, &bounds);
+    if (nimb::NIMBinRuntime()) return view;
+    DrawPlaceholder(bounds, *view, graphics);
+    return nullptr;
 }
 
 bool ViewMouseDown(NIMBObject control, int32_t x, int32_t y) { return RaiseMouseEvent(control, kMouseDown, x, y); }

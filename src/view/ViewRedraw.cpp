@@ -86,15 +86,9 @@ bool ViewIsRendering(const ViewData& view) {
 }
 
 void RedrawView(NIMBObject control, NIMBObject graphics) {
-    ViewData* view = ViewRecord(control);
-    if (view == nullptr) return;
     NIMBRect bounds{};
-    nimb::GetControlBounds(control, &bounds);
-    if (!nimb::NIMBinRuntime()) {
-        DrawPlaceholder(bounds, *view, graphics);
-        return;
-    }
-    if (ViewIsRendering(*view)) return;
+    ViewData* view = RunTimeView(control, graphics, bounds);
+    if (view == nullptr || ViewIsRendering(*view)) return;
     if (view->EngineView == 0) CreateEngineView(*view, bounds, control);
     ResizeDrawContext(*view, bounds);
     PlaceCamera(*view);
@@ -147,10 +141,7 @@ void RenderScene(ViewData& view) {
     if (ViewIsRendering(view)) return;
     Rendering rendering(view);
     CheckEngineStatus(Q3View_StartRendering(view.EngineView), kViewUnit, kLineStartRendering);
-    for (int pass = 0; pass < kMaxViewPasses; ++pass) {
-        SubmitPass(view);
-        if (Q3View_EndRendering(view.EngineView) != kQ3ViewStatusRetraverse) break;
-    }
+    RunPasses([&] { SubmitPass(view); }, [&] { return Q3View_EndRendering(view.EngineView); });
 }
 
 int32_t ViewHandle(NIMBObject control) {

@@ -7,10 +7,6 @@
 
 namespace orvex {
 
-// Passes of one rendering, picking or capture at most, even when the
-// engine keeps asking for another.
-constexpr int kMaxViewPasses = 100;
-
 // Behaviour slot 2: at run time makes or resizes the engine view, places
 // the camera, updates the lights and renders; in the design environment
 // draws the placeholder.

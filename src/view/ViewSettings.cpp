@@ -41,25 +41,30 @@ void SetCameraRange(ViewData& view) {
     RefreshFrustum(view);
 }
 
+int32_t ReadDistance(NIMBObject control, float ViewData::*field) {
+    const ViewData* view = ViewRecord(control);
+    return view != nullptr ? Truncated(view->*field) : 0;
+}
+
+// Hither and FogStart: a value below 1 is stored as kLeastDistance, and the
+// fog start follows either. Answers the view, or nullptr for nil.
+ViewData* SetNearDistance(NIMBObject control, float ViewData::*field, int32_t value) {
+    ViewData* view = ViewRecord(control);
+    if (view == nullptr) return nullptr;
+    view->*field = AtLeastOne(value);
+    KeepFogStart(*view);
+    return view;
+}
+
 }  // namespace
 
-int32_t GetHither(NIMBObject control, int32_t) {
-    const ViewData* view = ViewRecord(control);
-    return view != nullptr ? Truncated(view->Hither) : 0;
-}
+int32_t GetHither(NIMBObject control, int32_t) { return ReadDistance(control, &ViewData::Hither); }
 
 void SetHither(NIMBObject control, int32_t, int32_t value) {
-    ViewData* view = ViewRecord(control);
-    if (view == nullptr) return;
-    view->Hither = AtLeastOne(value);
-    KeepFogStart(*view);
-    SetCameraRange(*view);
+    if (ViewData* view = SetNearDistance(control, &ViewData::Hither, value)) SetCameraRange(*view);
 }
 
-int32_t GetYon(NIMBObject control, int32_t) {
-    const ViewData* view = ViewRecord(control);
-    return view != nullptr ? Truncated(view->Yon) : 0;
-}
+int32_t GetYon(NIMBObject control, int32_t) { return ReadDistance(control, &ViewData::Yon); }
 
 void SetYon(NIMBObject control, int32_t, int32_t value) {
     ViewData* view = ViewRecord(control);
@@ -98,17 +103,9 @@ void SetSkyColor(NIMBObject control, int32_t, int32_t value) {
     Q3Object_Dispose(drawContext);
 }
 
-int32_t GetFogStart(NIMBObject control, int32_t) {
-    const ViewData* view = ViewRecord(control);
-    return view != nullptr ? Truncated(view->FogStart) : 0;
-}
+int32_t GetFogStart(NIMBObject control, int32_t) { return ReadDistance(control, &ViewData::FogStart); }
 
-void SetFogStart(NIMBObject control, int32_t, int32_t value) {
-    ViewData* view = ViewRecord(control);
-    if (view == nullptr) return;
-    view->FogStart = AtLeastOne(value);
-    KeepFogStart(*view);
-}
+void SetFogStart(NIMBObject control, int32_t, int32_t value) { SetNearDistance(control, &ViewData::FogStart, value); }
 
 void SetWireframe(NIMBObject control, int32_t, bool value) {
     ViewData* view = ViewRecord(control);

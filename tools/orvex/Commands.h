@@ -20,13 +20,18 @@ struct Command {
 // registers, with its members, in registration order.
 int RunClasses(const Args& args);
 
-// `orvex run [--design] [--debug-output] [--module PATH] SCRIPT.lua [ARGS...]`
-// (Run.cpp): runs a Lua script; 0 when it ends normally, 1 when it fails.
+// `orvex run` (Run.cpp): runs a Lua script; 0 when it ends normally, 1 when
+// it fails.
+inline constexpr const char kRunUsage[] =
+    "orvex run [--design] [--debug-output] [--module PATH] SCRIPT.lua [ARGS...]";
 int RunScript(const Args& args);
 
-// `orvex render [MODEL.3dmf] -o OUT.png [options]` (Render.cpp): a model,
-// or the bundled scene, rendered through a view into a PNG; 2 for anything
-// the user can mend, 1 when the module fails.
+// `orvex render` (Render.cpp): a model, or the bundled scene, rendered
+// through a view into a PNG; 2 for anything the user can mend, 1 when the
+// module fails.
+inline constexpr const char kRenderUsage[] =
+    "orvex render [MODEL.3dmf] -o OUT.png [--size WxH] [--wireframe] [--sky 0xRRGGBB] [--yaw DEG] "
+    "[--pitch DEG] [--debug-cube] [--module PATH]";
 int RunRender(const Args& args);
 
 // Takes "--module PATH" out of args; otherwise env ORVEX_MODULE, otherwise
@@ -36,10 +41,8 @@ std::string TakeModulePath(Args& args);
 inline const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"classes", &RunClasses, "orvex classes [--module PATH]"},
-        {"run", &RunScript, "orvex run [--design] [--debug-output] [--module PATH] SCRIPT.lua [ARGS...]"},
-        {"render", &RunRender,
-         "orvex render [MODEL.3dmf] -o OUT.png [--size WxH] [--wireframe] [--sky 0xRRGGBB] [--yaw DEG] "
-         "[--pitch DEG] [--debug-cube] [--module PATH]"},
+        {"run", &RunScript, kRunUsage},
+        {"render", &RunRender, kRenderUsage},
     };
     return commands;
 }

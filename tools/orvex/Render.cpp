@@ -28,10 +28,6 @@
 namespace orvex::tool {
 namespace {
 
-constexpr const char* kUsage =
-    "orvex render [MODEL.3dmf] -o OUT.png [--size WxH] [--wireframe] [--sky 0xRRGGBB] "
-    "[--yaw DEG] [--pitch DEG] [--debug-cube] [--module PATH]";
-
 // The largest window the host makes.
 constexpr long kMaxSide = 16384;
 
@@ -152,7 +148,7 @@ int RunRender(const Args& given) {
     const std::string modulePath = TakeModulePath(args);
     RenderOptions options;
     if (std::string problem = ParseOptions(args, options); !problem.empty())
-        return Fail(problem + "; usage: " + kUsage);
+        return Fail(problem + "; usage: " + kRenderUsage);
     if (!options.model.empty()) {
         if (std::string problem = CheckModel(options.model); !problem.empty()) return Fail(problem);
     }

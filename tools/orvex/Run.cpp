@@ -48,7 +48,7 @@ int RunScript(const Args& given) {
         }
     }
     if (i >= given.size() || given[i].rfind("--", 0) == 0) {
-        std::fprintf(stderr, "usage: orvex run [--design] [--debug-output] [--module PATH] SCRIPT.lua [ARGS...]\n");
+        std::fprintf(stderr, "usage: %s\n", kRunUsage);
         return 2;
     }
     if (modulePath.empty()) {

@@ -69,9 +69,10 @@ INSTANTIATE_TEST_SUITE_P(Versions, RegistrationVersionTest,
                                            VersionCase{5.89, true, false}, VersionCase{0.0, true, false},
                                            VersionCase{5.9, false, false}));
 
-TEST(RegistrationTest, BuiltDefinitionsComeInTheFixedOrder) {
+TEST(RegistrationTest, EveryDefinitionComesOnceInTheFixedOrder) {
     Host& host = LoadWith(HostOptions{});
     std::vector<std::string> classes = ModuleClasses(host);
+    EXPECT_EQ(classes, kRegistrationOrder);
     ASSERT_GE(classes.size(), 3u);
     std::vector<size_t> positions;
     for (const std::string& name : classes)

@@ -109,27 +109,70 @@ int Retraverse(lua_State* L) {
     return 0;
 }
 
-int Light(lua_State* L) {
-    TQ3GroupObject group = 0;
-    Q3View_GetLightGroup(ViewArg(L), &group);
-    TQ3GroupPosition position = 0;
-    bool found = Q3Group_GetFirstPosition(group, &position) == kQ3Success && position != 0;
-    for (lua_Integer i = luaL_checkinteger(L, 2); found && i > 0; --i)
-        found = Q3Group_GetNextPosition(group, &position) == kQ3Success && position != 0;
-    TQ3Object light = 0;
-    if (found) Q3Group_GetPositionObject(group, position, &light);
+void SetXYZ(lua_State* L, float x, float y, float z) {
+    SetField(L, "x", x);
+    SetField(L, "y", y);
+    SetField(L, "z", z);
+}
+
+// Pushes the table of one light.
+void PushLight(lua_State* L, TQ3LightObject light) {
+    lua_newtable(L);
+    lua_pushinteger(L, light);
+    lua_setfield(L, -2, "id");
     TQ3LightData data{};
-    const bool ok = Q3Light_GetData(light, &data) == kQ3Success;
-    if (light != 0) Q3Object_Dispose(light);
-    if (group != 0) Q3Object_Dispose(group);
-    if (!ok) return luaL_error(L, "no light there");
-    lua_createtable(L, 0, 5);
+    Q3Light_GetData(light, &data);
     lua_pushboolean(L, data.isOn == kQ3True);
     lua_setfield(L, -2, "on");
     SetField(L, "brightness", data.brightness);
     SetField(L, "r", data.color.r);
     SetField(L, "g", data.color.g);
     SetField(L, "b", data.color.b);
+    const char* kind = "other";
+    switch (Q3Light_GetType(light)) {
+    case kQ3LightTypeAmbient: kind = "ambient"; break;
+    case kQ3LightTypeDirectional: {
+        kind = "directional";
+        TQ3Vector3D d{};
+        Q3DirectionalLight_GetDirection(light, &d);
+        SetXYZ(L, d.x, d.y, d.z);
+        break;
+    }
+    case kQ3LightTypePoint: {
+        kind = "point";
+        TQ3Point3D p{};
+        Q3PointLight_GetLocation(light, &p);
+        SetXYZ(L, p.x, p.y, p.z);
+        TQ3AttenuationType attenuation = kQ3AttenuationTypeNone;
+        Q3PointLight_GetAttenuation(light, &attenuation);
+        lua_pushinteger(L, attenuation);
+        lua_setfield(L, -2, "attenuation");
+        break;
+    }
+    default: break;
+    }
+    lua_pushstring(L, kind);
+    lua_setfield(L, -2, "kind");
+}
+
+int Lights(lua_State* L) {
+    TQ3GroupObject group = 0;
+    if (Q3View_GetLightGroup(ViewArg(L), &group) != kQ3Success || group == 0)
+        return luaL_error(L, "the view has no light group");
+    lua_newtable(L);
+    int n = 0;
+    TQ3GroupPosition position = 0;
+    Q3Group_GetFirstPosition(group, &position);
+    while (position != 0) {
+        TQ3Object light = 0;
+        if (Q3Group_GetPositionObject(group, position, &light) == kQ3Success) {
+            PushLight(L, light);
+            lua_rawseti(L, -2, ++n);
+            Q3Object_Dispose(light);
+        }
+        Q3Group_GetNextPosition(group, &position);
+    }
+    Q3Object_Dispose(group);
     return 1;
 }
 
@@ -143,7 +186,7 @@ void InstallEngine(lua_State* L) {
                                   {"DrawContext", &DrawContext},
                                   {"Renderer", &Renderer},
                                   {"Retraverse", &Retraverse},
-                                  {"Light", &Light},
+                                  {"Lights", &Lights},
                                   {nullptr, nullptr}};
     luaL_newlib(L, functions);
     lua_setglobal(L, "Engine");

@@ -15,7 +15,11 @@
 //   Engine.DrawContext(h)                 the draw context's handle, to tell a remade one
 //   Engine.Renderer(h)                    "ctwn" or "wrfr"
 //   Engine.Retraverse(h, n)               the next n End calls answer retraverse (-1: always)
-//   Engine.Light(h, position)             {on, brightness, r, g, b} of a light-group position
+//   Engine.Lights(h)                      the whole light group of the view, in order, one
+//                                         table a light: kind ("ambient", "directional",
+//                                         "point"), on, brightness, r, g, b, x, y, z
+//                                         (direction or location), attenuation, id (its
+//                                         engine handle, to tell a remade light)
 // and these script helpers:
 //   ClassOf(object)                       the name of the object's class
 //   UnlitBox(edge, 0xRRGGBB, x, y, z)     an Object3D holding a cube of one colour, drawn unlit
