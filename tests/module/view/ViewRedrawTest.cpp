@@ -222,6 +222,21 @@ TEST_F(ViewTest, DebugCubeSurroundsTheCamera) {
         space.DebugCube = false
         space:Update()
         assert(ColorNear(space:GetPicture():Pixel(3, 3), 0xC8C8FF))
+
+        -- At the default yon of 5000 the cube is scaled by 30: its faces stand
+        -- 1500 from the camera, before a box at 1440 and behind one at 1560.
+        local wide = Window.new(100, 100)
+        local far = wide:AddControl("OrvexSpace", {width = 100, height = 100, DebugCube = true})
+        assert(far.Yon == 5000)
+        local distant = UnlitBox(100, 0x00FF00, 0, 0, -1440)
+        far.Objects:Append(distant)
+        wide:Redraw()
+        assert(far:GetPicture():Pixel(50, 50) == 0x00FF00, "inside the cube of edge 3000")
+        distant.Position = Vector3D.new(0, 0, -1560)
+        far:Update()
+        local beyond = far:GetPicture()
+        assert(beyond:Pixel(50, 50) ~= 0x00FF00, "beyond the cube's face at 1500")
+        assert(not ColorNear(beyond:Pixel(50, 50), 0xC8C8FF, 40), "a face chart instead of the sky")
     )lua"), "");
 }
 
