@@ -84,33 +84,11 @@ for i = 0, 7 do
                                 i & 4 == 0 and -half.z or half.z)
 end
 
--- Framing the box: the nearest distance that keeps every corner inside the
--- frame, with the camera slid across until the corners' picture is centred.
-local function FitBox()
-    local slide, distance = vec(0, 0, 0), 0
-    for _ = 1, 8 do
-        distance = 0
-        for _, c in ipairs(corners) do
-            local p = plus(c, slide, -1)
-            distance = math.max(distance, math.abs(dot(p, right)) / (tanX * margin) - dot(p, forward),
-                                math.abs(dot(p, up)) / (tanY * margin) - dot(p, forward))
-        end
-        local lowX, highX, lowY, highY = math.huge, -math.huge, math.huge, -math.huge
-        for _, c in ipairs(corners) do
-            local p = plus(c, slide, -1)
-            local depth = dot(p, forward) + distance
-            lowX, highX = math.min(lowX, dot(p, right) / depth), math.max(highX, dot(p, right) / depth)
-            lowY, highY = math.min(lowY, dot(p, up) / depth), math.max(highY, dot(p, up) / depth)
-        end
-        slide = plus(plus(slide, right, (lowX + highX) / 2 * distance), up, (lowY + highY) / 2 * distance)
-    end
-    return slide, distance
-end
-
--- Framing the bounding sphere: tighter for round subjects, centred by itself.
-local target, distance = FitBox()
-local sphereDistance = sphereRadius / math.sin(math.atan(math.min(tanX, tanY) * margin))
-if sphereRadius > 0 and sphereDistance < distance then target, distance = sphereCenter, sphereDistance end
+-- The bounding sphere seen whole gives the first framing; captures then
+-- bring what is drawn to the middle and to most of the frame.
+local target = sphereCenter
+local distance = sphereRadius / math.sin(math.atan(math.min(tanX, tanY) * margin))
+if not (sphereRadius > 0) then target, distance = vec(0, 0, 0), radius / math.sin(math.atan(math.min(tanX, tanY))) end
 
 -- Sets the camera at an eye point, with the near and far planes just
 -- around the subject's box.
@@ -155,8 +133,6 @@ local function Measure()
            math.max((right - left + 1) / w, (bottom - top + 1) / h)
 end
 
--- The box or sphere frames the subject; a few captures then bring what is
--- drawn to the middle of the frame and to most of its size.
 local eye = plus(plus(center, target), forward, -distance)
 Place(eye)
 win:Redraw()
