@@ -86,9 +86,10 @@ end
 
 -- The bounding sphere seen whole gives the first framing; captures then
 -- bring what is drawn to the middle and to most of the frame.
+-- (The sphere around the box stands in should the engine give no sphere.)
+if not (sphereRadius > 0) then sphereCenter, sphereRadius = vec(0, 0, 0), length(half) end
 local target = sphereCenter
 local distance = sphereRadius / math.sin(math.atan(math.min(tanX, tanY) * margin))
-if not (sphereRadius > 0) then target, distance = vec(0, 0, 0), radius / math.sin(math.atan(math.min(tanX, tanY))) end
 
 -- Sets the camera at an eye point, with the near and far planes just
 -- around the subject's box.
