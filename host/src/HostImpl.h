@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,6 +83,9 @@ struct Host::Impl {
     int closureDepth = 0;
     uint64_t nextSerial = 1;
     Host::LockObserver lockObserver;
+    // Objects whose last lock went, destroyed in that order by the outermost Destroy.
+    std::deque<ObjectRef> doomed;
+    bool destroying = false;
 
     // One pending exception per call in progress; [0] collects those raised
     // outside any call.
@@ -110,7 +114,11 @@ struct Host::Impl {
     void FlushRetiredClosures();
     void DestroyAll(Host& host);
     ObjectRef Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes);
+    // Marks the object dying and destroys it, at once or, inside another
+    // destruction, once that is done.
     void Destroy(ObjectRef object);
+    // Runs the destructors and frees the block.
+    void Finalize(ObjectRef object);
 };
 
 // Call frames for pending exceptions: every member access runs inside one.

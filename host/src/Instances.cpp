@@ -71,6 +71,23 @@ void Host::Impl::Destroy(ObjectRef object) {
     ObjectEntry* entry = Find(object);
     if (entry == nullptr || entry->dying) return;
     entry->dying = true;
+    // An object whose last lock goes inside another's destructor waits its
+    // turn: destroying it there would nest one destructor per level of a
+    // chain of holders, and a deep enough chain would overflow the stack.
+    doomed.push_back(object);
+    if (destroying) return;
+    destroying = true;
+    while (!doomed.empty()) {
+        ObjectRef next = doomed.front();
+        doomed.pop_front();
+        Finalize(next);
+    }
+    destroying = false;
+}
+
+void Host::Impl::Finalize(ObjectRef object) {
+    ObjectEntry* entry = Find(object);
+    if (entry == nullptr) return;
     if (entry->kind == ObjectKind::Instance) {
         std::vector<const ClassInfo*> chain = Chain(entry->cls);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {

@@ -13,6 +13,7 @@
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
 #include "scene/Element3D.h"
+#include "scene/GroupHolders.h"
 
 namespace orvex {
 
@@ -35,8 +36,84 @@ namespace {
 
 constexpr uint32_t kMembersGrowthStep = 16;
 
+bool IsGroupElement(NIMBObject element) {
+    const Element3DData* data = ElementRecord(element);
+    return data != nullptr && data->IsGroup;
+}
+
+struct LinkSpan {
+    const NIMBObject* items;
+    size_t count;
+};
+
+// The groups a group holds (its other members can lead nowhere further)...
+LinkSpan MembersOf(NIMBObject element) {
+    if (!IsGroupElement(element)) return {nullptr, 0};
+    const SimpleVector<NIMBObject>& members = GroupRecord(element)->Members;
+    return {members.items, members.count};
+}
+
+// ... and the groups that hold it.
+LinkSpan HolderSpan(NIMBObject group) {
+    const std::vector<NIMBObject>& holders = HoldersOf(group);
+    return {holders.data(), holders.size()};
+}
+
+// A search for target from start along one kind of link, one link a step.
+class Walk {
+public:
+    Walk(NIMBObject start, NIMBObject target, LinkSpan (*linksOf)(NIMBObject))
+        : target_(target), linksOf_(linksOf), pending_{start}, seen_{start} {}
+
+    // Follows one more link; false once nothing is left to follow.
+    bool Step() {
+        while (next_ == links_.count) {
+            if (pending_.empty()) return false;
+            links_ = linksOf_(pending_.back());
+            pending_.pop_back();
+            next_ = 0;
+        }
+        NIMBObject link = links_.items[next_++];
+        if (link == target_) found_ = true;
+        else if (seen_.insert(link).second) pending_.push_back(link);
+        return true;
+    }
+    bool Found() const { return found_; }
+
+private:
+    NIMBObject target_;
+    LinkSpan (*linksOf_)(NIMBObject);
+    std::vector<NIMBObject> pending_;
+    std::unordered_set<NIMBObject> seen_;
+    LinkSpan links_{nullptr, 0};
+    size_t next_ = 0;
+    bool found_ = false;
+};
+
+// Whether element is group or holds it somewhere below. The search runs down
+// from element and up from group in step, and whichever side runs out first
+// settles it: building a chain from the bottom costs what the receiving
+// group's ancestors cost, from the top what the appended group holds.
+bool Encloses(NIMBObject element, NIMBObject group) {
+    if (element == group) return true;
+    if (!IsGroupElement(element)) return false;
+    Walk up(group, element, &HolderSpan);
+    Walk down(element, group, &MembersOf);
+    for (;;) {
+        if (!up.Step()) return false;
+        if (up.Found()) return true;
+        if (!down.Step()) return false;
+        if (down.Found()) return true;
+    }
+}
+
 bool Admissible(NIMBObject group, NIMBObject element) {
-    return element != nullptr && !Reaches(element, group);
+    return element != nullptr && !Encloses(element, group);
+}
+
+// Links a member that is a group to the group now holding it (once per entry).
+void Link(NIMBObject group, NIMBObject member) {
+    if (IsGroupElement(member)) AddHolder(member, group);
 }
 
 void Construct(NIMBObject self) {
@@ -55,6 +132,7 @@ void Destruct(NIMBObject self) {
     const uint32_t count = group->Members.count;
     group->Members.items = nullptr;
     group->Members.count = group->Members.capacity = 0;
+    ForgetGroup(self, members, count);
     for (uint32_t i = 0; i < count; ++i) nimb::NIMBUnlockObject(members[i]);
     std::free(members);
 }
@@ -79,25 +157,33 @@ void SetItem(NIMBObject self, int32_t index, NIMBObject element) {
     NIMBObject previous = group->Members.items[index];
     nimb::NIMBLockObject(element);  // before the unlock, in case both are the same object
     group->Members.items[index] = element;
+    Link(self, element);
+    RemoveHolder(previous, self);
     nimb::NIMBUnlockObject(previous);
 }
 
 void Append(NIMBObject self, NIMBObject element) {
     Group3DData* group = GroupRecord(self);
     if (group == nullptr || !Admissible(self, element)) return;
-    if (group->Members.Append(element)) nimb::NIMBLockObject(element);
+    if (!group->Members.Append(element)) return;
+    nimb::NIMBLockObject(element);
+    Link(self, element);
 }
 
 void RemoveIndex(NIMBObject self, int32_t index) {
     Group3DData* group = GroupRecord(self);
     if (group == nullptr || !group->Members.HasIndex(index)) return;
-    nimb::NIMBUnlockObject(group->Members.RemoveAt(static_cast<uint32_t>(index)));
+    NIMBObject removed = group->Members.RemoveAt(static_cast<uint32_t>(index));
+    RemoveHolder(removed, self);
+    nimb::NIMBUnlockObject(removed);
 }
 
 void RemoveElement(NIMBObject self, NIMBObject element) {
     Group3DData* group = GroupRecord(self);
     if (group == nullptr || element == nullptr) return;
-    if (group->Members.RemoveValue(element)) nimb::NIMBUnlockObject(element);
+    if (!group->Members.RemoveValue(element)) return;
+    RemoveHolder(element, self);
+    nimb::NIMBUnlockObject(element);
 }
 
 void Update(NIMBObject self) { UpdateGroup(self); }
@@ -144,6 +230,30 @@ NIMBObject GroupMember(NIMBObject group, uint32_t index) {
     return data != nullptr ? data->Members.Get(index) : nullptr;
 }
 
+namespace {
+
+// The placement objects of a group and of every group holding it. The script
+// alone sets those: a member sharing one already stands (or faces) where the
+// script put it, and carrying the change over to it as well would come back
+// as a fresh change of that group's placement at the next update, for ever.
+struct PinnedPlacements {
+    std::unordered_set<NIMBObject> positions;
+    std::unordered_set<NIMBObject> orientations;
+};
+
+PinnedPlacements PinnedAround(NIMBObject group) {
+    PinnedPlacements pinned;
+    for (NIMBObject g : GroupAndAncestors(group)) {
+        const Element3DData* data = ElementRecord(g);
+        if (data == nullptr) continue;
+        if (data->Position != nullptr) pinned.positions.insert(data->Position);
+        if (data->Orientation != nullptr) pinned.orientations.insert(data->Orientation);
+    }
+    return pinned;
+}
+
+}  // namespace
+
 void UpdateGroup(NIMBObject self) {
     Group3DData* group = GroupRecord(self);
     Element3DData* element = ElementRecord(self);
@@ -153,20 +263,29 @@ void UpdateGroup(NIMBObject self) {
     // theirs, and the next finite position moves them from the last one.
     const TQ3Point3D position = ToPoint3D(ElementPosition(*element));
     const bool finite = std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z);
-    if (finite && position != group->LastPosition) {
-        TQ3Vector3D delta;
-        Q3Point3D_Subtract(&position, &group->LastPosition, &delta);
-        for (NIMBObject member : group->Members)
-            if (Element3DData* m = ElementRecord(member)) TranslateBy(*m, delta);
-        group->LastPosition = position;
-    }
-    const TQ3Point3D pivot = group->LastPosition;
-
+    const bool moved = finite && position != group->LastPosition;
     // A value that is no rotation turns the group as the identity does, and
     // never reaches the members' orientations, which it would wipe out.
     TQ3Quaternion orientation = ElementOrientation(*element);
     if (!IsRotation(orientation)) Q3Quaternion_SetIdentity(&orientation);
-    if (orientation == group->LastOrientation) return;
+    const bool turned = !(orientation == group->LastOrientation);
+    if (!moved && !turned) return;
+    const PinnedPlacements pinned = PinnedAround(self);
+    auto ownPosition = [&](const Element3DData& m) { return pinned.positions.count(m.Position) == 0; };
+    auto ownOrientation = [&](const Element3DData& m) { return pinned.orientations.count(m.Orientation) == 0; };
+
+    if (moved) {
+        TQ3Vector3D delta;
+        Q3Point3D_Subtract(&position, &group->LastPosition, &delta);
+        for (NIMBObject member : group->Members) {
+            Element3DData* m = ElementRecord(member);
+            if (m != nullptr && ownPosition(*m)) TranslateBy(*m, delta);
+        }
+        group->LastPosition = position;
+    }
+    if (!turned) return;
+    const TQ3Point3D pivot = group->LastPosition;
+
     // Undo the last orientation, then apply the current one.
     TQ3Quaternion change;
     Q3Quaternion_Invert(&group->LastOrientation, &change);
@@ -175,9 +294,12 @@ void UpdateGroup(NIMBObject self) {
     for (NIMBObject member : group->Members) {
         Element3DData* m = ElementRecord(member);
         if (m == nullptr) continue;
-        QuaternionData& own = ElementOrientation(*m);
-        if (!IsRotation(own)) Q3Quaternion_SetIdentity(&own);
-        Q3Quaternion_Multiply(&own, &change, &own);
+        if (ownOrientation(*m)) {
+            QuaternionData& own = ElementOrientation(*m);
+            if (!IsRotation(own)) Q3Quaternion_SetIdentity(&own);
+            Q3Quaternion_Multiply(&own, &change, &own);
+        }
+        if (!ownPosition(*m)) continue;
         // The member swings about the group's (new) position.
         Vector3DData& memberPosition = ElementPosition(*m);
         const TQ3Point3D p = ToPoint3D(memberPosition);
