@@ -160,6 +160,72 @@ TEST_F(HostTest, ResetDestroysWhatIsLeft) {
     EXPECT_EQ(host().LiveInstanceCount(), 0u);
 }
 
+// Each Sample holds the next through Other; dropping the first releases them
+// all, at a depth that would overflow the stack one destructor inside another.
+TEST_F(HostTest, AChainOfHoldersGoesAtAnyDepth) {
+    constexpr int kDepth = 200000;
+    ObjectRef first = Make("Sample");
+    ObjectRef last = first;
+    for (int i = 1; i < kDepth; ++i) {
+        ObjectRef next = Make("Sample");
+        ASSERT_TRUE(host().SetProperty(last, "Other", Value::Obj(next)).ok);
+        host().Unlock(next);
+        last = next;
+    }
+    ASSERT_EQ(host().LiveInstanceCount(), size_t(kDepth));
+    PluginLog(true);
+    host().Unlock(first);
+    EXPECT_EQ(host().LiveInstanceCount(), 0u);
+    EXPECT_EQ(PluginLog(true).size(), std::string("Sample-").size() * kDepth);
+}
+
+// A holder's destructor runs to its end before what it let go of goes, and
+// those go in the order they were let go of.
+TEST_F(HostTest, WhatADestructorLetsGoOfGoesAfterItInTurn) {
+    ObjectRef a = Make("Sample");
+    ObjectRef b = Make("Sample");
+    ObjectRef c = Make("Sample");
+    ASSERT_TRUE(host().SetProperty(a, "Other", Value::Obj(b)).ok);
+    ASSERT_TRUE(host().SetProperty(a, "Text", Value::Str("of a")).ok);
+    ASSERT_TRUE(host().SetProperty(b, "Other", Value::Obj(c)).ok);
+    host().Unlock(b);
+    host().Unlock(c);
+    ObjectRef text = nullptr;
+    std::vector<ObjectRef> gone;
+    host().SetLockObserver([&](ObjectRef object, int locks) {
+        if (locks == 0) gone.push_back(object);
+        if (host().IsString(object)) text = object;
+        // Waiting objects are no longer live: nothing locks them again.
+        if (locks == 0 && object == a) {
+            EXPECT_FALSE(host().IsLive(b));
+        }
+    });
+    host().Unlock(a);
+    host().SetLockObserver(nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(gone, (std::vector<ObjectRef>{a, b, text, c}));
+    EXPECT_EQ(host().LiveInstanceCount(), 0u);
+}
+
+// Two hundred thousand pictures, each the previous one's mask.
+TEST_F(HostTest, AChainOfMasksGoesAtAnyDepth) {
+    constexpr int kDepth = 200000;
+    auto newPicture = reinterpret_cast<NIMBObject (*)(int32_t, int32_t, int32_t)>(Host::Resolve("newPicture"));
+    ObjectRef first = newPicture(1, 1, 32);
+    ASSERT_NE(first, nullptr);
+    ObjectRef last = first;
+    for (int i = 1; i < kDepth; ++i) {
+        ObjectRef mask = newPicture(1, 1, 32);
+        ASSERT_NE(mask, nullptr);
+        ASSERT_TRUE(host().SetProperty(last, "Mask", Value::Obj(mask)).ok);
+        host().Unlock(mask);
+        last = mask;
+    }
+    ASSERT_EQ(host().LiveInstanceCount(), size_t(kDepth));
+    host().Unlock(first);
+    EXPECT_EQ(host().LiveInstanceCount(), 0u);
+}
+
 TEST_F(HostTest, PropValueIntService) {
     auto get = reinterpret_cast<bool (*)(NIMBObject, const char*, int32_t*)>(Host::Resolve("NIMBGetPropValueInt"));
     ObjectRef s = Make("Sample");
