@@ -46,7 +46,7 @@ struct LinkSpan {
     size_t count;
 };
 
-// The groups a group holds (its other members can lead nowhere further)...
+// The members of a group (any other element leads nowhere further)...
 LinkSpan MembersOf(NIMBObject element) {
     if (!IsGroupElement(element)) return {nullptr, 0};
     const SimpleVector<NIMBObject>& members = GroupRecord(element)->Members;

@@ -24,7 +24,9 @@ extern NIMBClassDefinition gGroup3DDefinition;
 Group3DData* GroupRecord(NIMBObject group);
 
 // Carries the group's placement changes over to its members (the move first,
-// then the turn about the group's new position).
+// then the turn about the group's new position). A member's placement object
+// that is also this group's, or that of a group holding it, is left as the
+// script set it.
 void UpdateGroup(NIMBObject group);
 
 // Whether target is from itself or stands anywhere inside from's groups.
