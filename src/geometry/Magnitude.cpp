@@ -1,3 +1,4 @@
+// Lengths taken on components brought near 1 by a power of two.
 #include "geometry/Magnitude.h"
 
 #include <array>

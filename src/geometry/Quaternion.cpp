@@ -33,8 +33,8 @@ void CopyQuaternion(NIMBObject self, NIMBObject source) {
     }
 }
 
-// The squares are summed w, x, y, z: the first two commute exactly, so this
-// is the x, w, y, z order of the vector rule.
+// The squares are summed w, x, y, z; the first two commute exactly, so the
+// sum is the one taken in the order x, w, y, z.
 void Normalize(NIMBObject self) {
     QuaternionData* q = QuaternionRecord(self);
     if (q == nullptr) return;
