@@ -42,10 +42,18 @@ extern "C" HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, void* 
     (void)templateFile;
     // Only what the module asks for: reading an existing file.
     if (!path || (access & ~GENERIC_READ) != 0 || creation != OPEN_EXISTING) return INVALID_HANDLE_VALUE;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return INVALID_HANDLE_VALUE;
+    // Only regular files are read. Opening a pipe waits for a writer and
+    // opening a device may act on it, so the path is checked before it is
+    // opened, opened without waiting (and without becoming a terminal's
+    // controller), and checked again on what was opened, which the path may
+    // no longer name.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return INVALID_HANDLE_VALUE;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return INVALID_HANDLE_VALUE;
     }

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "geometry/Magnitude.h"
+#include "geometry/SinglePrecision.h"
 #include "geometry/Vector3D.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
@@ -10,21 +12,19 @@
 namespace orvex {
 namespace {
 
-bool IsEmpty(TQ3Boolean flag) { return flag != kQ3False; }
-
 NIMBObject NewPoint(const TQ3Point3D& p) { return NewVector3D(p.x, p.y, p.z); }
 
 const TQ3BoundingSphere* DerivedSphere(NIMBObject self) {
     Bounds3DData* b = Bounds3DRecord(self);
     if (b == nullptr) return nullptr;
-    if (b->type != kBoundsTypeSphere && IsEmpty(b->sphere.isEmpty)) BoundsSphereFromBox(*b);
+    if (b->type != kBoundsTypeSphere && IsMarkedEmpty(b->sphere.isEmpty)) BoundsSphereFromBox(*b);
     return &b->sphere;
 }
 
 const TQ3BoundingBox* DerivedBox(NIMBObject self) {
     Bounds3DData* b = Bounds3DRecord(self);
     if (b == nullptr) return nullptr;
-    if (b->type != kBoundsTypeBox && IsEmpty(b->box.isEmpty)) BoundsBoxFromSphere(*b);
+    if (b->type != kBoundsTypeBox && IsMarkedEmpty(b->box.isEmpty)) BoundsBoxFromSphere(*b);
     return &b->box;
 }
 
@@ -82,14 +82,13 @@ bool BoxesIntersect(const TQ3BoundingBox& a, const TQ3BoundingBox& b) {
 // radii (touching spheres meet, as touching boxes do).
 bool SpheresMeet(const TQ3BoundingSphere& a, const TQ3BoundingSphere& b) {
     double reach = std::fabs(double{a.radius}) + std::fabs(double{b.radius});
-    double distanceSquared = Q3Point3D_DistanceSquared(&a.origin, &b.origin);
-    return distanceSquared <= reach * reach;
+    return DistanceSquared(a.origin, b.origin) <= reach * reach;
 }
 
 bool Intersects(NIMBObject self, NIMBObject other) {
     Bounds3DData* a = Bounds3DRecord(self);
     Bounds3DData* b = Bounds3DRecord(other);
-    if (a == nullptr || b == nullptr) return false;
+    if (a == nullptr || b == nullptr || IsEmptyBounds(*a) || IsEmptyBounds(*b)) return false;
     if (a->type == kBoundsTypeBox && b->type == kBoundsTypeBox) return BoxesIntersect(a->box, b->box);
     if (a->type == kBoundsTypeSphere && b->type == kBoundsTypeSphere) return SpheresMeet(a->sphere, b->sphere);
 
@@ -105,9 +104,9 @@ bool Intersects(NIMBObject self, NIMBObject other) {
         return false;
     }
     // The spheres rule out distant pairs quickly; the boxes decide the rest.
-    if (IsEmpty(box->sphere.isEmpty)) BoundsSphereFromBox(*box);
+    if (IsMarkedEmpty(box->sphere.isEmpty)) BoundsSphereFromBox(*box);
     if (!SpheresMeet(box->sphere, sphere->sphere)) return false;
-    if (IsEmpty(sphere->box.isEmpty)) BoundsBoxFromSphere(*sphere);
+    if (IsMarkedEmpty(sphere->box.isEmpty)) BoundsBoxFromSphere(*sphere);
     return BoxesIntersect(box->box, sphere->box);
 }
 
@@ -115,11 +114,11 @@ bool Intersects(NIMBObject self, NIMBObject other) {
 bool ContainsPoint(NIMBObject self, NIMBObject point) {
     const Bounds3DData* b = Bounds3DRecord(self);
     const Vector3DData* v = Vector3DRecord(point);
-    if (b == nullptr || v == nullptr) return false;
+    if (b == nullptr || v == nullptr || IsEmptyBounds(*b)) return false;
     TQ3Point3D p = ToPoint3D(*v);
     if (b->type == kBoundsTypeSphere) {
         double r = b->sphere.radius;
-        return r * r > Q3Point3D_DistanceSquared(&b->sphere.origin, &p);
+        return r * r > DistanceSquared(b->sphere.origin, p);
     }
     if (b->type == kBoundsTypeBox) {
         const TQ3BoundingBox& box = b->box;
@@ -137,10 +136,12 @@ NIMBObject LineEntry(NIMBObject self, NIMBObject pt1, NIMBObject pt2, bool segme
     const Vector3DData* v2 = Vector3DRecord(pt2);
     if (b == nullptr || v1 == nullptr || v2 == nullptr) return nullptr;
     TQ3Point3D p1 = ToPoint3D(*v1), p2 = ToPoint3D(*v2);
-    float t;
+    double t;
     if (!LineSphereEntry(*b, p1, p2, &t)) return nullptr;
     if (segmentOnly && (t < 0 || t > 1)) return nullptr;
-    return NewVector3D(p1.x + t * (p2.x - p1.x), p1.y + t * (p2.y - p1.y), p1.z + t * (p2.z - p1.z));
+    // In double precision, each component rounded once when stored.
+    return NewVector3D(Round(p1.x + t * (double{p2.x} - p1.x)), Round(p1.y + t * (double{p2.y} - p1.y)),
+                       Round(p1.z + t * (double{p2.z} - p1.z)));
 }
 
 NIMBObject LineIntersection(NIMBObject self, NIMBObject pt1, NIMBObject pt2) {

@@ -30,14 +30,21 @@ extern NIMBClassDefinition gBounds3DDefinition;
 // The record of a Bounds3D instance; nullptr for nil.
 Bounds3DData* Bounds3DRecord(NIMBObject bounds);
 
-// Derive one representation from the other and mark it valid, in place.
+inline bool IsMarkedEmpty(TQ3Boolean flag) { return flag != kQ3False; }
+
+// Whether the representation the type names is marked empty: such bounds
+// (of nothing) contain, meet and are crossed by nothing. Other types are not.
+bool IsEmptyBounds(const Bounds3DData& bounds);
+
+// Derive one representation from the other, in place; the derived one is
+// valid unless its source is marked empty.
 void BoundsSphereFromBox(Bounds3DData& bounds);
 void BoundsBoxFromSphere(Bounds3DData& bounds);
 
 // Where the line p1 -> p2 enters the bounding sphere (derived first when the
 // bounds are not a sphere), as the parameter t of p1 + t (p2 - p1). False when
-// the line misses, or when p1 equals p2 (no line).
-bool LineSphereEntry(Bounds3DData& bounds, const TQ3Point3D& p1, const TQ3Point3D& p2, float* t);
+// the line misses, when p1 equals p2 (no line) or when the bounds are empty.
+bool LineSphereEntry(Bounds3DData& bounds, const TQ3Point3D& p1, const TQ3Point3D& p2, double* t);
 
 // "InView": the test of bounds against a view's visible volume, which the
 // view control owns (src/view/ViewPicking.cpp).

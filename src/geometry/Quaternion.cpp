@@ -2,10 +2,11 @@
 // normalisation is the module's own, in the single-precision style of Vector3D.
 #include "geometry/Quaternion.h"
 
-#include <cmath>
+#include <array>
 
-#include "geometry/Vector3D.h"
+#include "geometry/Magnitude.h"
 #include "geometry/SinglePrecision.h"
+#include "geometry/Vector3D.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
 
@@ -32,18 +33,14 @@ void CopyQuaternion(NIMBObject self, NIMBObject source) {
     }
 }
 
+// The squares are summed w, x, y, z; the first two commute exactly, so the
+// sum is the one taken in the order x, w, y, z.
 void Normalize(NIMBObject self) {
     QuaternionData* q = QuaternionRecord(self);
     if (q == nullptr) return;
-    double w = q->w, x = q->x, y = q->y, z = q->z;
-    float s = Round(x * x + w * w + y * y + z * z);
-    float length = Round(std::sqrt(static_cast<double>(s)));
-    if (!(length > 0) || length == 1) return;
-    float f = Round(1.0 / length);
-    q->w = Round(w * f);
-    q->x = Round(x * f);
-    q->y = Round(y * f);
-    q->z = Round(z * f);
+    std::array<float, 4> c{q->w, q->x, q->y, q->z};
+    RescaleToLength(c, 1.0);
+    *q = QuaternionData{c[0], c[1], c[2], c[3]};
 }
 
 void Invert(NIMBObject self) {
@@ -89,8 +86,7 @@ void MultiplyBy(NIMBObject self, NIMBObject other) {
 void SetRotateAboutAxis(NIMBObject self, double axisX, double axisY, double axisZ, double radians) {
     QuaternionData* q = QuaternionRecord(self);
     if (q == nullptr) return;
-    TQ3Vector3D axis{Round(axisX), Round(axisY), Round(axisZ)};
-    Q3Vector3D_Normalize(&axis, &axis);
+    const TQ3Vector3D axis = UnitVector(TQ3Vector3D{Round(axisX), Round(axisY), Round(axisZ)});
     Q3Quaternion_SetRotateAboutAxis(q, &axis, Round(radians));
 }
 

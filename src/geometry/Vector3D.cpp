@@ -2,8 +2,10 @@
 // double precision and each stored component rounded once.
 #include "geometry/Vector3D.h"
 
+#include <array>
 #include <cmath>
 
+#include "geometry/Magnitude.h"
 #include "geometry/SinglePrecision.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
@@ -22,12 +24,12 @@ void Store(Vector3DData* v, double x, double y, double z) {
 constexpr auto GetComponent = &GetFloatComponent<Vector3DData, &Vector3DRecord>;
 constexpr auto SetComponent = &SetFloatComponent<Vector3DData, &Vector3DRecord>;
 
-// The length carries single precision only: the squared sum and its root are
-// each rounded to float32.
-float SinglePrecisionLength(const Vector3DData& v) {
-    double x = v.x, y = v.y, z = v.z;
-    float s = Round(x * x + y * y + z * z);
-    return Round(std::sqrt(static_cast<double>(s)));
+std::array<float, 3> Components(const Vector3DData& v) { return {v.x, v.y, v.z}; }
+
+void Rescale(Vector3DData* v, double length) {
+    std::array<float, 3> c = Components(*v);
+    RescaleToLength(c, length);
+    *v = Vector3DData{c[0], c[1], c[2]};
 }
 
 void ScaleBy(Vector3DData* v, float f) { Store(v, double{v->x} * f, double{v->y} * f, double{v->z} * f); }
@@ -49,7 +51,7 @@ void CopyVector(NIMBObject self, NIMBObject source) {
 
 double Length(NIMBObject self) {
     const Vector3DData* v = Vector3DRecord(self);
-    return v != nullptr ? SinglePrecisionLength(*v) : 0.0;
+    return v != nullptr ? SinglePrecisionLength(Components(*v)) : 0.0;
 }
 
 // A length that is not a finite number changes nothing, as a negative square
@@ -57,8 +59,7 @@ double Length(NIMBObject self) {
 void SetLength(NIMBObject self, double length) {
     Vector3DData* v = Vector3DRecord(self);
     if (v == nullptr || !std::isfinite(length)) return;
-    double current = SinglePrecisionLength(*v);
-    if (current > 0 && current != length) ScaleBy(v, Round(length / current));
+    Rescale(v, length);
 }
 
 double LenSquared(NIMBObject self) {
@@ -76,10 +77,7 @@ void SetLenSquared(NIMBObject self, double squared) {
 }
 
 void Normalize(NIMBObject self) {
-    Vector3DData* v = Vector3DRecord(self);
-    if (v == nullptr) return;
-    float length = SinglePrecisionLength(*v);
-    if (length > 0 && length != 1) ScaleBy(v, Round(1.0 / length));
+    if (Vector3DData* v = Vector3DRecord(self)) Rescale(v, 1.0);
 }
 
 NIMBObject Cross(NIMBObject self, NIMBObject other) {

@@ -3,6 +3,7 @@
 // Submission.cpp; their rows stand here with the class's other rows.
 #include "scene/Element3D.h"
 
+#include <cmath>
 #include <initializer_list>
 
 #include "plugin/DefinitionRows.h"
@@ -12,9 +13,6 @@
 
 namespace orvex {
 namespace {
-
-// 1 / sqrt(3): turns the length of the scale vector into its root mean square.
-constexpr double kRootMeanSquareFactor = 0.5773502692;
 
 template <typename T, size_t N>
 T& Scratch(const T& value) {
@@ -57,11 +55,16 @@ void Destruct(NIMBObject self) {
     ReleaseEngine();
 }
 
+// The root mean square of the components, taken directly in double precision
+// and rounded to single precision like the rest of the placement: for a
+// uniform scale (s, s, s) the mean square is s² exactly, so it reads back |s|
+// exactly, which the length times an approximation of 1/sqrt(3) does not.
 double GetScale(NIMBObject self, int32_t) {
     Element3DData* element = ElementRecord(self);
     if (element == nullptr) return 0.0;
-    TQ3Vector3D scale = ToVector3D(ElementScale(*element));
-    return Q3Vector3D_Length(&scale) * kRootMeanSquareFactor;
+    const Vector3DData& v = ElementScale(*element);
+    const double meanSquare = (double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z) / 3;
+    return static_cast<float>(std::sqrt(meanSquare));
 }
 
 void SetScale(NIMBObject self, int32_t, double value) {

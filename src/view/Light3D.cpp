@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "geometry/Magnitude.h"
 #include "geometry/Vector3D.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
@@ -101,7 +102,7 @@ bool MakeEngineLight(Light3DData& light, const Vector3DData* position, const Vec
     } else {
         TQ3DirectionalLightData directional{data, kQ3True, {}};
         const TQ3Vector3D raw = ToVector3D(*direction);
-        Q3Vector3D_Normalize(&raw, &directional.direction);
+        directional.direction = UnitVector(raw);
         light.EngineLight = Q3DirectionalLight_New(&directional);
     }
     return light.EngineLight != 0;
@@ -126,8 +127,7 @@ void RefreshEngineLight(Light3DData& light, const Vector3DData* position, const 
     const TQ3Vector3D& toward = light.AppliedDirection;
     if (direction != nullptr && DiffersFromSent(*direction, toward.x, toward.y, toward.z)) {
         light.AppliedDirection = ToVector3D(*direction);
-        TQ3Vector3D unit;
-        Q3Vector3D_Normalize(&light.AppliedDirection, &unit);
+        const TQ3Vector3D unit = UnitVector(light.AppliedDirection);
         Q3DirectionalLight_SetDirection(engineLight, &unit);
     }
 }

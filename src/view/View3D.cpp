@@ -3,6 +3,7 @@
 #include "view/View3D.h"
 
 #include "OsWindows.h"
+#include "geometry/Magnitude.h"
 #include "geometry/Vector3D.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
@@ -166,7 +167,7 @@ void MakeLights(ViewData& view) {
     flood.castsShadows = kQ3False;
     const Vector3DData* direction = Vector3DRecord(view.FloodDirection);
     const TQ3Vector3D raw = direction != nullptr ? ToVector3D(*direction) : kNilFloodDirection;
-    Q3Vector3D_Normalize(&raw, &flood.direction);
+    flood.direction = UnitVector(raw);
     AddViewLight(view, Q3DirectionalLight_New(&flood));
 }
 

@@ -3,6 +3,7 @@
 // the group in line with both before every rendering.
 #include "view/ViewLights.h"
 
+#include "geometry/Magnitude.h"
 #include "geometry/Vector3D.h"
 #include "plugin/HostServices.h"
 #include "view/Light3D.h"
@@ -87,8 +88,7 @@ void UpdateFloodDirection(ViewData& view) {
     if (flood == nullptr || !DiffersFromSent(*flood, sent.x, sent.y, sent.z)) return;
     view.AppliedFloodDirection = ToVector3D(*flood);
     if (TQ3LightObject light = LightGroupLight(view, kFloodLightPosition)) {
-        TQ3Vector3D unit;
-        Q3Vector3D_Normalize(&view.AppliedFloodDirection, &unit);
+        const TQ3Vector3D unit = UnitVector(view.AppliedFloodDirection);
         Q3DirectionalLight_SetDirection(light, &unit);
         Q3Object_Dispose(light);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geometry/Bounds3D.h"
+#include "geometry/Magnitude.h"
 #include "geometry/Vector3D.h"
 #include "plugin/HostServices.h"
 #include "scene/Element3D.h"
@@ -93,7 +94,7 @@ void ComputeFrustumPlanes(ViewData& view) {
         FrustumPlane& plane = view.FrustumPlanes[j];
         TQ3Vector3D normal;
         Q3Point3D_CrossProductTri(&corners[k.a], &corners[k.b], &corners[k.c], &normal);
-        Q3Vector3D_Normalize(&normal, &plane.normal);
+        plane.normal = UnitVector(normal);
         const TQ3Vector3D on{corners[k.on].x, corners[k.on].y, corners[k.on].z};
         plane.d = -Q3Vector3D_Dot(&plane.normal, &on);
         sound = sound && SoundPlane(plane);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "OsWindows.h"
+#include "SpecialFiles.h"
 
 namespace {
 
@@ -80,6 +81,20 @@ TEST(Files, GarbageAndClosedHandlesAreRefused) {
     ASSERT_TRUE(CloseHandle(file));
     EXPECT_FALSE(CloseHandle(file));
     std::remove(path.c_str());
+}
+
+// A pipe would wait for a writer and a device is no file: each is refused at
+// once, without being read.
+TEST(Files, OnlyRegularFilesAreOpened) {
+    orvex::test_files::SpecialFiles special;
+    for (const std::string& path : {special.Fifo(), special.LinkToFifo(), special.Socket(), std::string("/dev/null"),
+                                    std::string("/dev/zero"), std::string("/dev/tty")}) {
+        orvex::test_files::PipeWatchdog watchdog(special.Fifo());
+        HANDLE file = OpenForReading(path);
+        EXPECT_FALSE(watchdog.Finish()) << path << " blocked the open";
+        EXPECT_EQ(file, INVALID_HANDLE_VALUE) << path;
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
 }
 
 }  // namespace

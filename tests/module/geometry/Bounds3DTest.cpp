@@ -169,6 +169,75 @@ TEST_F(Bounds3DReadTest, BoxesAreCrossedThroughTheirBoundingSphere) {
     EXPECT_NEAR(hit.y, 1.5, 1e-6);
 }
 
+// The line is measured from p1 - c: at coordinates of 10000 a sum of
+// squared coordinates in single precision would cancel the sphere away.
+struct FarLine {
+    V3 center;
+    double radius;
+    V3 p1, p2;
+    bool hits;
+    V3 entry;
+};
+
+void PrintTo(const FarLine& c, std::ostream* os) {
+    *os << "sphere_" << c.center.x << "_r" << c.radius << "_from_" << c.p1.x << "_" << c.p1.y << "_" << c.p1.z;
+}
+
+class Bounds3DFarLineTest : public Bounds3DReadTest, public ::testing::WithParamInterface<FarLine> {};
+
+TEST_P(Bounds3DFarLineTest, LineEntry) {
+    const FarLine& c = GetParam();
+    ObjectRef s = Sphere(c.center, c.radius);
+    ObjectRef hit = Line(s, "LineIntersection", c.p1, c.p2);
+    ASSERT_EQ(hit != nullptr, c.hits);
+    if (c.hits) ExpectNear(Read(hit), c.entry, std::fabs(c.entry.x) * 1e-6 + c.radius * 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Bounds3DFarLineTest,
+    ::testing::Values(
+        FarLine{{1e4, 1e4, 1e4}, 1, {0, 1e4, 1e4}, {1, 1e4, 1e4}, true, {9999, 1e4, 1e4}},
+        FarLine{{1e4, 1e4, 1e4}, 1, {9990, 1e4, 1e4}, {10010, 1e4, 1e4}, true, {9999, 1e4, 1e4}},
+        FarLine{{1e4, 1e4, 1e4}, 1, {0, 10000.5, 1e4}, {1, 10000.5, 1e4}, true,
+                {1e4 - std::sqrt(0.75), 10000.5, 1e4}},
+        FarLine{{1e4, 1e4, 1e4}, 1, {0, 10001.5, 1e4}, {1, 10001.5, 1e4}, false, {}},
+        // A line that starts far away, compared with the radius.
+        FarLine{{0, 0, 0}, 1, {-1e7, 0.5, 0}, {1e7, 0.5, 0}, true, {-std::sqrt(0.75), 0.5, 0}},
+        FarLine{{0, 0, 0}, 1, {-1e7, 1.01, 0}, {1e7, 1.01, 0}, false, {}},
+        // Spheres too large or too small for squares in single precision.
+        FarLine{{0, 0, 0}, 1e20, {-3e20, 0, 0}, {3e20, 0, 0}, true, {-1e20, 0, 0}},
+        FarLine{{0, 0, 0}, 1e-25, {-3e-25, 0, 0}, {3e-25, 0, 0}, true, {-1e-25, 0, 0}},
+        FarLine{{0, 0, 0}, 1e-25, {-3e-25, 2e-25, 0}, {3e-25, 2e-25, 0}, false, {}}));
+
+// Containment and meeting are measured without squaring in single precision,
+// so large and distant bounds answer as small and near ones do.
+TEST_F(Bounds3DReadTest, LargeBoundsContainAndMeet) {
+    ObjectRef huge = Sphere({0, 0, 0}, 1e20);
+    EXPECT_TRUE(Contains(huge, {5e19, 5e19, 5e19}));
+    EXPECT_FALSE(Contains(huge, {1e20, 1e19, 0}));
+    EXPECT_TRUE(Meets(huge, Sphere({1.5e20, 0, 0}, 1e20)));
+    EXPECT_FALSE(Meets(huge, Sphere({2.1e20, 0, 0}, 1e20)));
+    EXPECT_NEAR(Radius(Box({-2e19, -2e19, -2e19}, {2e19, 2e19, 2e19})), 2e19 * std::sqrt(3.0), 1e13);
+    ObjectRef tiny = Sphere({0, 0, 0}, 1e-25);
+    EXPECT_TRUE(Contains(tiny, {5e-26, 0, 0}));
+    EXPECT_FALSE(Contains(tiny, {2e-25, 0, 0}));
+}
+
+// A type set on bounds made as the other kind names a representation that is
+// marked empty: like bounds of nothing, it contains, meets and is crossed by nothing.
+TEST_F(Bounds3DReadTest, ATypeNamingAnEmptyRepresentationHoldsNothing) {
+    ObjectRef s = Sphere({0, 0, 0}, 2);
+    ObjectRef b = Box({-1, -1, -1}, {1, 1, 1});
+    Set(s, "Type", Value::Int(2));
+    Set(b, "Type", Value::Int(1));
+    for (ObjectRef empty : {s, b}) {
+        EXPECT_FALSE(Contains(empty, {0, 0, 0}));
+        EXPECT_FALSE(Meets(empty, Box({-1, -1, -1}, {1, 1, 1})));
+        EXPECT_FALSE(Meets(Sphere({0, 0, 0}, 1), empty));
+        EXPECT_EQ(Line(empty, "LineIntersection", {-5, 0, 0}, {5, 0, 0}), nullptr);
+    }
+}
+
 TEST_F(Bounds3DReadTest, InViewAnswersFalseWithoutAView) {
     EXPECT_FALSE(CallBool(Sphere({0, 0, 0}, 1), "InView", {Value::Nil()}));
 }

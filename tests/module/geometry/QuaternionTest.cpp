@@ -66,6 +66,24 @@ TEST_F(QuaternionTest, SetRotateAboutAxisNormalisesTheAxis) {
     ExpectNear(ReadQuat(q), {kHalfSqrt2, 0, 0, kHalfSqrt2});
 }
 
+// Large and tiny values are normalised and turned about as well as ordinary ones.
+TEST_F(QuaternionTest, NormalizeLargeAndTinyQuaternions) {
+    for (double m : {3e38, 1e-30, 1e-42}) {
+        ObjectRef q = Quat({m, m, 0, 0});
+        Call(q, "Normalize");
+        ExpectNear(ReadQuat(q), {kHalfSqrt2, kHalfSqrt2, 0, 0}, 1e-7);
+    }
+}
+
+TEST_F(QuaternionTest, LargeAndTinyAxesAreNormalisedFirst) {
+    const Q4 quarterTurn = FromEngine(AboutAxis(0, 1, 0, static_cast<float>(M_PI / 2)));
+    for (double m : {2e19, 3e38, 1e-25, 1e-40}) {
+        ObjectRef q = New("Quaternion");
+        Call(q, "SetRotateAboutAxis", {Value::Dbl(0), Value::Dbl(m), Value::Dbl(0), Value::Dbl(M_PI / 2)});
+        ExpectNear(ReadQuat(q), quarterTurn, 1e-7);
+    }
+}
+
 TEST_F(QuaternionTest, ProductsKeepTheReceiverFirst) {
     TQ3Quaternion a = AboutAxis(0, 0, 1, 1.0f), b = AboutAxis(1, 0, 0, 0.5f), ab, inverse;
     Q3Quaternion_Multiply(&a, &b, &ab);

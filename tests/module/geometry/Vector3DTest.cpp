@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -88,6 +89,57 @@ INSTANTIATE_TEST_SUITE_P(
                       Rescale{"Length", {1, 2, 3}, kNaN, {1, 2, 3}},
                       Rescale{"Length", {1, 2, 3}, kInfinity, {1, 2, 3}},
                       Rescale{"LenSquared", {1, 2, 3}, kInfinity, {1, 2, 3}}));
+
+// Lengths are taken on components brought near 1 first, so that neither
+// squares beyond the float range nor squares below it lose the vector.
+struct Magnitude {
+    V3 start;
+    double length;  // what Length reads, to single precision
+    V3 unit;        // what Normalize leaves, to single precision
+};
+
+void PrintTo(const Magnitude& c, std::ostream* os) { *os << c.start.x << "_" << c.start.y << "_" << c.start.z; }
+
+class Vector3DMagnitudeTest : public GeometryTest, public ::testing::WithParamInterface<Magnitude> {};
+
+TEST_P(Vector3DMagnitudeTest, LengthAndNormalize) {
+    const Magnitude& c = GetParam();
+    ObjectRef v = Vec(c.start);
+    EXPECT_NEAR(CallDouble(v, "Length"), c.length, c.length * 1e-7);
+    Call(v, "Normalize");
+    ExpectNear(Read(v), c.unit, 1e-7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Vector3DMagnitudeTest,
+                         ::testing::Values(Magnitude{{2e19, 0, 0}, 2e19, {1, 0, 0}},
+                                           Magnitude{{0, -1e-25, 0}, 1e-25, {0, -1, 0}},
+                                           // A component too small for a normal float.
+                                           Magnitude{{0, 0, 1e-40}, F(1e-40), {0, 0, 1}},
+                                           // A length beyond the float range reads finite.
+                                           Magnitude{{FLT_MAX, 0, FLT_MAX}, FLT_MAX * std::sqrt(2.0),
+                                                     {std::sqrt(0.5), 0, std::sqrt(0.5)}}));
+
+// Scaling by a power of two is exact: within range the plain rule's results
+// stand to the last bit, and far outside it they are the same.
+TEST_F(Vector3DTest, LengthsAreTheSameAtEveryScale) {
+    for (double scale : {1.0, 0x1p100, 0x1p-120}) {
+        ObjectRef v = Vec({3 * scale, 4 * scale, 0});
+        EXPECT_EQ(CallDouble(v, "Length"), 5 * scale) << scale;
+        Call(v, "Normalize");
+        ExpectEq(Read(v), {F(3 * F(1.0 / 5)), F(4 * F(1.0 / 5)), 0});
+    }
+}
+
+TEST_F(Vector3DTest, AssignedLengthsOfLargeAndTinyVectors) {
+    ObjectRef large = Vec({0, 2e19, 0});
+    ASSERT_TRUE(H().Assign(large, "Length", {}, Value::Dbl(3)).ok);
+    ExpectEq(Read(large), {0, 3, 0});
+    ASSERT_TRUE(H().Assign(large, "LenSquared", {}, Value::Dbl(1e-60)).ok);
+    ExpectNear(Read(large), {0, 1e-30, 0}, 1e-37);
+    ObjectRef tiny = Vec({1e-30, 0, 0});
+    ASSERT_TRUE(H().Assign(tiny, "Length", {}, Value::Dbl(-1e30)).ok);
+    EXPECT_NEAR(Read(tiny).x, -1e30, 1e23);
+}
 
 TEST_F(Vector3DTest, NormalizeLeavesZeroAndUnitVectorsAlone) {
     ObjectRef zero = New("Vector3D");
