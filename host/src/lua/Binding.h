@@ -61,6 +61,10 @@ void ProtectMetatable(lua_State* L);
 enum class BoxKind : uint64_t { Object = 0x4f52565858424a54, Window = 0x4f5256585857494e };
 // The block of the userdata at idx when it is one of that kind and size.
 void* TestBox(lua_State* L, int idx, BoxKind kind, size_t size);
+// The finalizer of every kind: it goes by the kind the block carries, so a
+// value is finalized as what it is, whichever of the metatables it has.
+int FinalizeBox(lua_State* L);
+int FinalizeWindow(lua_State* L);  // the window's block is at 1
 
 // Objects: one userdata per live host object (identity kept), one lock each.
 void InstallObjects(lua_State* L);

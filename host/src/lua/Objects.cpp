@@ -352,6 +352,11 @@ void* TestBox(lua_State* L, int idx, BoxKind kind, size_t size) {
     return found == kind ? block : nullptr;
 }
 
+int FinalizeBox(lua_State* L) {
+    if (BoxAt(L, 1)) return Gc(L);
+    return FinalizeWindow(L);
+}
+
 int RefuseWhileClosing(lua_State*) { Fail("the script is ending: host objects and windows can no longer be used"); }
 
 bool StateClosing() { return Objects().closing; }
@@ -364,7 +369,7 @@ void InstallObjects(lua_State* L) {
     t.closing = false;
     Host::Get().SetLockObserver([](ObjectRef ref, int locks) { Objects().Observe(ref, locks); });
     luaL_newmetatable(L, kObjectMeta);
-    const luaL_Reg methods[] = {{"__index", &Entry<Index>}, {"__newindex", &Entry<NewIndex>}, {"__gc", &Gc},
+    const luaL_Reg methods[] = {{"__index", &Entry<Index>}, {"__newindex", &Entry<NewIndex>}, {"__gc", &FinalizeBox},
                                 {"__tostring", &ToString}, {nullptr, nullptr}};
     luaL_setfuncs(L, methods, 0);
     ProtectMetatable(L);

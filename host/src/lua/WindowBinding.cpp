@@ -236,14 +236,6 @@ int Index(lua_State* L) {
     return 1;
 }
 
-int Gc(lua_State* L) {
-    WindowBox* box = BoxAt(L, 1);
-    if (!box) return 0;
-    delete box->window;  // closes it if the end of the script did not
-    box->window = nullptr;
-    return 0;
-}
-
 int ToString(lua_State* L) {
     WindowBox* box = BoxAt(L, 1);
     if (!box) {
@@ -259,6 +251,14 @@ int ToString(lua_State* L) {
 
 }  // namespace
 
+int FinalizeWindow(lua_State* L) {
+    WindowBox* box = BoxAt(L, 1);
+    if (!box) return 0;
+    delete box->window;  // closes it if the end of the script did not
+    box->window = nullptr;
+    return 0;
+}
+
 void InstallWindows(lua_State* L) {
     lua_newtable(L);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kOpenWindowsKey);
@@ -271,7 +271,7 @@ void InstallWindows(lua_State* L) {
                                 {"Close", &Entry<Close>},           {nullptr, nullptr}};
     luaL_setfuncs(L, methods, 0);
     lua_setfield(L, -2, "methods");
-    const luaL_Reg meta[] = {{"__index", &Entry<Index>}, {"__gc", &Gc}, {"__tostring", &ToString}, {nullptr, nullptr}};
+    const luaL_Reg meta[] = {{"__index", &Entry<Index>}, {"__gc", &FinalizeBox}, {"__tostring", &ToString}, {nullptr, nullptr}};
     luaL_setfuncs(L, meta, 0);
     ProtectMetatable(L);
     lua_pop(L, 1);
