@@ -195,5 +195,68 @@ TEST_F(LuaTest, HostHoldersSurviveAModuleGivingUpTheirLocks) {
     EXPECT_EQ(host.LiveInstanceCount(), before);
 }
 
+
+// Values made and dropped in a loop are collected at the pace of the host
+// memory they hold, not only of their small userdata.
+TEST_F(LuaTest, ObjectsMadeAndDroppedInALoopStayFew) {
+    EXPECT_EQ(Run(R"lua(
+        collectgarbage()
+        local base, most = Host.LiveInstances(), 0
+        for i = 1, 200000 do
+            local t = Thing.new()
+            if i % 500 == 0 then most = math.max(most, Host.LiveInstances() - base) end
+        end
+        assert(most < 5000, most .. " alive at once")
+    )lua"), "");
+}
+
+// A finalizer that runs while a value is being made (the collector steps
+// inside the allocation) and fetches the same object gets that same value.
+TEST_F(LuaTest, AnObjectHasOneValueEvenWhenAFinalizerFetchesIt) {
+    EXPECT_EQ(Run(R"lua(
+        local holder = Thing.new()
+        holder.Other = Thing.new()
+        local seen = setmetatable({}, {__mode = "v"})
+        local function fetch() seen[1] = holder.Other end
+        -- Many finalizers keep the collector long in the phase that runs them,
+        -- while the object's value, fetched seldom, is made anew.
+        for i = 1, 20000 do
+            for k = 1, 10 do setmetatable({}, {__gc = fetch}) end
+            if i % 40 == 0 then
+                local v = holder.Other
+                assert(seen[1] == nil or rawequal(seen[1], v), "two values of one object")
+            end
+        end
+    )lua"), "");
+}
+
+std::vector<std::string> gNotes;
+
+// Finalizers that run while the state closes can neither make values nor
+// use the objects and windows they still reach.
+TEST_F(LuaTest, FinalizersRunWhileClosingGetNoNewValues) {
+    size_t before = Host::Get().LiveInstanceCount();
+    gNotes.clear();
+    lua_register(runtime_->State(), "note", [](lua_State* S) -> int {
+        gNotes.emplace_back(luaL_tolstring(S, 1, nullptr));
+        return 0;
+    });
+    ASSERT_EQ(Run(R"lua(
+        holder = Thing.new()
+        win = Window.new(4, 4)
+        gx = setmetatable({}, {__gc = function()
+            for _, f in ipairs({function() keep = Thing.new(1) end, function() Window.new(2, 2) end,
+                                function() return holder.Count end, function() win:AddControl("Pad", {}) end}) do
+                local ok, e = pcall(f)
+                note(ok and "ran" or e:gsub("^test:%d+: ", ""))
+            end
+        end})
+    )lua"), "");
+    runtime_.reset();
+    const std::string refused = "the script is ending: host objects and windows can no longer be used";
+    EXPECT_EQ(gNotes, std::vector<std::string>(4, refused));
+    EXPECT_EQ(Host::Get().LiveInstanceCount(), before);
+}
+
 }  // namespace
 }  // namespace orvex::host::testing
