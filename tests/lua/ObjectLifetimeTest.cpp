@@ -216,17 +216,24 @@ TEST_F(LuaTest, AnObjectHasOneValueEvenWhenAFinalizerFetchesIt) {
     EXPECT_EQ(Run(R"lua(
         local holder = Thing.new()
         holder.Other = Thing.new()
-        local seen = setmetatable({}, {__mode = "v"})
-        local function fetch() seen[1] = holder.Other end
-        -- Many finalizers keep the collector long in the phase that runs them,
-        -- while the object's value, fetched seldom, is made anew.
-        for i = 1, 20000 do
-            for k = 1, 10 do setmetatable({}, {__gc = fetch}) end
-            if i % 40 == 0 then
-                local v = holder.Other
-                assert(seen[1] == nil or rawequal(seen[1], v), "two values of one object")
-            end
+        do local dropped = holder.Other end
+        local finalizing, armed, seen = false, false, nil
+        local function fetch()
+            finalizing = true
+            if armed then seen = seen or holder.Other end
         end
+        collectgarbage()
+        collectgarbage("stop")
+        collectgarbage("incremental", 100, 100, 1)  -- small steps: a few finalizers each
+        for i = 1, 200 do setmetatable({}, {__gc = fetch}) end
+        -- Step until finalizers run: the dropped value is cleared from the
+        -- cache by then, and most finalizers still wait.
+        while not finalizing do collectgarbage("step") end
+        armed = true
+        collectgarbage("restart")  -- the next allocation steps, running finalizers
+        local v = holder.Other
+        assert(seen ~= nil, "no finalizer ran while the value was made")
+        assert(rawequal(seen, v), "two values of one object")
     )lua"), "");
 }
 
