@@ -197,18 +197,37 @@ TEST_F(LuaTest, HostHoldersSurviveAModuleGivingUpTheirLocks) {
 
 
 // Values made and dropped in a loop are collected at the pace of the host
-// memory they hold, not only of their small userdata.
-TEST_F(LuaTest, ObjectsMadeAndDroppedInALoopStayFew) {
-    EXPECT_EQ(Run(R"lua(
+// memory they hold (blocks, entries, pixels), not only of their userdata.
+struct Loop {
+    const char* name;
+    const char* make;  // a value made and dropped
+    int count, mostAlive;
+};
+
+class DroppedInALoop : public LuaTest, public ::testing::WithParamInterface<Loop> {};
+
+TEST_P(DroppedInALoop, StayFew) {
+    const Loop& loop = GetParam();
+    std::string code = "local count, bound = " + std::to_string(loop.count) + ", " + std::to_string(loop.mostAlive) +
+                       R"lua(
         collectgarbage()
         local base, most = Host.LiveInstances(), 0
-        for i = 1, 200000 do
-            local t = Thing.new()
-            if i % 500 == 0 then most = math.max(most, Host.LiveInstances() - base) end
+        for i = 1, count do
+            local v = )lua" + loop.make + R"lua(
+            most = math.max(most, Host.LiveInstances() - base)
         end
-        assert(most < 5000, most .. " alive at once")
-    )lua"), "");
+        assert(most <= bound, most .. " alive at once")
+    )lua";
+    EXPECT_EQ(Run(code), "");
 }
+
+const Loop kLoops[] = {
+    {"Objects", "Thing.new()", 200000, 5000},
+    {"Pictures", "Picture.new(1000, 1000)", 300, 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lua, DroppedInALoop, ::testing::ValuesIn(kLoops),
+                         [](const ::testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
 
 // A finalizer that runs while a value is being made (the collector steps
 // inside the allocation) and fetches the same object gets that same value.

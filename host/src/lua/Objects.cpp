@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "lua/Binding.h"
+#include "picture/Picture.h"
 
 namespace orvex::host::lua {
 
@@ -182,6 +183,16 @@ void MergeFields(lua_State* L, int from, int to, ObjectRef object) {
         }
     }
     lua_settop(L, top);
+}
+
+// What the host keeps for an object: its block, its table entry and, for
+// a picture, its pixels.
+size_t HostBytes(ObjectRef object) {
+    const ClassInfo* cls = Host::Get().ClassOf(object);
+    size_t bytes = size_t(cls ? cls->instanceSize : 0) + kHostEntryBytes;
+    if (const PictureImage* image = PictureImageOf(object))
+        bytes += size_t(image->RowBytes()) * size_t(image->Height());
+    return bytes;
 }
 
 // Tells the collector of the host bytes the new values hold, so that
@@ -471,8 +482,7 @@ void PushObject(lua_State* L, ObjectRef object, bool ownsLock) {
     ++h.locks;
     if (!ownsLock) host.Lock(object);
     SetCached(L, object, -1);
-    const ClassInfo* cls = host.ClassOf(object);
-    t.unreported += size_t(cls ? cls->instanceSize : 0) + kHostEntryBytes;
+    t.unreported += HostBytes(object);
     ReportHostBytes(L);
 }
 
