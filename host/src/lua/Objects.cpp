@@ -9,7 +9,11 @@
 // the userdata, so objects that refer to each other only through fields are
 // collected together. Each userdata carries the object's serial: a value
 // whose object is gone (a module gave up its locks) is dead, never a value
-// for whatever the host makes later at the same address.
+// for whatever the host makes later at the same address. The host's block
+// cannot live in the userdata, since the host may hold the object long
+// after Lua lets go; the collector is told instead of the host bytes each
+// new value holds, so that values made and dropped in a loop are collected
+// at the pace of the memory they really take.
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -195,9 +199,8 @@ size_t HostBytes(ObjectRef object) {
     return bytes;
 }
 
-// Tells the collector of the host bytes the new values hold, so that
-// values made and dropped in a loop are finalized (and their host blocks
-// freed) at the pace of the memory they really take.
+// Adds the host bytes of the new values to the collector's debt, which
+// only its own allocations raise otherwise.
 void ReportHostBytes(lua_State* L) {
     Tracker& t = Objects();
     if (t.unreported < kReportBytes) return;
