@@ -228,6 +228,10 @@ public:
     // class that declares the event, at each level a class handler set with
     // SetClassHandler, then that class's event-instance row.
     void* EventFunction(ObjectRef object, intptr_t hostWord);
+    // The class whose event-instance row handles the event for instances of
+    // cls (searched from cls up to the class declaring the event), or
+    // nullptr when the event is left to handlers.
+    const ClassInfo* ClassHandlingEvent(const ClassInfo* cls, const std::string& event) const;
 
     // Stores a live host exception instance as pending for the current call.
     void RaiseException(ObjectRef exception);

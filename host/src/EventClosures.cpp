@@ -151,7 +151,30 @@ void* ClosureFor(Host::Impl& d, const void* owner, bool isInstance, size_t slot)
     return rec->code;
 }
 
+// The event-instance row of class k itself for the event, or nullptr.
+const NIMBEventInstance* EventInstanceRow(const ClassInfo* k, const std::string& event) {
+    const NIMBClassDefinition* def = k->classDef;
+    if (def == nullptr) return nullptr;
+    for (int32_t i = 0; i < def->eventInstanceCount; ++i)
+        if (SameName(def->eventInstances[i].name, event)) return &def->eventInstances[i];
+    return nullptr;
+}
+
+bool DeclaresEvent(const ClassInfo* k, const std::string& event) {
+    for (const EventInfo& e : k->events)
+        if (SameName(e.decl.name, event)) return true;
+    return false;
+}
+
 }  // namespace
+
+const ClassInfo* Host::ClassHandlingEvent(const ClassInfo* cls, const std::string& event) const {
+    for (const ClassInfo* k = cls; k != nullptr; k = k->super) {
+        if (EventInstanceRow(k, event) != nullptr) return k;
+        if (DeclaresEvent(k, event)) break;
+    }
+    return nullptr;
+}
 
 void* Host::EventFunction(ObjectRef object, intptr_t hostWord) {
     Impl& d = *impl_;
@@ -168,12 +191,7 @@ void* Host::EventFunction(ObjectRef object, intptr_t hostWord) {
     for (const ClassInfo* k = entry->cls; k != nullptr; k = k->super) {
         if (auto it = d.classHandlers.find(k); it != d.classHandlers.end() && it->second.count(event) != 0)
             return ClosureFor(d, k, false, slot);
-        const NIMBClassDefinition* def = k->classDef;
-        if (def != nullptr) {
-            for (int32_t i = 0; i < def->eventInstanceCount; ++i) {
-                if (SameName(def->eventInstances[i].name, event)) return def->eventInstances[i].function;
-            }
-        }
+        if (const NIMBEventInstance* row = EventInstanceRow(k, event)) return row->function;
         if (k == s.cls) break;
     }
     return nullptr;

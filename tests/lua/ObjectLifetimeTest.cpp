@@ -195,5 +195,94 @@ TEST_F(LuaTest, HostHoldersSurviveAModuleGivingUpTheirLocks) {
     EXPECT_EQ(host.LiveInstanceCount(), before);
 }
 
+
+// Values made and dropped in a loop are collected at the pace of the host
+// memory they hold (blocks, entries, pixels), not only of their userdata.
+struct Loop {
+    const char* name;
+    const char* make;  // a value made and dropped
+    int count, mostAlive;
+};
+
+class DroppedInALoop : public LuaTest, public ::testing::WithParamInterface<Loop> {};
+
+TEST_P(DroppedInALoop, StayFew) {
+    const Loop& loop = GetParam();
+    std::string code = "local count, bound = " + std::to_string(loop.count) + ", " + std::to_string(loop.mostAlive) +
+                       R"lua(
+        collectgarbage()
+        local base, most = Host.LiveInstances(), 0
+        for i = 1, count do
+            local v = )lua" + loop.make + R"lua(
+            most = math.max(most, Host.LiveInstances() - base)
+        end
+        assert(most <= bound, most .. " alive at once")
+    )lua";
+    EXPECT_EQ(Run(code), "");
+}
+
+const Loop kLoops[] = {
+    {"Objects", "Thing.new()", 200000, 5000},
+    {"Pictures", "Picture.new(1000, 1000)", 300, 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lua, DroppedInALoop, ::testing::ValuesIn(kLoops),
+                         [](const ::testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
+
+// A finalizer that runs while a value is being made (the collector steps
+// inside the allocation) and fetches the same object gets that same value.
+TEST_F(LuaTest, AnObjectHasOneValueEvenWhenAFinalizerFetchesIt) {
+    EXPECT_EQ(Run(R"lua(
+        local holder = Thing.new()
+        holder.Other = Thing.new()
+        do local dropped = holder.Other end
+        local finalizing, armed, seen = false, false, nil
+        local function fetch()
+            finalizing = true
+            if armed then seen = seen or holder.Other end
+        end
+        collectgarbage()
+        collectgarbage("stop")
+        collectgarbage("incremental", 100, 100, 1)  -- small steps: a few finalizers each
+        for i = 1, 200 do setmetatable({}, {__gc = fetch}) end
+        -- Step until finalizers run: the dropped value is cleared from the
+        -- cache by then, and most finalizers still wait.
+        while not finalizing do collectgarbage("step") end
+        armed = true
+        collectgarbage("restart")  -- the next allocation steps, running finalizers
+        local v = holder.Other
+        assert(seen ~= nil, "no finalizer ran while the value was made")
+        assert(rawequal(seen, v), "two values of one object")
+    )lua"), "");
+}
+
+std::vector<std::string> gNotes;
+
+// Finalizers that run while the state closes can neither make values nor
+// use the objects and windows they still reach.
+TEST_F(LuaTest, FinalizersRunWhileClosingGetNoNewValues) {
+    size_t before = Host::Get().LiveInstanceCount();
+    gNotes.clear();
+    lua_register(runtime_->State(), "note", [](lua_State* S) -> int {
+        gNotes.emplace_back(luaL_tolstring(S, 1, nullptr));
+        return 0;
+    });
+    ASSERT_EQ(Run(R"lua(
+        holder = Thing.new()
+        win = Window.new(4, 4)
+        gx = setmetatable({}, {__gc = function()
+            for _, f in ipairs({function() keep = Thing.new(1) end, function() Window.new(2, 2) end,
+                                function() return holder.Count end, function() win:AddControl("Pad", {}) end}) do
+                local ok, e = pcall(f)
+                note(ok and "ran" or e:gsub("^test:%d+: ", ""))
+            end
+        end})
+    )lua"), "");
+    runtime_.reset();
+    const std::string refused = "the script is ending: host objects and windows can no longer be used";
+    EXPECT_EQ(gNotes, std::vector<std::string>(4, refused));
+    EXPECT_EQ(Host::Get().LiveInstanceCount(), before);
+}
+
 }  // namespace
 }  // namespace orvex::host::testing

@@ -110,6 +110,17 @@ TEST_F(RunCommand, ExitClosesWindowsFirst) {
     EXPECT_EQ(o.output, "open\nclose\n");
 }
 
+// The handler that exits never returns to the control's behaviour: the
+// window closes all the same, running its close behaviour.
+TEST_F(RunCommand, ExitInsideAHandlerClosesItsWindow) {
+    Outcome o = Orvex("--debug-output " + Script("exitinside.lua", "local w = Window.new(9, 9)\n"
+                                                                    "local pad = w:AddControl('Pad', {})\n"
+                                                                    "function pad:MouseDown() os.exit(5) end\n"
+                                                                    "w:MouseDown(1, 1)\nprint('not reached')\n"));
+    EXPECT_EQ(o.status, 5);
+    EXPECT_EQ(o.output, "open\nclose\n");
+}
+
 TEST_F(RunCommand, ExitReleasesObjectsTheHostStillHolds) {
     Outcome o = Orvex(Script("exitheld.lua", "local Tagged = Thing:subclass('Tagged')\n"
                                              "holder = Thing.new()\nlocal x = Tagged.new()\nx.tag = 1\n"

@@ -186,5 +186,42 @@ TEST_F(LuaTest, DesignEnvironmentStillOpensControls) {
     )lua"), "");
 }
 
+
+// Closed from inside its own handler, a window takes no more work, though
+// its close waits until that handler returns.
+TEST_F(LuaTest, AClosedWindowTakesNoMoreWork) {
+    size_t before = Host::Get().LiveInstanceCount();
+    EXPECT_EQ(Run(R"lua(
+        local win = Window.new(50, 50)
+        local pad = win:AddControl("Pad", {})
+        local function tries()
+            local answers = {}
+            for _, f in ipairs({function() win:AddControl("Pad", {}) end, function() return win:Picture() end,
+                                function() return win:DrawOffscreen(pad) end,
+                                function() win:SetBounds(pad, 0, 0, 5, 5) end}) do
+                local ok, e = pcall(f)
+                answers[#answers + 1] = ok and "ran" or e:gsub("^test:%d+: ", "")
+            end
+            return table.concat(answers, ",")
+        end
+        local refused = "the window is closed,the window is closed,the window is closed,the window is closed"
+        local during
+        function pad:MouseDown(x, y)
+            win:Close()
+            during = tries()
+            return true
+        end
+        assert(win:MouseDown(1, 1) == true)
+        assert(during == refused, during)
+        assert(tries() == refused)
+        assert(tostring(win) == "Window (closed)")
+        local opens = 0
+        for _, line in ipairs(Host.DebugLines()) do if line == "open" then opens = opens + 1 end end
+        assert(opens == 1, opens)
+    )lua"), "");
+    runtime_.reset();
+    EXPECT_EQ(Host::Get().LiveInstanceCount(), before);
+}
+
 }  // namespace
 }  // namespace orvex::host::testing

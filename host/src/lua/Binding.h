@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +29,13 @@ struct BindingError {
 [[noreturn]] int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Runs fn as a Lua C function; a BindingError becomes the Lua error.
 int Protected(lua_State* L, lua_CFunction fn);
+// True from ShutdownObjects on: binding entries then fail (with the error
+// of RefuseWhileClosing) and no new value is handed out.
+bool StateClosing();
+int RefuseWhileClosing(lua_State* L);
 template <lua_CFunction F>
 int Entry(lua_State* L) {
-    return Protected(L, F);
+    return Protected(L, StateClosing() ? &RefuseWhileClosing : F);
 }
 
 // The state calls into the host come from; event handlers run on it.
@@ -48,6 +53,18 @@ private:
 // setmetatable, so scripts cannot call its metamethods on other values or
 // take it away.
 void ProtectMetatable(lua_State* L);
+
+// Every userdata the binding makes starts with its kind, and the kinds'
+// blocks differ in size: a value is taken for a kind only when both match,
+// whatever metatable a script gave it. The tags are no valid address, so
+// no other library's userdata can start with one.
+enum class BoxKind : uint64_t { Object = 0x4f52565858424a54, Window = 0x4f5256585857494e };
+// The block of the userdata at idx when it is one of that kind and size.
+void* TestBox(lua_State* L, int idx, BoxKind kind, size_t size);
+// The finalizer of every kind: it goes by the kind the block carries, so a
+// value is finalized as what it is, whichever of the metatables it has.
+int FinalizeBox(lua_State* L);
+int FinalizeWindow(lua_State* L);  // the window's block is at 1
 
 // Objects: one userdata per live host object (identity kept), one lock each.
 void InstallObjects(lua_State* L);
@@ -118,10 +135,15 @@ bool HasPendingError(lua_State* L);
 // Event handlers: a host EventHandler that calls the Lua function found for
 // the event on the instance (its fields, then its class tables).
 EventHandler MakeEventHandler(const std::string& event);
+// Fails when a class the module made handles the event for instances of
+// cls: such an event is not offered to scripts.
+void CheckScriptMayHandle(const ClassInfo* cls, const EventInfo& event);
 
 // Windows, pictures, the Host table, FolderItem.
 void InstallWindows(lua_State* L);
-void CloseAllWindows(lua_State* L);
+// Closes every window the script opened. evenWhileBusy: also one whose
+// behaviour is running (the script exits from inside a handler).
+void CloseAllWindows(lua_State* L, bool evenWhileBusy = false);
 void InstallPictureExtras(lua_State* L);
 void InstallHostTable(lua_State* L, bool runtime, std::vector<std::string>* debugLines);
 

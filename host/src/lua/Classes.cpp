@@ -2,6 +2,8 @@
 // `subclass`; script classes derived from them. A function stored in a
 // class table under an event's name handles that event for the class.
 #include <algorithm>
+#include <cstring>
+#include <unordered_set>
 
 #include "lua/Binding.h"
 
@@ -11,17 +13,93 @@ namespace {
 
 char kClassesKey;
 
+// The classes this state has tables for. A class pointer read back from Lua
+// (a metatable field, an upvalue: both within reach of `debug`) is used
+// only when it is one of them; it is compared, never trusted.
+std::unordered_set<const ClassInfo*>& KnownClasses() {
+    static auto* known = new std::unordered_set<const ClassInfo*>;
+    return *known;
+}
+
+const ClassInfo* Known(const void* p) {
+    auto it = KnownClasses().find(static_cast<const ClassInfo*>(p));
+    return it == KnownClasses().end() ? nullptr : *it;
+}
+
+void PushClassesTable(lua_State* L) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kClassesKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kClassesKey);
+    }
+}
+
+// The class of the class table at idx, or nullptr when it is none. Its
+// `__class` field names the class; a script may spoil the field, so the
+// class must be known and the table must be the one made for it.
 const ClassInfo* ClassOfTable(lua_State* L, int idx) {
     if (!lua_istable(L, idx)) return nullptr;
+    idx = lua_absindex(L, idx);
     lua_pushstring(L, "__class");
-    lua_rawget(L, idx < 0 ? idx - 1 : idx);
-    auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, -1));
+    lua_rawget(L, idx);
+    const ClassInfo* cls = Known(lua_touserdata(L, -1));
     lua_pop(L, 1);
+    if (!cls) return nullptr;
+    PushClassesTable(L);
+    lua_rawgetp(L, -1, cls);
+    bool same = lua_rawequal(L, -1, idx);
+    lua_pop(L, 2);
+    return same ? cls : nullptr;
+}
+
+const ClassInfo* UpvalueClass(lua_State* L) {
+    const ClassInfo* cls = Known(lua_touserdata(L, lua_upvalueindex(1)));
+    if (!cls) Fail("not a class");
     return cls;
 }
 
+// Pushes the events table of the class table at idx, or nothing.
+bool PushEvents(lua_State* L, int idx) {
+    if (!lua_getmetatable(L, idx)) return false;
+    if (lua_getfield(L, -1, "events") == LUA_TTABLE) {
+        lua_remove(L, -2);
+        return true;
+    }
+    lua_pop(L, 2);
+    return false;
+}
+
+// Pushes what the class's own table holds under the key at keyIdx, a field
+// or its handler of an event; nothing and false when it holds none.
+bool PushOwnMember(lua_State* L, const ClassInfo* cls, int keyIdx) {
+    keyIdx = lua_absindex(L, keyIdx);
+    PushClassTable(L, cls);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    int table = lua_gettop(L);
+    lua_pushvalue(L, keyIdx);
+    if (lua_rawget(L, table) != LUA_TNIL) {
+        lua_remove(L, table);
+        return true;
+    }
+    lua_pop(L, 1);
+    if (PushEvents(L, table)) {
+        lua_pushvalue(L, keyIdx);
+        if (lua_rawget(L, -2) != LUA_TNIL) {
+            lua_replace(L, table);
+            lua_settop(L, table);
+            return true;
+        }
+    }
+    lua_settop(L, table - 1);
+    return false;
+}
+
 int New(lua_State* L) {
-    auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const ClassInfo* cls = UpvalueClass(L);
     int first = 1;
     if (ClassOfTable(L, 1) == cls) first = 2;  // Class:new(...) works too
     int nargs = std::max(0, lua_gettop(L) - first + 1);
@@ -36,10 +114,13 @@ int New(lua_State* L) {
 }
 
 int Subclass(lua_State* L) {
-    auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const ClassInfo* cls = UpvalueClass(L);
     if (ClassOfTable(L, 1) != cls) Fail("use %s:subclass(\"Name\")", cls->name.c_str());
     if (lua_type(L, 2) != LUA_TSTRING) Fail("bad argument #1 to 'subclass' (string expected)");
-    std::string name = lua_tostring(L, 2);
+    size_t n = 0;
+    const char* text = lua_tolstring(L, 2, &n);
+    if (std::memchr(text, 0, n)) Fail("a class name cannot hold NUL bytes");
+    std::string name(text, n);
     if (name.empty() || Host::Get().FindClass(name)) Fail("a class named '%s' already exists", name.c_str());
     const ClassInfo* derived = Host::Get().DefineScriptClass(name, cls);
     if (!derived) Fail("cannot derive '%s' from %s", name.c_str(), cls->name.c_str());
@@ -54,16 +135,22 @@ int ClassNewIndex(lua_State* L) {
     const ClassInfo* cls = ClassOfTable(L, 1);
     if (!cls) Fail("not a class table");
     lua_settop(L, 3);
-    const EventInfo* e = cls && lua_type(L, 2) == LUA_TSTRING ? FindEvent(cls, lua_tostring(L, 2)) : nullptr;
+    const EventInfo* e = nullptr;
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        size_t n = 0;
+        const char* key = lua_tolstring(L, 2, &n);
+        if (std::memchr(key, 0, n)) Fail("%s member names cannot hold NUL bytes", cls->name.c_str());
+        e = FindEvent(cls, key);
+    }
     if (!e) {
         lua_rawset(L, 1);
         return 0;
     }
     if (!lua_isnil(L, 3) && !lua_isfunction(L, 3))
         Fail("the handler of event '%s' of %s must be a function", e->decl.name.c_str(), cls->name.c_str());
+    if (lua_isfunction(L, 3)) CheckScriptMayHandle(cls, *e);
     std::string key = lua_tostring(L, 2);
-    lua_getmetatable(L, 1);
-    lua_getfield(L, -1, "events");
+    if (!PushEvents(L, 1)) Fail("not a class table");
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_rawset(L, -3);
@@ -71,17 +158,19 @@ int ClassNewIndex(lua_State* L) {
     return 0;
 }
 
-// Event functions first, then what the parent class offers.
+// Event functions first, then what the classes up the chain offer; walked
+// in a loop, so a chain of any depth costs no C stack.
 int ClassIndex(lua_State* L) {
-    if (!ClassOfTable(L, 1) || !lua_getmetatable(L, 1)) return 0;
-    lua_getfield(L, -1, "events");
-    lua_pushvalue(L, 2);
-    if (lua_rawget(L, -2) != LUA_TNIL) return 1;
-    lua_settop(L, 3);
-    if (lua_getfield(L, 3, "parent") != LUA_TTABLE) return 0;
-    lua_pushvalue(L, 2);
-    lua_gettable(L, -2);
-    return 1;
+    const ClassInfo* cls = ClassOfTable(L, 1);
+    if (!cls) return 0;
+    if (PushEvents(L, 1)) {
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, -2) != LUA_TNIL) return 1;
+        lua_settop(L, 2);
+    }
+    for (const ClassInfo* c = cls->super; c; c = c->super)
+        if (PushOwnMember(L, c, 2)) return 1;
+    return 0;
 }
 
 int ClassToString(lua_State* L) {
@@ -91,6 +180,7 @@ int ClassToString(lua_State* L) {
 }
 
 void MakeClassTable(lua_State* L, const ClassInfo* cls) {
+    KnownClasses().insert(cls);
     lua_newtable(L);
     lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
     lua_setfield(L, -2, "__class");
@@ -102,13 +192,9 @@ void MakeClassTable(lua_State* L, const ClassInfo* cls) {
     lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
     lua_pushcclosure(L, &Entry<Subclass>, 1);
     lua_setfield(L, -2, "subclass");
-    lua_newtable(L);  // metatable: event functions, then the parent's Lua functions
+    lua_newtable(L);  // metatable: event functions, then the classes up the chain
     lua_newtable(L);
     lua_setfield(L, -2, "events");
-    if (cls->super) {
-        PushClassTable(L, cls->super);
-        lua_setfield(L, -2, "parent");
-    }
     lua_pushcfunction(L, &ClassIndex);
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, &Entry<ClassNewIndex>);
@@ -122,27 +208,10 @@ void MakeClassTable(lua_State* L, const ClassInfo* cls) {
 }  // namespace
 
 bool PushClassMember(lua_State* L, const ClassInfo* cls, const char* key) {
-    PushClassTable(L, cls);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
     lua_pushstring(L, key);
-    if (lua_rawget(L, -2) != LUA_TNIL) {  // a field of the class itself
-        lua_remove(L, -2);
-        return true;
-    }
-    lua_pop(L, 1);
-    lua_getmetatable(L, -1);
-    lua_getfield(L, -1, "events");
-    lua_pushstring(L, key);
-    if (lua_rawget(L, -2) != LUA_TNIL) {  // its handler of that event
-        lua_insert(L, -4);
-        lua_pop(L, 3);
-        return true;
-    }
-    lua_pop(L, 4);
-    return false;
+    bool found = PushOwnMember(L, cls, -1);
+    lua_remove(L, found ? -2 : -1);
+    return found;
 }
 
 void PushClassTable(lua_State* L, const ClassInfo* cls) {
@@ -150,12 +219,7 @@ void PushClassTable(lua_State* L, const ClassInfo* cls) {
         lua_pushnil(L);
         return;
     }
-    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kClassesKey) != LUA_TTABLE) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_rawsetp(L, LUA_REGISTRYINDEX, &kClassesKey);
-    }
+    PushClassesTable(L);
     if (lua_rawgetp(L, -1, cls) == LUA_TTABLE) {
         lua_remove(L, -2);
         return;
@@ -168,6 +232,7 @@ void PushClassTable(lua_State* L, const ClassInfo* cls) {
 }
 
 void InstallClasses(lua_State* L) {
+    KnownClasses().clear();
     Host& host = Host::Get();
     for (const ClassInfo* cls : host.Classes()) {
         PushClassTable(L, cls);

@@ -43,8 +43,9 @@ EventHandler MakeEventHandler(const std::string& event) {
         lua_State* L = CurrentState();
         const EventInfo* info = FindEvent(Host::Get().ClassOf(self), event);
         Value result = ZeroResult(info);
-        // After an error nothing more runs until the script sees it.
-        if (!L || HasPendingError(L) || !lua_checkstack(L, int(args.size()) + 8)) return result;
+        // After an error nothing more runs until the script sees it; nothing
+        // runs once the state closes.
+        if (!L || StateClosing() || HasPendingError(L) || !lua_checkstack(L, int(args.size()) + 8)) return result;
         SyncObjects(L);  // locks the host took during this call
         int top = lua_gettop(L);
         if (!PushHandler(L, self, event)) return result;
@@ -69,6 +70,12 @@ EventHandler MakeEventHandler(const std::string& event) {
         lua_settop(L, top);
         return result;
     };
+}
+
+void CheckScriptMayHandle(const ClassInfo* cls, const EventInfo& event) {
+    if (const ClassInfo* owner = Host::Get().ClassHandlingEvent(cls, event.decl.name))
+        Fail("event '%s' of %s is handled by %s: a script cannot handle it", event.decl.name.c_str(),
+             cls->name.c_str(), owner->name.c_str());
 }
 
 }  // namespace orvex::host::lua

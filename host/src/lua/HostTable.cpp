@@ -1,4 +1,6 @@
 // The `Host` table, `FolderItem.new` and the picture constructors.
+#include <cstring>
+
 #include "lua/Binding.h"
 #include "picture/Picture.h"
 
@@ -6,8 +8,12 @@ namespace orvex::host::lua {
 
 namespace {
 
+// Kept here, not as an upvalue, which a script could replace through `debug`.
+std::vector<std::string>* gDebugLines = nullptr;
+
 int DebugLines(lua_State* L) {
-    auto* lines = static_cast<std::vector<std::string>*>(lua_touserdata(L, lua_upvalueindex(1)));
+    static const std::vector<std::string> none;
+    const std::vector<std::string>* lines = gDebugLines ? gDebugLines : &none;
     lua_createtable(L, int(lines->size()), 0);
     for (size_t i = 0; i < lines->size(); ++i) {
         lua_pushlstring(L, (*lines)[i].data(), (*lines)[i].size());
@@ -26,6 +32,7 @@ int NewFolderItem(lua_State* L) {
     if (lua_type(L, idx) != LUA_TSTRING) Fail("bad argument #1 to 'new' (string expected)");
     size_t n = 0;
     const char* path = lua_tolstring(L, idx, &n);
+    if (std::memchr(path, 0, n)) Fail("bad argument #1 to 'new' (a path cannot hold NUL bytes)");
     ObjectRef item = Host::Get().NewFolderItem(std::string(path, n));
     if (!item) Fail("cannot make a folder item");
     PushObject(L, item, true);
@@ -85,8 +92,8 @@ void InstallHostTable(lua_State* L, bool runtime, std::vector<std::string>* debu
     lua_newtable(L);
     lua_pushboolean(L, runtime);
     lua_setfield(L, -2, "Runtime");
-    lua_pushlightuserdata(L, debugLines);
-    lua_pushcclosure(L, &DebugLines, 1);
+    gDebugLines = debugLines;
+    lua_pushcfunction(L, &DebugLines);
     lua_setfield(L, -2, "DebugLines");
     lua_pushcfunction(L, &LiveInstances);
     lua_setfield(L, -2, "LiveInstances");

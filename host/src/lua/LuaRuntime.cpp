@@ -47,12 +47,14 @@ int CloseAtEnd(lua_State* L) {
 }
 
 // os.exit leaves the process at once: close the windows first, so their
-// close behaviours run, and close the state, so every lock is released.
+// close behaviours run (even those of a window whose handler called exit,
+// since that handler never returns), and close the state, so every lock
+// is released.
 int Exit(lua_State* L) {
     lua_settop(L, 1);
     {
         lua::StateScope scope(L);
-        lua::CloseAllWindows(L);
+        lua::CloseAllWindows(L, true);
     }
     // From here on finalizers only release their locks.
     lua::ShutdownObjects(L);

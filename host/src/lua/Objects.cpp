@@ -1,17 +1,25 @@
-// Host objects as Lua userdata. One userdata per live object (a weak cache
-// keeps identity), each holding one lock released when it is collected.
+// Host objects as Lua userdata, by one rule: a live host object has at most
+// one current Lua value, a userdata holding one lock on it until that
+// userdata is finalized or the state closes. While the host holds the
+// object beyond the locks of its Lua values, a value with Lua fields is
+// anchored in the registry, so the fields last as long as a script can get
+// the object back.
 //
-// Lua fields of an object (script-class data, instance handlers) are a table
-// held as the user value of its userdata, so objects that refer to each other
-// only through fields are collected together. While the host holds an object
-// beyond the binding's own locks (a group's member, a window's control), a
-// userdata with fields is anchored in the registry, so its fields outlive
-// every Lua variable that referred to it.
+// The fields (script-class data, instance handlers) are the user value of
+// the userdata, so objects that refer to each other only through fields are
+// collected together. Each userdata carries the object's serial: a value
+// whose object is gone (a module gave up its locks) is dead, never a value
+// for whatever the host makes later at the same address. The host's block
+// cannot live in the userdata, since the host may hold the object long
+// after Lua lets go; the collector is told instead of the host bytes each
+// new value holds, so that values made and dropped in a loop are collected
+// at the pace of the memory they really take.
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
 #include "lua/Binding.h"
+#include "picture/Picture.h"
 
 namespace orvex::host::lua {
 
@@ -20,42 +28,53 @@ namespace {
 char kCacheKey, kAnchorsKey, kMethodsKey, kAssignsKey;
 
 struct ObjectBox {
-    ObjectRef ref;
+    BoxKind kind;
+    ObjectRef ref;    // nullptr once finalized
+    uint64_t serial;  // the host's serial of ref when the value was made
+};
+static_assert(sizeof(ObjectBox) == 24, "the kinds of userdata differ in size");
+
+// What the Lua values of one host object hold of it.
+struct Held {
+    uint64_t serial = 0;
+    int locks = 0;        // userdata of the object not yet finalized
+    bool fields = false;  // its value has fields: anchor it while the host holds the object
 };
 
-// What the host told the binding about locks, kept until the binding next
-// runs (the host calls the observer from inside its own calls). Never
-// destroyed: the host may still destroy objects while the process exits.
-struct Tracker {
-    std::unordered_multimap<ObjectRef, ObjectBox*> boxes;  // the userdata of each object
-    std::unordered_set<ObjectRef> changed;                 // locks changed since the last sync
-    bool closing = false;                                  // the state is being closed
+// What the host keeps for an object beside its block (its table entry).
+constexpr size_t kHostEntryBytes = 192;
+// Host bytes are told to the collector in steps of this size.
+constexpr size_t kReportBytes = 16 * 1024;
 
-    size_t LuaLocks(ObjectRef ref) const { return boxes.count(ref); }
-    void Forget(ObjectBox* box) {
-        auto [first, last] = boxes.equal_range(box->ref);
-        for (auto it = first; it != last; ++it)
-            if (it->second == box) {
-                boxes.erase(it);
-                return;
-            }
-    }
+// Kept for the binding by the lock observer, which may not call back into
+// the host: the host calls it from inside its own calls. Never destroyed:
+// the host may still destroy objects while the process exits.
+struct Tracker {
+    std::unordered_map<ObjectRef, Held> held;
+    std::unordered_set<ObjectRef> changed;  // objects with fields whose locks changed since the last sync
+    size_t unreported = 0;                  // host bytes of new values not yet told to the collector
+    bool closing = false;
+
     void Observe(ObjectRef ref, int locks) {
-        auto [first, last] = boxes.equal_range(ref);
-        if (first == last) return;
-        // A destroyed object's userdata must never reach whatever is made
-        // later at the same address.
-        if (locks == 0) {
-            for (auto it = first; it != last; ++it) it->second->ref = nullptr;
-            boxes.erase(first, last);
-        }
-        changed.insert(ref);
+        auto it = held.find(ref);
+        if (it == held.end()) return;
+        if (it->second.fields) changed.insert(ref);
+        if (locks == 0) held.erase(it);
     }
 };
 
 Tracker& Objects() {
     static auto* tracker = new Tracker;
     return *tracker;
+}
+
+ObjectBox* BoxAt(lua_State* L, int idx) {
+    return static_cast<ObjectBox*>(TestBox(L, idx, BoxKind::Object, sizeof(ObjectBox)));
+}
+
+// The object of a value, or nullptr when the value is finalized or its object is gone.
+ObjectRef LiveRef(const ObjectBox* box) {
+    return box && box->ref && Host::Get().SerialOf(box->ref) == box->serial ? box->ref : nullptr;
 }
 
 void PushRegistryTable(lua_State* L, const void* key, const char* weakMode) {
@@ -73,13 +92,10 @@ void PushRegistryTable(lua_State* L, const void* key, const char* weakMode) {
     }
 }
 
-void SetAnchor(lua_State* L, int udIdx, bool anchored);
-
-// Pushes the live userdata of an object and answers true, or pushes nothing.
+// Pushes the current value of an object and answers true, or pushes nothing.
 bool PushCached(lua_State* L, ObjectRef object) {
     PushRegistryTable(L, &kCacheKey, "v");
-    if (lua_rawgetp(L, -1, object) == LUA_TUSERDATA &&
-        static_cast<ObjectBox*>(lua_touserdata(L, -1))->ref == object) {
+    if (lua_rawgetp(L, -1, object) == LUA_TUSERDATA && LiveRef(BoxAt(L, -1)) == object) {
         lua_remove(L, -2);
         return true;
     }
@@ -87,12 +103,24 @@ bool PushCached(lua_State* L, ObjectRef object) {
     return false;
 }
 
-// A userdata still cached at the object's address belongs to an object the
-// host destroyed: it must not stay anchored once a newcomer takes its place.
-void DropStale(lua_State* L, ObjectRef object) {
+void SetCached(lua_State* L, ObjectRef object, int udIdx) {
+    udIdx = lua_absindex(L, udIdx);
     PushRegistryTable(L, &kCacheKey, "v");
-    if (lua_rawgetp(L, -1, object) == LUA_TUSERDATA) SetAnchor(L, -1, false);
-    lua_pop(L, 2);
+    lua_pushvalue(L, udIdx);
+    lua_rawsetp(L, -2, object);
+    lua_pop(L, 1);
+}
+
+// Anchors the value at udIdx for the object, or nothing when udIdx is 0.
+void SetAnchor(lua_State* L, ObjectRef object, int udIdx) {
+    udIdx = udIdx ? lua_absindex(L, udIdx) : 0;
+    PushRegistryTable(L, &kAnchorsKey, nullptr);
+    if (udIdx)
+        lua_pushvalue(L, udIdx);
+    else
+        lua_pushnil(L);
+    lua_rawsetp(L, -2, object);
+    lua_pop(L, 1);
 }
 
 bool HasFields(lua_State* L, int udIdx) {
@@ -101,20 +129,8 @@ bool HasFields(lua_State* L, int udIdx) {
     return has;
 }
 
-void SetAnchor(lua_State* L, int udIdx, bool anchored) {
-    udIdx = lua_absindex(L, udIdx);
-    PushRegistryTable(L, &kAnchorsKey, nullptr);
-    lua_pushvalue(L, udIdx);
-    if (anchored)
-        lua_pushboolean(L, 1);
-    else
-        lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-}
-
-// Anchors exactly the userdata with fields whose objects the host holds
-// beyond the binding's locks; forgets destroyed objects.
+// Anchors exactly the values with fields whose objects the host holds
+// beyond the locks of their Lua values.
 void SyncAnchors(lua_State* L) {
     Tracker& t = Objects();
     if (t.changed.empty() || t.closing || !lua_checkstack(L, 6)) return;
@@ -122,27 +138,83 @@ void SyncAnchors(lua_State* L) {
     changed.swap(t.changed);
     Host& host = Host::Get();
     for (ObjectRef ref : changed) {
-        PushRegistryTable(L, &kCacheKey, "v");
-        if (lua_rawgetp(L, -1, ref) == LUA_TUSERDATA) {
-            auto* box = static_cast<ObjectBox*>(lua_touserdata(L, -1));
-            if (box->ref != ref) {
-                SetAnchor(L, -1, false);
-                lua_pushnil(L);
-                lua_rawsetp(L, -3, ref);
-            } else {
-                bool held = host.LockCount(ref) > int(t.LuaLocks(ref));
-                SetAnchor(L, -1, held && HasFields(L, -1));
-            }
+        auto it = t.held.find(ref);
+        if (it != t.held.end() && it->second.fields && PushCached(L, ref)) {
+            bool held = host.LockCount(ref) > it->second.locks && HasFields(L, -1);
+            SetAnchor(L, ref, held ? -1 : 0);
+            lua_pop(L, 1);
+        } else {
+            SetAnchor(L, ref, 0);
         }
-        lua_pop(L, 2);
     }
 }
 
+// Pushes the fields of the value at udIdx, made when there are none.
+void PushOwnFields(lua_State* L, int udIdx, ObjectRef object) {
+    udIdx = lua_absindex(L, udIdx);
+    if (lua_getiuservalue(L, udIdx, 1) == LUA_TTABLE) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setiuservalue(L, udIdx, 1);
+    auto it = Objects().held.find(object);
+    if (it == Objects().held.end()) return;
+    // The host may already hold the object: anchor it before Lua lets go.
+    it->second.fields = true;
+    Objects().changed.insert(object);
+}
+
+// Copies the fields of the value at from into those of the value at to,
+// where that one has none of its own.
+void MergeFields(lua_State* L, int from, int to, ObjectRef object) {
+    from = lua_absindex(L, from);
+    to = lua_absindex(L, to);
+    int top = lua_gettop(L);
+    lua_getiuservalue(L, from, 1);
+    int source = lua_gettop(L);
+    PushOwnFields(L, to, object);
+    int target = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, source)) {
+        lua_pushvalue(L, -2);
+        if (lua_rawget(L, target) == LUA_TNIL) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, target);
+        } else {
+            lua_pop(L, 2);
+        }
+    }
+    lua_settop(L, top);
+}
+
+// What the host keeps for an object: its block, its table entry and, for
+// a picture, its pixels.
+size_t HostBytes(ObjectRef object) {
+    const ClassInfo* cls = Host::Get().ClassOf(object);
+    size_t bytes = size_t(cls ? cls->instanceSize : 0) + kHostEntryBytes;
+    if (const PictureImage* image = PictureImageOf(object))
+        bytes += size_t(image->RowBytes()) * size_t(image->Height());
+    return bytes;
+}
+
+// Adds the host bytes of the new values to the collector's debt, which
+// only its own allocations raise otherwise.
+void ReportHostBytes(lua_State* L) {
+    Tracker& t = Objects();
+    if (t.unreported < kReportBytes) return;
+    int kilobytes = int(t.unreported / 1024);
+    t.unreported %= 1024;
+    if (lua_gc(L, LUA_GCISRUNNING)) lua_gc(L, LUA_GCSTEP, kilobytes);
+}
+
 ObjectRef SelfOf(lua_State* L) {
-    auto* box = static_cast<ObjectBox*>(luaL_testudata(L, 1, kObjectMeta));
+    ObjectBox* box = BoxAt(L, 1);
     if (!box) Fail("not a host object");
-    if (!box->ref || !Host::Get().IsLive(box->ref)) Fail("the object is no longer alive");
-    return box->ref;
+    ObjectRef self = LiveRef(box);
+    if (!self) Fail("the object is no longer alive");
+    return self;
 }
 
 bool InScriptClass(const ClassInfo* cls) {
@@ -152,6 +224,14 @@ bool InScriptClass(const ClassInfo* cls) {
 }
 
 const char* ClassName(const ClassInfo* cls) { return cls ? cls->name.c_str() : "object"; }
+
+// The member name at idx; names with NUL bytes would reach the host cut short.
+std::string MemberName(lua_State* L, int idx, const ClassInfo* cls) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    if (std::memchr(s, 0, n)) Fail("%s member names cannot hold NUL bytes", ClassName(cls));
+    return std::string(s, n);
+}
 
 int MethodThunk(lua_State* L) {
     const char* name = lua_tostring(L, lua_upvalueindex(1));
@@ -182,13 +262,14 @@ void PushThunk(lua_State* L, const void* cacheKey, const std::string& name, lua_
 int Index(lua_State* L) {
     ObjectRef self = SelfOf(L);
     if (lua_type(L, 2) != LUA_TSTRING) return 0;
-    std::string key = lua_tostring(L, 2);
     Host& host = Host::Get();
-    if (PushFields(L, self, false)) {
-        if (lua_getfield(L, -1, key.c_str()) != LUA_TNIL) return 1;
-        lua_pop(L, 2);
-    }
     const ClassInfo* cls = host.ClassOf(self);
+    std::string key = MemberName(L, 2, cls);
+    if (lua_getiuservalue(L, 1, 1) == LUA_TTABLE) {
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, -2) != LUA_TNIL) return 1;
+    }
+    lua_settop(L, 2);
     for (const ClassInfo* c = cls; c; c = c->super)
         if (PushClassMember(L, c, key.c_str())) return 1;
     if (const PropertyInfo* p = FindProperty(cls, key)) {
@@ -224,90 +305,85 @@ int NewIndex(lua_State* L) {
     return 0;
 }
 
-// Copies the fields of the userdata at idx into those of the object's
-// current userdata where it has none of its own.
-void MergeFields(lua_State* L, int udIdx, ObjectRef object) {
-    udIdx = lua_absindex(L, udIdx);
-    lua_getiuservalue(L, udIdx, 1);
-    int from = lua_gettop(L);
-    PushFields(L, object, true);
-    int to = lua_gettop(L);
-    lua_pushnil(L);
-    while (lua_next(L, from)) {
-        lua_pushvalue(L, -2);
-        if (lua_rawget(L, to) == LUA_TNIL) {
-            lua_pop(L, 1);
-            lua_pushvalue(L, -2);
-            lua_insert(L, -2);
-            lua_rawset(L, to);
-        } else {
-            lua_pop(L, 2);
-        }
-    }
-    lua_settop(L, udIdx);
-}
-
 int Gc(lua_State* L) {
-    auto* box = static_cast<ObjectBox*>(luaL_testudata(L, 1, kObjectMeta));
-    if (!box) return 0;
+    ObjectBox* box = BoxAt(L, 1);
+    if (!box || !box->ref) return 0;
     ObjectRef ref = box->ref;
-    Tracker& t = Objects();
-    if (ref) t.Forget(box);
+    uint64_t serial = box->serial;
     box->ref = nullptr;
+    Tracker& t = Objects();
+    auto it = t.held.find(ref);
+    // The object is gone (a module gave up every lock): its locks went with it.
+    if (it == t.held.end() || it->second.serial != serial) return 0;
     Host& host = Host::Get();
-    if (!ref || !host.IsLive(ref)) return 0;
-    if (!t.closing && lua_checkstack(L, 8) && HasFields(L, 1)) {
-        // The fields must stay while the object can be reached again: a newer
-        // userdata of it takes them over; else, while the host still holds
-        // the object, this one lives on, anchored.
+    if (!t.closing && lua_checkstack(L, 10) && HasFields(L, 1)) {
         if (PushCached(L, ref)) {
-            lua_pop(L, 1);
-            MergeFields(L, 1, ref);
-            t.changed.insert(ref);
-        } else if (host.LockCount(ref) > int(t.LuaLocks(ref)) + 1) {
+            // A newer value of the object takes the fields over.
+            MergeFields(L, 1, -1, ref);
+            lua_settop(L, 1);
+        } else if (host.LockCount(ref) > it->second.locks) {
+            // The host still holds the object (it took the lock while no
+            // binding call ran): this value lives on, anchored, with its fields.
             box->ref = ref;
-            t.boxes.emplace(ref, box);
-            PushRegistryTable(L, &kCacheKey, "v");
-            lua_pushvalue(L, 1);
-            lua_rawsetp(L, -2, ref);
-            lua_pop(L, 1);
-            SetAnchor(L, 1, true);
+            SetCached(L, ref, 1);
+            SetAnchor(L, ref, 1);
+            it->second.fields = true;
             lua_settop(L, 1);
             luaL_setmetatable(L, kObjectMeta);  // to be finalized again once released
             return 0;
         }
     }
+    it = t.held.find(ref);
+    if (it != t.held.end() && --it->second.locks <= 0) t.held.erase(it);
     host.Unlock(ref);
     SyncAnchors(L);
     return 0;
 }
 
 int ToString(lua_State* L) {
-    auto* box = static_cast<ObjectBox*>(luaL_checkudata(L, 1, kObjectMeta));
+    ObjectRef ref = LiveRef(BoxAt(L, 1));
     Host& host = Host::Get();
-    if (!box->ref || !host.IsLive(box->ref)) {
+    if (!ref) {
         lua_pushstring(L, "dead object");
         return 1;
     }
-    if (host.IsFolderItem(box->ref)) {
-        std::string path = host.FolderItemPath(box->ref);
+    if (host.IsFolderItem(ref)) {
+        std::string path = host.FolderItemPath(ref);
         lua_pushlstring(L, path.data(), path.size());
         return 1;
     }
-    lua_pushfstring(L, "%s: %p", ClassName(host.ClassOf(box->ref)), static_cast<void*>(box->ref));
+    lua_pushfstring(L, "%s: %p", ClassName(host.ClassOf(ref)), static_cast<void*>(ref));
     return 1;
 }
 
 }  // namespace
 
+void* TestBox(lua_State* L, int idx, BoxKind kind, size_t size) {
+    if (lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) != size) return nullptr;
+    void* block = lua_touserdata(L, idx);
+    BoxKind found;
+    std::memcpy(&found, block, sizeof found);
+    return found == kind ? block : nullptr;
+}
+
+int FinalizeBox(lua_State* L) {
+    if (BoxAt(L, 1)) return Gc(L);
+    return FinalizeWindow(L);
+}
+
+int RefuseWhileClosing(lua_State*) { Fail("the script is ending: host objects and windows can no longer be used"); }
+
+bool StateClosing() { return Objects().closing; }
+
 void InstallObjects(lua_State* L) {
     Tracker& t = Objects();
-    t.boxes.clear();
+    t.held.clear();
     t.changed.clear();
+    t.unreported = 0;
     t.closing = false;
     Host::Get().SetLockObserver([](ObjectRef ref, int locks) { Objects().Observe(ref, locks); });
     luaL_newmetatable(L, kObjectMeta);
-    const luaL_Reg methods[] = {{"__index", &Entry<Index>}, {"__newindex", &Entry<NewIndex>}, {"__gc", &Gc},
+    const luaL_Reg methods[] = {{"__index", &Entry<Index>}, {"__newindex", &Entry<NewIndex>}, {"__gc", &FinalizeBox},
                                 {"__tostring", &ToString}, {nullptr, nullptr}};
     luaL_setfuncs(L, methods, 0);
     ProtectMetatable(L);
@@ -322,24 +398,22 @@ void SyncObjects(lua_State* L) { SyncAnchors(L); }
 void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx) {
     Host& host = Host::Get();
     const ClassInfo* cls = host.ClassOf(self);
-    if (lua_type(L, keyIdx) != LUA_TSTRING)
-        Fail("%s members are named by strings", ClassName(cls));
-    std::string key = lua_tostring(L, keyIdx);
+    if (lua_type(L, keyIdx) != LUA_TSTRING) Fail("%s members are named by strings", ClassName(cls));
+    std::string key = MemberName(L, keyIdx, cls);
     if (const PropertyInfo* p = FindProperty(cls, key)) {
-        if (!p->writable)
-            Fail("property '%s' of %s is read-only", p->name.c_str(), ClassName(cls));
+        if (!p->writable) Fail("property '%s' of %s is read-only", p->name.c_str(), ClassName(cls));
         Value v;
         if (!ToValue(L, valueIdx, p->type, &v))
-            Fail("bad value for property '%s' of %s (%s expected)", p->name.c_str(),
-                              ClassName(cls), p->type.c_str());
+            Fail("bad value for property '%s' of %s (%s expected)", p->name.c_str(), ClassName(cls),
+                 p->type.c_str());
         CallResult r = host.SetProperty(self, p->name, v);
         CheckCall(L, r, p->name);
         return;
     }
     if (const EventInfo* e = FindEvent(cls, key)) {
         if (!lua_isnil(L, valueIdx) && !lua_isfunction(L, valueIdx))
-            Fail("the handler of event '%s' of %s must be a function", e->decl.name.c_str(),
-                              ClassName(cls));
+            Fail("the handler of event '%s' of %s must be a function", e->decl.name.c_str(), ClassName(cls));
+        if (lua_isfunction(L, valueIdx)) CheckScriptMayHandle(cls, *e);
         PushFields(L, self, true);
         lua_pushvalue(L, valueIdx);
         lua_setfield(L, -2, key.c_str());
@@ -347,8 +421,7 @@ void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx) {
         host.SetInstanceHandler(self, e->decl.name, lua_isnil(L, valueIdx) ? EventHandler() : MakeEventHandler(key));
         return;
     }
-    if (!FindMethods(cls, key).empty())
-        Fail("method '%s' of %s cannot be assigned to", key.c_str(), ClassName(cls));
+    if (!FindMethods(cls, key).empty()) Fail("method '%s' of %s cannot be assigned to", key.c_str(), ClassName(cls));
     if (!InScriptClass(cls)) Fail("%s has no member '%s'", ClassName(cls), key.c_str());
     PushFields(L, self, true);
     lua_pushvalue(L, valueIdx);
@@ -360,16 +433,23 @@ void ShutdownObjects(lua_State*) { Objects().closing = true; }
 
 void FinishObjects() {
     Tracker& t = Objects();
-    // Userdata left over (none after lua_close) must not be unlocked later.
-    for (auto& [ref, box] : t.boxes) box->ref = nullptr;
-    t.boxes.clear();
+    Host& host = Host::Get();
+    host.SetLockObserver({});
+    // Values whose finalizer never ran (a script took their metatable away)
+    // still hold their locks: the state is gone, so they go too.
+    std::unordered_map<ObjectRef, Held> held;
+    held.swap(t.held);
     t.changed.clear();
-    Host::Get().SetLockObserver({});
+    for (auto& [ref, h] : held)
+        for (int i = 0; i < h.locks && host.SerialOf(ref) == h.serial; ++i) host.Unlock(ref);
 }
 
 void PushObject(lua_State* L, ObjectRef object, bool ownsLock) {
     Host& host = Host::Get();
-    if (!object || !host.IsLive(object)) {
+    Tracker& t = Objects();
+    // Once the state closes no new value is handed out.
+    if (!object || !host.IsLive(object) || t.closing) {
+        if (ownsLock) host.Unlock(object);
         lua_pushnil(L);
         return;
     }
@@ -383,46 +463,50 @@ void PushObject(lua_State* L, ObjectRef object, bool ownsLock) {
         if (ownsLock) host.Unlock(object);
         return;
     }
-    DropStale(L, object);
     auto* box = static_cast<ObjectBox*>(lua_newuserdatauv(L, sizeof(ObjectBox), 1));
+    *box = ObjectBox{BoxKind::Object, nullptr, 0};
+    // That allocation may have run finalizers: one may have made the
+    // object's value meanwhile, or released the last lock of a borrowed one.
+    if (PushCached(L, object)) {
+        lua_remove(L, -2);
+        if (ownsLock) host.Unlock(object);
+        return;
+    }
+    if (!host.IsLive(object)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
     box->ref = object;
+    box->serial = host.SerialOf(object);
     luaL_setmetatable(L, kObjectMeta);
-    Objects().boxes.emplace(object, box);
+    Held& h = t.held[object];
+    if (h.serial != box->serial) h = Held{box->serial, 0, false};
+    ++h.locks;
     if (!ownsLock) host.Lock(object);
-    PushRegistryTable(L, &kCacheKey, "v");
-    lua_pushvalue(L, -2);
-    lua_rawsetp(L, -2, object);
-    lua_pop(L, 1);
-    // The host may hold this object already: a userdata with fields merged
-    // into it must be anchored at once.
-    Objects().changed.insert(object);
+    SetCached(L, object, -1);
+    t.unreported += HostBytes(object);
+    ReportHostBytes(L);
 }
 
-ObjectRef ToObject(lua_State* L, int idx) {
-    auto* box = static_cast<ObjectBox*>(luaL_testudata(L, idx, kObjectMeta));
-    if (!box || !box->ref || !Host::Get().IsLive(box->ref)) return nullptr;
-    return box->ref;
-}
+ObjectRef ToObject(lua_State* L, int idx) { return LiveRef(BoxAt(L, idx)); }
 
 bool PushFields(lua_State* L, ObjectRef object, bool create) {
     if (!PushCached(L, object)) {
-        if (!create || !Host::Get().IsLive(object)) return false;
+        if (!create) return false;
         PushObject(L, object, false);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
     }
     int ud = lua_gettop(L);
-    if (lua_getiuservalue(L, ud, 1) == LUA_TTABLE || !create) {
-        bool found = lua_istable(L, -1);
-        if (found) lua_replace(L, ud);
-        lua_settop(L, found ? ud : ud - 1);
-        return found;
+    if (!create && !HasFields(L, ud)) {
+        lua_pop(L, 1);
+        return false;
     }
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setiuservalue(L, ud, 1);
+    PushOwnFields(L, ud, object);
     lua_replace(L, ud);
-    // The host may already hold the object: anchor it before Lua lets go.
-    Objects().changed.insert(object);
     SyncAnchors(L);
     return true;
 }

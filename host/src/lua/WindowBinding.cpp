@@ -13,13 +13,27 @@ namespace {
 char kOpenWindowsKey;
 
 struct WindowBox {
+    BoxKind kind;
     Window* window;
 };
+static_assert(sizeof(WindowBox) == 16, "the kinds of userdata differ in size");
+
+WindowBox* BoxAt(lua_State* L, int idx) {
+    return static_cast<WindowBox*>(TestBox(L, idx, BoxKind::Window, sizeof(WindowBox)));
+}
 
 Window* CheckWindow(lua_State* L) {
-    auto* box = static_cast<WindowBox*>(luaL_testudata(L, 1, kWindowMeta));
+    WindowBox* box = BoxAt(L, 1);
     if (!box || !box->window) Fail("a Window method needs a window (use win:Method(...))");
     return box->window;
+}
+
+// A window that is closed, or closing once a behaviour returns, takes no
+// more work; Close, Redraw and the mouse calls do nothing on it.
+Window* CheckOpenWindow(lua_State* L) {
+    Window* window = CheckWindow(L);
+    if (window->IsClosing()) Fail("the window is closed");
+    return window;
 }
 
 int32_t CheckInt(lua_State* L, int idx, const char* method, int argNumber) {
@@ -47,7 +61,7 @@ int NewWindow(lua_State* L) {
     std::unique_ptr<Window> window = Window::Create(w, h, &error);
     if (!window) Fail("%s", error.c_str());
     auto* box = static_cast<WindowBox*>(lua_newuserdatauv(L, sizeof(WindowBox), 0));
-    box->window = window.release();
+    *box = WindowBox{BoxKind::Window, window.release()};
     luaL_setmetatable(L, kWindowMeta);
     Remember(L, -1, true);
     return 1;
@@ -73,7 +87,7 @@ bool IsBoundsKey(const char* key) {
 
 // win:AddControl(name, {left=, top=, width=, height=, Property = value...})
 int AddControl(lua_State* L) {
-    Window* window = CheckWindow(L);
+    Window* window = CheckOpenWindow(L);
     if (lua_type(L, 2) != LUA_TSTRING) Fail("bad argument #1 to 'AddControl' (string expected)");
     if (!lua_isnoneornil(L, 3) && !lua_istable(L, 3)) Fail("bad argument #2 to 'AddControl' (table expected)");
     Host& host = Host::Get();
@@ -135,7 +149,7 @@ int Redraw(lua_State* L) {
 }
 
 int PictureOf(lua_State* L) {
-    Window* window = CheckWindow(L);
+    Window* window = CheckOpenWindow(L);
     std::vector<uint8_t> pixels = window->Compose();
     RaisePendingError(L);
     auto image = PictureImage::Create(window->Width(), window->Height());
@@ -157,7 +171,7 @@ ControlSlot& CheckOwnControl(lua_State* L, Window* window, int idx, const char* 
 // win:DrawOffscreen(control): the control's offscreen drawing as a Picture
 // of its size, or nil when it draws none.
 int DrawOffscreen(lua_State* L) {
-    Window* window = CheckWindow(L);
+    Window* window = CheckOpenWindow(L);
     ControlSlot& slot = CheckOwnControl(L, window, 2, "DrawOffscreen");
     std::optional<PictureImage> image = window->DrawOffscreen(slot);
     RaisePendingError(L);
@@ -168,7 +182,7 @@ int DrawOffscreen(lua_State* L) {
 // win:SetBounds(control, left, top, width, height): moves and resizes a
 // control of this window; it is redrawn before it is next shown.
 int SetBounds(lua_State* L) {
-    Window* window = CheckWindow(L);
+    Window* window = CheckOpenWindow(L);
     ControlSlot& slot = CheckOwnControl(L, window, 2, "SetBounds");
     int32_t left = CheckInt(L, 3, "SetBounds", 2), top = CheckInt(L, 4, "SetBounds", 3);
     int32_t width = CheckInt(L, 5, "SetBounds", 4), height = CheckInt(L, 6, "SetBounds", 5);
@@ -222,17 +236,13 @@ int Index(lua_State* L) {
     return 1;
 }
 
-int Gc(lua_State* L) {
-    auto* box = static_cast<WindowBox*>(luaL_testudata(L, 1, kWindowMeta));
-    if (!box) return 0;
-    delete box->window;  // closes it if the end of the script did not
-    box->window = nullptr;
-    return 0;
-}
-
 int ToString(lua_State* L) {
-    auto* box = static_cast<WindowBox*>(luaL_checkudata(L, 1, kWindowMeta));
-    if (box->window)
+    WindowBox* box = BoxAt(L, 1);
+    if (!box) {
+        lua_pushstring(L, "not a window");
+        return 1;
+    }
+    if (box->window && !box->window->IsClosing())
         lua_pushfstring(L, "Window %d x %d", int(box->window->Width()), int(box->window->Height()));
     else
         lua_pushstring(L, "Window (closed)");
@@ -240,6 +250,14 @@ int ToString(lua_State* L) {
 }
 
 }  // namespace
+
+int FinalizeWindow(lua_State* L) {
+    WindowBox* box = BoxAt(L, 1);
+    if (!box) return 0;
+    delete box->window;  // closes it if the end of the script did not
+    box->window = nullptr;
+    return 0;
+}
 
 void InstallWindows(lua_State* L) {
     lua_newtable(L);
@@ -253,7 +271,7 @@ void InstallWindows(lua_State* L) {
                                 {"Close", &Entry<Close>},           {nullptr, nullptr}};
     luaL_setfuncs(L, methods, 0);
     lua_setfield(L, -2, "methods");
-    const luaL_Reg meta[] = {{"__index", &Entry<Index>}, {"__gc", &Gc}, {"__tostring", &ToString}, {nullptr, nullptr}};
+    const luaL_Reg meta[] = {{"__index", &Entry<Index>}, {"__gc", &FinalizeBox}, {"__tostring", &ToString}, {nullptr, nullptr}};
     luaL_setfuncs(L, meta, 0);
     ProtectMetatable(L);
     lua_pop(L, 1);
@@ -263,7 +281,7 @@ void InstallWindows(lua_State* L) {
     lua_setglobal(L, "Window");
 }
 
-void CloseAllWindows(lua_State* L) {
+void CloseAllWindows(lua_State* L, bool evenWhileBusy) {
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kOpenWindowsKey) != LUA_TTABLE) {
         lua_pop(L, 1);
         return;
@@ -271,8 +289,8 @@ void CloseAllWindows(lua_State* L) {
     lua_pushnil(L);
     while (lua_next(L, -2)) {
         lua_pop(L, 1);
-        if (auto* box = static_cast<WindowBox*>(luaL_testudata(L, -1, kWindowMeta)))
-            if (box->window) box->window->Close();
+        if (WindowBox* box = BoxAt(L, -1))
+            if (box->window) box->window->Close(evenWhileBusy);
     }
     lua_pop(L, 1);
     lua_newtable(L);

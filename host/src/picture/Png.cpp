@@ -15,9 +15,17 @@ void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
+// A path with a NUL byte would name a file other than the one asked for.
+bool UsablePath(const std::string& path, std::string* error) {
+    if (path.find('\0') == std::string::npos) return true;
+    SetError(error, "a PNG path cannot hold NUL bytes");
+    return false;
+}
+
 }  // namespace
 
 std::optional<PictureImage> LoadPng(const std::string& path, std::string* error) {
+    if (!UsablePath(path, error)) return std::nullopt;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -50,6 +58,7 @@ std::optional<PictureImage> LoadPng(const std::string& path, std::string* error)
 }
 
 bool SavePng(const PictureImage& image, const std::string& path, std::string* error) {
+    if (!UsablePath(path, error)) return false;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;

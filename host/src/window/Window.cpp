@@ -68,7 +68,7 @@ ControlSlot* Window::Add(ObjectRef control, int32_t left, int32_t top, int32_t w
                          std::string* error) {
     Host& host = Host::Get();
     const ClassInfo* cls = host.ClassOf(control);
-    if (closed_) {
+    if (IsClosing()) {
         if (error) *error = "the window is closed";
         return nullptr;
     }
@@ -99,7 +99,7 @@ ControlSlot* Window::Add(ObjectRef control, int32_t left, int32_t top, int32_t w
 }
 
 void Window::Open(ControlSlot& slot) {
-    if (slot.opened || closed_ || !slot.Alive()) return;
+    if (slot.opened || IsClosing() || !slot.Alive()) return;
     slot.opened = true;
     if (auto fn = reinterpret_cast<BehaviourFn>(Host::Get().Behaviour(slot.instance, kNIMBBehaviourOpen))) {
         Busy busy(*this);
@@ -125,7 +125,7 @@ void Window::Remove(ObjectRef control) {
 
 bool Window::SetBounds(ControlSlot& slot, int32_t left, int32_t top, int32_t width, int32_t height,
                        std::string* error) {
-    if (closed_) {
+    if (IsClosing()) {
         if (error) *error = "the window is closed";
         return false;
     }
@@ -159,7 +159,7 @@ std::optional<PictureImage> Window::DrawOffscreen(ControlSlot& slot) {
     // Surface addresses move when the handle table grows: fetch them anew
     // after anything that makes handles.
     OsSurface* own = OsWindow_Surface(slot.surface);
-    if (!fn || !own || closed_) return std::nullopt;
+    if (!fn || !own || IsClosing()) return std::nullopt;
     auto image = PictureImage::Create(own->width, own->height);
     if (!image) return std::nullopt;
     HWND target = OsWindow_New(own->width, own->height);
@@ -179,13 +179,13 @@ std::optional<PictureImage> Window::DrawOffscreen(ControlSlot& slot) {
 }
 
 void Window::Redraw() {
-    if (closed_) return;
+    if (IsClosing()) return;
     // A redraw handler may add controls; index rather than iterate.
     for (size_t i = 0; i < controls_.size(); ++i) RedrawControl(*controls_[i]);
 }
 
 void Window::RedrawInvalid() {
-    if (closed_) return;
+    if (IsClosing()) return;
     for (size_t i = 0; i < controls_.size(); ++i)
         if (controls_[i]->invalid) RedrawControl(*controls_[i]);
 }
@@ -199,7 +199,7 @@ ControlSlot* Window::ControlAt(int32_t x, int32_t y) {
 ControlSlot* Window::Target(int32_t x, int32_t y) { return capture_ ? capture_ : ControlAt(x, y); }
 
 bool Window::MouseDown(int32_t x, int32_t y) {
-    if (closed_) return false;
+    if (IsClosing()) return false;
     ControlSlot* slot = ControlAt(x, y);
     capture_ = slot;
     if (!slot || !slot->Alive()) return false;
@@ -210,7 +210,7 @@ bool Window::MouseDown(int32_t x, int32_t y) {
 }
 
 void Window::MouseDrag(int32_t x, int32_t y) {
-    if (closed_) return;
+    if (IsClosing()) return;
     ControlSlot* slot = Target(x, y);
     if (!slot || !slot->Alive()) return;
     if (auto fn = reinterpret_cast<BehaviourMouseFn>(Host::Get().Behaviour(slot->instance, kNIMBBehaviourMouseDrag))) {
@@ -220,7 +220,7 @@ void Window::MouseDrag(int32_t x, int32_t y) {
 }
 
 void Window::MouseUp(int32_t x, int32_t y) {
-    if (closed_) return;
+    if (IsClosing()) return;
     ControlSlot* slot = Target(x, y);
     capture_ = nullptr;
     if (!slot || !slot->Alive()) return;
@@ -257,9 +257,9 @@ std::vector<uint8_t> Window::Compose() {
     return pixels;
 }
 
-void Window::Close() {
+void Window::Close(bool evenWhileBusy) {
     if (closed_) return;
-    if (busy_ > 0) {
+    if (busy_ > 0 && !evenWhileBusy) {
         closePending_ = true;
         return;
     }

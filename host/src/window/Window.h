@@ -42,6 +42,8 @@ public:
     int32_t Height() const { return height_; }
     HWND Handle() const { return surface_; }
     bool IsClosed() const { return closed_; }
+    // Closed, or asked to close while a behaviour runs: it takes no more work.
+    bool IsClosing() const { return closed_ || closePending_; }
 
     // Adds an instance of a control class at the given bounds; the window
     // takes its own lock. The caller sets initial properties, then calls Open.
@@ -77,8 +79,9 @@ public:
 
     // Runs the close behaviours once and releases the controls. Asked for
     // while a behaviour runs (a handler closing its window), it happens when
-    // that behaviour has returned.
-    void Close();
+    // that behaviour has returned, unless evenWhileBusy: the process exits
+    // from inside that behaviour, which never returns.
+    void Close(bool evenWhileBusy = false);
 
     const std::vector<std::unique_ptr<ControlSlot>>& Controls() const { return controls_; }
 

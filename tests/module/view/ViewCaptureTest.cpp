@@ -55,7 +55,7 @@ TEST_F(ViewTest, CaptureShowsWhatTheLastRedrawLeftInWireframeToo) {
     EXPECT_EQ(Run(R"lua(
         local win = Window.new(100, 100)
         local space = win:AddControl("OrvexSpace", {width = 100, height = 100})
-        local Seen = Object3D:subclass("Seen")
+        local Seen = Element3D:subclass("Seen")
         function Seen:Render(view) self.view = view end
         local seen = Seen.new()
         space.Objects:Append(seen)

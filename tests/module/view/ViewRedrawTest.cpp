@@ -69,13 +69,19 @@ TEST_F(ViewTest, UpdateDrawsOnlyOnceTheViewExists) {
     EXPECT_EQ(Run(R"lua(
         local win = Window.new(100, 100)
         local space = win:AddControl("OrvexSpace", {})
-        local Counter = Object3D:subclass("Counter")
+        local Counter = Element3D:subclass("Counter")
         function Counter:Render(view) self.renders = (self.renders or 0) + 1 end
-        local member, backdrop = Counter.new(), Counter.new()
+        -- An Object3D draws its shape itself: the backdrop shows in the pixels.
+        local function Backdrop(color)
+            local backdrop = UnlitBox(10, color)
+            backdrop.RenderBackFaces = true
+            return backdrop
+        end
+        local member = Counter.new()
         space.Objects:Append(member)
-        space.Background = backdrop
+        space.Background = Backdrop(0x00FF00)
         space:Update()
-        assert(member.renders == nil and backdrop.renders == nil, "nothing before the first redraw")
+        assert(member.renders == nil, "nothing before the first redraw")
         win:Redraw()
         assert(member.renders == 1)
 
@@ -88,8 +94,9 @@ TEST_F(ViewTest, UpdateDrawsOnlyOnceTheViewExists) {
         assert(member.renders == 2 and Near(box.Bounds.Maximum.X, 25, 1e-3))
 
         space.Objects = nil
+        space.Background = Backdrop(0x0000FF)
         space:Update()
-        assert(backdrop.renders == 3, "drawn without a scene group")
+        assert(win:Picture():Pixel(50, 50) == 0x0000FF, "drawn without a scene group")
     )lua"), "");
 }
 
@@ -117,7 +124,7 @@ TEST_F(ViewTest, AHandlerAskingTheSameViewToDrawAgainGetsNothing) {
 // once, in the middle of the rendering.
 TEST_F(ViewTest, AHandlerMayCloseTheWindowWhileTheViewDraws) {
     EXPECT_EQ(Run(R"lua(
-        local Closer = Object3D:subclass("Closer")
+        local Closer = Element3D:subclass("Closer")
         function Closer:Render(view)
             if self.window then
                 local win = self.window
