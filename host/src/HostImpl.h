@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -39,6 +40,8 @@ struct NameLess {
     bool operator()(const std::string& a, const std::string& b) const;
 };
 bool SameName(const std::string& a, const std::string& b);
+// The same for names that may hold any byte.
+bool SameText(std::string_view a, std::string_view b);
 
 struct ObjectEntry {
     const ClassInfo* cls = nullptr;
@@ -58,6 +61,19 @@ struct EventSlot {
 };
 
 struct ClosureRecord;  // EventClosures.cpp
+
+// Resolutions already made, by (class, member, options, argument tags).
+struct ResolveEntry {
+    const ClassInfo* cls = nullptr;
+    std::string member;
+    uint32_t options = 0;
+    std::vector<uintptr_t> tags;
+    Resolution resolution;
+};
+struct ResolveCache {
+    std::unordered_map<size_t, std::vector<ResolveEntry>> buckets;
+    size_t size = 0;
+};
 
 struct Host::Impl {
     HostOptions options;
@@ -82,6 +98,7 @@ struct Host::Impl {
     int closureDepth = 0;
     uint64_t nextSerial = 1;
     Host::LockObserver lockObserver;
+    ResolveCache resolved;
 
     // One pending exception per call in progress; [0] collects those raised
     // outside any call.
@@ -137,7 +154,7 @@ void RegisterClassDefinition(Host& host, NIMBClassDefinition* definition);
 void RegisterControlDefinition(Host& host, NIMBControlDefinition* definition);
 
 // The members of a class and its superclasses, most derived first.
-const PropertyInfo* FindProperty(const ClassInfo* cls, const std::string& name, const ClassInfo** owner);
+const PropertyInfo* FindProperty(const ClassInfo* cls, std::string_view name, const ClassInfo** owner);
 // The class whose record holds a row (the owner found along the chain).
 const ClassInfo* RecordClass(const ClassInfo* cls);
 

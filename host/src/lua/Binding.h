@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Host.h"
@@ -83,6 +84,9 @@ const PropertyInfo* FindProperty(const ClassInfo* cls, const std::string& name);
 std::vector<const MethodInfo*> FindMethods(const ClassInfo* cls, const std::string& name);
 const EventInfo* FindEvent(const ClassInfo* cls, const std::string& name);
 
+// The host value a Lua value stands for, by its Lua type alone (strings
+// borrowed while they stay on the stack; nothing else fits no type).
+Value ToHost(lua_State* L, int idx);
 // Values by declared type.
 // Converts the Lua value at idx to the declared type; false when it does not fit.
 bool ToValue(lua_State* L, int idx, const std::string& type, Value* out);
@@ -94,8 +98,8 @@ Value DefaultValue(const std::string& type, const std::optional<std::string>& te
 
 // Calls: overload choice, defaults, ByRef results. Each pushes its results
 // and returns their count, or raises a Lua error.
-int CallMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg);
-int AssignMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg);
+int CallMethod(lua_State* L, ObjectRef self, std::string_view name, int firstArg);
+int AssignMethod(lua_State* L, ObjectRef self, std::string_view name, int firstArg);
 // Runs the constructor of cls that fits nargs arguments from firstArg on a
 // fresh instance; with no arguments only a constructor without parameters.
 void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firstArg, int nargs);
