@@ -38,13 +38,13 @@ protected:
         std::filesystem::remove_all(TempDir(), ignored);
     }
 
-    NewPictureFn newPicture = ServiceFn<NewPictureFn>("newPicture");
-    BuildPictureFromBufferFn build = ServiceFn<BuildPictureFromBufferFn>("NIMBBuildPictureFromBuffer");
-    NIMBLockPictureDescriptionFn lockKind = ServiceFn<NIMBLockPictureDescriptionFn>("NIMBLockPictureDescription");
-    LockPictureDescriptionFn lock = ServiceFn<LockPictureDescriptionFn>("lockPictureDescription");
-    ObjectFn unlock = ServiceFn<ObjectFn>("unlockPictureDescription");
-    GetPictureMaskFn mask = ServiceFn<GetPictureMaskFn>("NIMBGetPictureMask");
-    GetPropValueIntFn propInt = ServiceFn<GetPropValueIntFn>("NIMBGetPropValueInt");
+    nimb_service::newPicture* newPicture = ServiceFn<nimb_service::newPicture*>("newPicture");
+    nimb_service::NIMBBuildPictureFromBuffer* build = ServiceFn<nimb_service::NIMBBuildPictureFromBuffer*>("NIMBBuildPictureFromBuffer");
+    nimb_service::NIMBLockPictureDescription* lockKind = ServiceFn<nimb_service::NIMBLockPictureDescription*>("NIMBLockPictureDescription");
+    nimb_service::lockPictureDescription* lock = ServiceFn<nimb_service::lockPictureDescription*>("lockPictureDescription");
+    nimb_service::unlockPictureDescription* unlock = ServiceFn<nimb_service::unlockPictureDescription*>("unlockPictureDescription");
+    nimb_service::NIMBGetPictureMask* mask = ServiceFn<nimb_service::NIMBGetPictureMask*>("NIMBGetPictureMask");
+    nimb_service::NIMBGetPropValueInt* propInt = ServiceFn<nimb_service::NIMBGetPropValueInt*>("NIMBGetPropValueInt");
 };
 
 struct FormatCase {
@@ -287,7 +287,7 @@ TEST_F(PictureTest, LuaPictureApi) {
 }
 
 TEST_F(PictureTest, DrawPicturePrimitiveScalesAndHonoursTransparency) {
-    auto draw = ServiceFn<DrawPicturePrimitiveFn>("drawPicturePrimitive");
+    nimb_service::drawPicturePrimitive* draw = ServiceFn<nimb_service::drawPicturePrimitive*>("drawPicturePrimitive");
     HWND window = OsWindow_New(8, 4);
     HDC dc = GetDC(window);
     ObjectRef p = newPicture(2, 1, 32);
