@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Host.h"
 #include "LuaRuntime.h"
@@ -87,13 +88,18 @@ void Chunk(benchmark::State& state, const char* name) {
     state.SetItemsProcessed(state.iterations() * kCallsPerRun);
 }
 
-// Keeps each run's time per call, by benchmark name.
+// Keeps the best repetition's time per call, by benchmark name: the machine
+// is shared, and the least disturbed run is the one to compare.
 class Collect : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0) perCall[r.benchmark_name()] = r.GetAdjustedRealTime() / kCallsPerRun;
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+            const std::string name = r.run_name.function_name;
+            const double t = r.GetAdjustedRealTime() / kCallsPerRun;
+            if (!perCall.count(name) || t < perCall[name]) perCall[name] = t;
+        }
     }
     std::map<std::string, double> perCall;
 };
@@ -132,7 +138,11 @@ void Print(const char* what, double ratio, double target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=9";
+    args.insert(args.begin() + 1, repetitions.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     Host& host = Host::Reset();
     std::string error;
     if (!host.Load(ORVEX_MODULE_PATH, &error)) {
@@ -168,6 +178,7 @@ int main(int argc, char** argv) {
                            "local s = 0\n";
         gScripts.Add("dot", std::string(head) + "for i = 1, n do s = s + v:Dot(w) end");
         gScripts.Add("dot floor", std::string(head) + "for i = 1, n do s = s + dot(v, w) end");
+        gScripts.Add("dot fetched once", std::string(head) + "local f = v.Dot\nfor i = 1, n do s = s + f(v, w) end");
         gScripts.Add("read", std::string(head) + "for i = 1, n do s = s + v.X end");
         gScripts.Add("read floor", std::string(head) + "for i = 1, n do s = s + get(u) end");
         gScripts.Add("write", std::string(head) + "for i = 1, n do v.X = i end");
@@ -183,6 +194,8 @@ int main(int argc, char** argv) {
         };
         std::printf("script calls against floors measured in this run:\n");
         Print("v:Dot(w) / prepared libffi call", ratio("dot"), 3);
+        std::printf("%-36s ratio %6.2f   (the call alone, the method looked up once)\n",
+                    "f(v, w) / prepared libffi call", collect.perCall["dot fetched once"] / collect.perCall["dot floor"]);
         Print("v.X read / userdata float read", ratio("read"), 3);
         Print("v.X = x / userdata float write", ratio("write"), 3);
         Print("Vector3D.new(1, 2, 3) / {1, 2, 3}", ratio("new"), 3);

@@ -18,7 +18,7 @@ public:
 
 private:
     static constexpr size_t kLocal = 18;
-    std::array<T, kLocal> local_{};
+    std::array<T, kLocal> local_;  // every slot a call uses is written before it is read
     std::vector<T> heap_;
     T* data_;
 };
@@ -148,9 +148,10 @@ CallResult Host::CallMember(ObjectRef object, const ClassInfo* cls, std::string_
                             size_t count, const ResolveOptions& options, Resolution& resolution,
                             const Value* assigned) {
     resolution = Resolution{};
-    std::string error = CheckReceiver(*this, object);
-    if (!error.empty()) return Failure(error);
-    const ClassInfo* own = ClassOf(object);
+    const ObjectEntry* entry = impl_->Find(object);
+    if (entry == nullptr || entry->dying || entry->kind != ObjectKind::Instance)
+        return Failure(CheckReceiver(*this, object));
+    const ClassInfo* own = entry->cls;
     if (cls == nullptr) cls = own;
     while (own != nullptr && own != cls) own = own->super;
     if (own == nullptr) return Failure("the object is not of the class the member was asked of");

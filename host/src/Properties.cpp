@@ -17,10 +17,16 @@ struct Target {
 
 Target FindTarget(Host& host, ObjectRef object, const PropertyInfo& prop) {
     Target t;
-    t.error = CheckReceiver(host, object);
-    if (!t.error.empty()) return t;
-    t.record = static_cast<char*>(host.RecordOf(object, prop.owner));
-    if (t.record == nullptr) t.error = "class " + host.ClassOf(object)->name + " has no property " + prop.name;
+    const ObjectEntry* entry = host.impl().Find(object);
+    if (entry == nullptr || entry->dying || entry->kind != ObjectKind::Instance) {
+        t.error = CheckReceiver(host, object);
+        return t;
+    }
+    // The row must be one of the object's chain, whose record holds its field.
+    const ClassInfo* record = RecordClass(prop.owner);
+    for (const ClassInfo* c = entry->cls; c != nullptr && t.record == nullptr; c = c->super)
+        if (c == record) t.record = reinterpret_cast<char*>(object) + record->recordOffset;
+    if (t.record == nullptr) t.error = "class " + entry->cls->name + " has no property " + prop.name;
     return t;
 }
 
@@ -50,16 +56,22 @@ std::string NoProperty(Host& host, ObjectRef object, const std::string& name) {
     return error.empty() ? "class " + host.ClassOf(object)->name + " has no property " + name : error;
 }
 
+// The row a name reaches from the object's class, or nullptr.
+const PropertyInfo* PropertyOf(const Host& host, ObjectRef object, const std::string& name) {
+    const ObjectEntry* entry = host.impl().Find(object);
+    return entry != nullptr && !entry->dying ? FindProperty(entry->cls, name, nullptr) : nullptr;
+}
+
 }  // namespace
 
 CallResult Host::GetProperty(ObjectRef object, const std::string& name) {
-    const PropertyInfo* prop = IsLive(object) ? host::FindProperty(ClassOf(object), name, nullptr) : nullptr;
+    const PropertyInfo* prop = PropertyOf(*this, object, name);
     if (prop == nullptr) return Failure(NoProperty(*this, object, name));
     return GetProperty(object, *prop);
 }
 
 CallResult Host::SetProperty(ObjectRef object, const std::string& name, const Value& value) {
-    const PropertyInfo* prop = IsLive(object) ? host::FindProperty(ClassOf(object), name, nullptr) : nullptr;
+    const PropertyInfo* prop = PropertyOf(*this, object, name);
     if (prop == nullptr) return Failure(NoProperty(*this, object, name));
     return SetProperty(object, *prop, value);
 }

@@ -122,6 +122,27 @@ int AssignMethod(lua_State* L, ObjectRef self, std::string_view name, int firstA
     return 0;
 }
 
+int PushProperty(lua_State* L, ObjectRef self, const PropertyInfo& p) {
+    Host& host = Host::Get();
+    const ClassInfo* cls = host.ClassOf(self);
+    if (!p.readable) Fail("property '%s' of %s cannot be read", p.name.c_str(), cls ? cls->name.c_str() : "object");
+    CallResult r = host.GetProperty(self, p);
+    CheckCall(L, r, p.name);
+    PushValue(L, r.result, true);
+    return 1;
+}
+
+void StoreProperty(lua_State* L, ObjectRef self, const PropertyInfo& p, int valueIdx) {
+    Host& host = Host::Get();
+    const char* cls = host.ClassOf(self) ? host.ClassOf(self)->name.c_str() : "object";
+    if (!p.writable) Fail("property '%s' of %s is read-only", p.name.c_str(), cls);
+    Value v = ToHost(L, valueIdx);
+    if (host.Fit(v, p.type) < 0)
+        Fail("bad value for property '%s' of %s (%s expected)", p.name.c_str(), cls, p.type.c_str());
+    CallResult r = host.SetProperty(self, p, v);
+    CheckCall(L, r, p.name);
+}
+
 void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firstArg, int nargs) {
     // The nearest class along the chain that has a constructor: a Lua
     // function named as a script class, or methods named as the class.

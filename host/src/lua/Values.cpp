@@ -12,13 +12,13 @@ const PropertyInfo* FindProperty(const ClassInfo* cls, const std::string& name) 
     return host::FindProperty(cls, name, nullptr);
 }
 
-std::vector<const MethodInfo*> FindMethods(const ClassInfo* cls, const std::string& name) {
-    std::vector<const MethodInfo*> found;
-    for (; cls; cls = cls->super)
-        for (const MethodInfo& m : cls->methods)
-            if (host::SameText(m.decl.name, name)) found.push_back(&m);
-    return found;
+void MethodsNamed::iterator::Settle() {
+    for (; cls_ != nullptr; cls_ = cls_->super, index_ = 0)
+        for (; index_ < cls_->methods.size(); ++index_)
+            if (host::SameText(cls_->methods[index_].decl.name, *name_)) return;
 }
+
+MethodsNamed FindMethods(const ClassInfo* cls, const std::string& name) { return MethodsNamed(cls, name); }
 
 const EventInfo* FindEvent(const ClassInfo* cls, const std::string& name) {
     for (; cls; cls = cls->super)
