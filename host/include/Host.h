@@ -219,7 +219,7 @@ public:
     CallResult GetProperty(ObjectRef object, const std::string& name);
     CallResult SetProperty(ObjectRef object, const std::string& name, const Value& value);
     // args: every declared parameter in order, or every one but the ByRef ones
-    // (which then start at zero); trailing parameters with defaults may be
+    // (which then start at their default, or zero); trailing parameters with defaults may be
     // left out. Overloads are chosen by count and type, exact kinds before
     // conversions (Integer to Double or Color), the first fitting row on a
     // tie, most derived class first. ByRef parameters come back in byRef.

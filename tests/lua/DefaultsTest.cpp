@@ -110,5 +110,12 @@ const ResolveCase kResolveCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Lua, ScriptResolution, ::testing::ValuesIn(kResolveCases));
 
+// An assignment without its value calls nothing, not even the getter.
+TEST_F(LuaTest, AssignmentWithoutAValueIsRefused) {
+    std::string e = ErrorOf("local t = Thing.new(); t.SetItem(t)");
+    EXPECT_EQ(e.substr(e.find(": ") + 2), "'SetItem' needs the value to assign as its last argument");
+    EXPECT_EQ(Run("local t = Thing.new(); t:SetItem(1, 2.5); assert(t:Item(1) == 2.5)"), "");
+}
+
 }  // namespace
 }  // namespace orvex::host::testing

@@ -101,15 +101,20 @@ int CallMethod(lua_State* L, ObjectRef self, std::string_view name, int firstArg
 int AssignMethod(lua_State* L, ObjectRef self, std::string_view name, int firstArg) {
     Host& host = Host::Get();
     int nargs = Argc(L, firstArg) - 1;
-    Arguments args(L, firstArg, std::max(nargs, 0));
-    Value value = nargs >= 0 ? ToHost(L, firstArg + nargs) : Value{};
+    if (nargs < 0) {
+        Resolution named = host.Resolve(host.ClassOf(self), name, nullptr, 0, ScriptCall(true));
+        if (named.failure == ResolveFailure::NoMember)
+            Fail("%s has no assignable method '%.*s'", host.ClassOf(self)->name.c_str(), int(name.size()), name.data());
+        Fail("'Set%.*s' needs the value to assign as its last argument", int(named.declaredName.size()),
+             named.declaredName.data());
+    }
+    Arguments args(L, firstArg, nargs);
+    Value value = ToHost(L, firstArg + nargs);
     Resolution chosen;
-    CallResult r = host.CallMember(self, nullptr, name, args.data(), args.size(), ScriptCall(true), chosen,
-                                   nargs >= 0 ? &value : nullptr);
+    CallResult r = host.CallMember(self, nullptr, name, args.data(), args.size(), ScriptCall(true), chosen, &value);
     if (chosen.failure == ResolveFailure::NoMember)
         Fail("%s has no assignable method '%.*s'", host.ClassOf(self)->name.c_str(), int(name.size()), name.data());
     std::string setName = "Set" + std::string(chosen.declaredName);
-    if (nargs < 0) Fail("'%s' needs the value to assign as its last argument", setName.c_str());
     if (chosen.method == nullptr) {
         if (chosen.failure == ResolveFailure::None) CheckCall(L, r, setName);
         FailResolution(chosen, setName, nargs + 1);
