@@ -120,7 +120,6 @@ Value ToHost(lua_State* L, int idx);
 // Values by declared type.
 // Converts the Lua value at idx to the declared type; false when it does not fit.
 bool ToValue(lua_State* L, int idx, const std::string& type, Value* out);
-bool Fits(lua_State* L, int idx, const std::string& type);
 // Pushes a value; objects in it carry a lock owned by the caller when owned.
 void PushValue(lua_State* L, const Value& value, bool owned);
 // The value a declared default literal stands for.

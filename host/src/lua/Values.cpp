@@ -55,8 +55,6 @@ bool ToValue(lua_State* L, int idx, const std::string& type, Value* out) {
     return true;
 }
 
-bool Fits(lua_State* L, int idx, const std::string& type) { return Host::Get().Fit(ToHost(L, idx), type) >= 0; }
-
 void PushValue(lua_State* L, const Value& value, bool owned) {
     switch (value.kind) {
         case ValueKind::Void: lua_pushnil(L); break;
