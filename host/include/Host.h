@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nimb_plugin.h"
@@ -31,6 +32,12 @@ struct Value {
     bool boolean = false;     // Boolean
     std::string bytes;        // String (embedded zeros kept), FolderItem (native path)
     ObjectRef object = nullptr;  // Object: class instances, pictures; nullptr is nil
+    // String bytes borrowed from the caller for the length of one call
+    // (bytes is then empty): a script's string reaches the module with a
+    // single copy, into the host string made for the call.
+    std::string_view borrowed;
+
+    std::string_view Text() const { return borrowed.data() != nullptr ? borrowed : std::string_view(bytes); }
 
     static Value Nil() { Value v; v.kind = ValueKind::Object; return v; }
     static Value Int(int64_t i) { Value v; v.kind = ValueKind::Integer; v.integer = i; return v; }
@@ -38,24 +45,49 @@ struct Value {
     static Value Bool(bool b) { Value v; v.kind = ValueKind::Boolean; v.boolean = b; return v; }
     static Value Col(uint32_t c) { Value v; v.kind = ValueKind::Color; v.integer = c; return v; }
     static Value Str(std::string s) { Value v; v.kind = ValueKind::String; v.bytes = std::move(s); return v; }
+    static Value Borrow(std::string_view s) {
+        Value v;
+        v.kind = ValueKind::String;
+        v.borrowed = s.data() != nullptr ? s : std::string_view("", 0);
+        return v;
+    }
     static Value Path(std::string s) { Value v; v.kind = ValueKind::FolderItem; v.bytes = std::move(s); return v; }
     static Value Obj(ObjectRef o) { Value v; v.kind = ValueKind::Object; v.object = o; return v; }
 };
+
+// What a declared type name stands for; every other name is a class.
+enum class TypeKind { Void, Integer, Color, Boolean, Double, String, FolderItem, Object };
+TypeKind KindOfType(std::string_view type);
 
 // A parsed declaration parameter or result type, e.g. "ByRef b as Integer=-1".
 struct ParamInfo {
     std::string name;
     std::string type;         // "Integer", "Double", "Boolean", "Color", "String",
                               // "FolderItem", "Picture" or a class name
+    TypeKind kind = TypeKind::Void;
     bool byRef = false;
     std::optional<std::string> defaultText;  // the literal after '='
+    std::optional<Value> defaultValue;       // its value, read once at registration
 };
 
 struct Declaration {
     std::string name;
     std::vector<ParamInfo> params;
     std::string resultType;   // empty: no result
+    TypeKind resultKind = TypeKind::Void;
+    size_t visibleCount = 0;  // parameters that are not ByRef
 };
+
+// The value a declared default literal stands for, by the declared type:
+// decimal, signed, hexadecimal (&h, &c, 0x) integers, floats with exponents,
+// True/False, quoted strings, Nil for objects. nullopt (with the reason in
+// why) when the literal does not parse or does not fit the type.
+std::optional<Value> DefaultValue(std::string_view type, std::string_view literal, std::string* why = nullptr);
+// The zero of a type: 0, False, "", nil.
+Value ZeroValue(TypeKind kind);
+
+// A row's libffi call interface, prepared once when its class is registered.
+struct PreparedCall;
 
 // Parses "Name(a as T, ByRef b as T, c as Integer=-1) as R"; nullopt on malformed text.
 std::optional<Declaration> ParseDeclaration(const std::string& text);
@@ -63,13 +95,17 @@ std::optional<Declaration> ParseDeclaration(const std::string& text);
 struct PropertyInfo {
     const NIMBPropertyDefinition* row = nullptr;
     std::string name, type, group;
+    TypeKind kind = TypeKind::Void;
     bool readable = false, writable = false;
+    const struct ClassInfo* owner = nullptr;          // the class that declares it
+    std::shared_ptr<const PreparedCall> getter, setter;  // module accessors
 };
 
 struct MethodInfo {
     const NIMBMethodDefinition* row = nullptr;
     Declaration decl;
     bool assignable = false;  // the row has a setter
+    std::shared_ptr<const PreparedCall> call, assign;
 };
 
 struct EventInfo {
@@ -102,6 +138,27 @@ struct CallResult {
     std::string exceptionClass;     // non-empty: the module raised a host exception
     Value result;                   // the getter's or method's result
     std::vector<Value> byRef;       // ByRef parameters' final values, in order
+};
+
+// What the resolve step found for a call: the row and how the arguments
+// read against it, or why no row takes them.
+enum class ResolveFailure { None, NoMember, BadArgument, WrongCount };
+
+struct Resolution {
+    const MethodInfo* method = nullptr;
+    bool byRefGiven = false;        // the arguments include the ByRef parameters
+    ResolveFailure failure = ResolveFailure::None;
+    int badArgument = 0;            // BadArgument: the 1-based argument no row takes
+    std::string expected;           // BadArgument: "Integer or Thing"
+    std::string_view declaredName;  // the member's name as its first row declares it
+};
+
+struct ResolveOptions {
+    bool assignment = false;        // only assignable rows
+    bool byRefMayBeGiven = true;    // false: arguments never stand for ByRef parameters
+    // Constructors: rows of the class itself only, and with no arguments
+    // only when one of them has no parameters to give (else WrongCount).
+    bool constructor = false;
 };
 
 // A script-side event handler: self, then the declared parameters; returns the
@@ -162,7 +219,7 @@ public:
     CallResult GetProperty(ObjectRef object, const std::string& name);
     CallResult SetProperty(ObjectRef object, const std::string& name, const Value& value);
     // args: every declared parameter in order, or every one but the ByRef ones
-    // (which then start at zero); trailing parameters with defaults may be
+    // (which then start at their default, or zero); trailing parameters with defaults may be
     // left out. Overloads are chosen by count and type, exact kinds before
     // conversions (Integer to Double or Color), the first fitting row on a
     // tie, most derived class first. ByRef parameters come back in byRef.
@@ -171,6 +228,31 @@ public:
     // Assignment to an assignable method row: obj.M(args) = value.
     CallResult Assign(ObjectRef object, const std::string& method, const std::vector<Value>& args,
                       const Value& value);
+
+    // The two steps of Call and Assign, for callers that phrase their own
+    // errors: which row of the class (most derived first) takes the
+    // arguments, remembered per (class, member, argument kinds); then the
+    // call of that row on an object of the class. assigned: the value of an
+    // assignment (the row's setter is called).
+    Resolution Resolve(const ClassInfo* cls, std::string_view member, const Value* args, size_t count,
+                       const ResolveOptions& options = {});
+    CallResult Invoke(ObjectRef object, const Resolution& resolution, const Value* args, size_t count,
+                      const Value* assigned = nullptr);
+    // Both steps at once, with the arguments checked once, resolving on cls
+    // (the object's class or one of its superclasses; nullptr: the object's
+    // class): resolution tells what was chosen, or why nothing was (the
+    // result then fails with a short reason for callers to rephrase).
+    CallResult CallMember(ObjectRef object, const ClassInfo* cls, std::string_view member, const Value* args,
+                          size_t count, const ResolveOptions& options, Resolution& resolution,
+                          const Value* assigned = nullptr);
+    // Property access straight to a row found with FindProperty.
+    const PropertyInfo* FindProperty(const ClassInfo* cls, std::string_view name) const;
+    CallResult GetProperty(ObjectRef object, const PropertyInfo& property);
+    CallResult SetProperty(ObjectRef object, const PropertyInfo& property, const Value& value);
+    // How well a value fits a declared type: -1 not at all, 0 exactly, 1
+    // with a conversion; Convert gives the fitting value as the type's kind.
+    int Fit(const Value& value, std::string_view type) const;
+    Value Convert(const Value& value, std::string_view type) const;
 
     // Script classes derived from a registered (or script) class.
     const ClassInfo* DefineScriptClass(const std::string& name, const ClassInfo* super);
@@ -187,7 +269,7 @@ public:
     void* Behaviour(ObjectRef control, int slot) const;
 
     // Host strings: a record whose 32-bit length stands at byte 12.
-    ObjectRef NewString(const std::string& bytes);
+    ObjectRef NewString(std::string_view bytes);
     std::string StringBytes(ObjectRef string) const;
 
     // Host exceptions raised during the current call (RuntimeRaiseException).
@@ -251,6 +333,7 @@ public:
 
     struct Impl;
     Impl& impl() { return *impl_; }
+    const Impl& impl() const { return *impl_; }
 
 private:
     explicit Host(const HostOptions& options);

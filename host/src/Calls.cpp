@@ -1,125 +1,95 @@
-// Method calls by declaration: overload choice, defaults, ByRef parameters
-// and assignment to assignable rows, all called through libffi with the
-// instance first.
+// Method calls by declaration: the row the resolve step chose, its defaults,
+// ByRef parameters and assignment to assignable rows, all called through the
+// row's prepared libffi interface with the instance first.
+#include <array>
+
 #include "Marshal.h"
 
 namespace orvex::host {
 namespace {
 
-// One way of reading the caller's arguments against a declaration. The
-// caller gives either every parameter in order, or every parameter but the
-// ByRef ones (which then start at zero); trailing parameters with defaults
-// may be left out either way.
-struct Match {
-    const MethodInfo* method = nullptr;
-    bool byRefGiven = false;
-    int score = 0;
+// Room for a call's values: on the stack for the usual few parameters.
+template <typename T>
+class Slots {
+public:
+    explicit Slots(size_t n) : data_(n <= kLocal ? local_.data() : (heap_.resize(n), heap_.data())) {}
+    T& operator[](size_t i) { return data_[i]; }
+    T* data() { return data_; }
+
+private:
+    static constexpr size_t kLocal = 18;
+    std::array<T, kLocal> local_;  // every slot a call uses is written before it is read
+    std::vector<T> heap_;
+    T* data_;
 };
 
-bool TryMatch(const Host& host, const MethodInfo& m, const std::vector<Value>& args, bool byRefGiven,
-              Match& out) {
-    size_t next = 0;
-    int score = 0;
-    for (const ParamInfo& p : m.decl.params) {
-        if (p.byRef && !byRefGiven) continue;
-        if (next < args.size()) {
-            int fit = Fit(host, args[next], p.type);
-            if (fit < 0) return false;
-            score += fit;
-            ++next;
-        } else if (p.defaultText) {
-            if (!DefaultValue(p.type, *p.defaultText)) return false;
-        } else if (!p.byRef) {
-            return false;
-        }
-    }
-    if (next != args.size()) return false;
-    out = {&m, byRefGiven, score};
-    return true;
-}
-
-std::string Describe(const std::vector<Value>& args) {
+std::string Describe(const Value* args, size_t count) {
     std::string text = "(";
-    for (size_t i = 0; i < args.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (i) text += ", ";
         text += args[i].kind == ValueKind::Object && args[i].object == nullptr ? "nil" : KindName(args[i].kind);
     }
     return text + ")";
 }
 
-// The best fitting row named `name` along the class chain, most derived first.
-std::optional<Match> Choose(const Host& host, const ClassInfo* cls, const std::string& name,
-                            const std::vector<Value>& args, bool assignment, bool* exists) {
-    std::optional<Match> best;
-    *exists = false;
-    for (; cls != nullptr; cls = cls->super) {
-        for (const MethodInfo& m : cls->methods) {
-            if (!SameName(m.decl.name, name) || (assignment && !m.assignable)) continue;
-            *exists = true;
-            for (bool byRefGiven : {false, true}) {
-                Match candidate;
-                if (TryMatch(host, m, args, byRefGiven, candidate) && (!best || candidate.score < best->score))
-                    best = candidate;
-            }
+bool ArgumentsFit(const Host& host, const MethodInfo& m, const Value* args, size_t count, bool byRefGiven) {
+    size_t next = 0;
+    for (const ParamInfo& p : m.decl.params) {
+        if (p.byRef && !byRefGiven) continue;
+        if (next < count) {
+            if (FitTag(host, TagOf(host, args[next++]), p.kind, p.type) < 0) return false;
+        } else if (!p.defaultValue && !p.byRef) {
+            return false;
         }
     }
-    return best;
+    return next == count;
 }
 
-CallResult Execute(Host& host, ObjectRef object, const Match& match, const std::vector<Value>& args,
+CallResult Execute(Host& host, ObjectRef object, const Resolution& match, const Value* args, size_t count,
                    const Value* assigned) {
     const MethodInfo& m = *match.method;
     const std::vector<ParamInfo>& params = m.decl.params;
     Temporaries temps(host);
     std::string error;
-    size_t n = params.size();
-    std::vector<RawValue> raw(n + 1), refs(n), initial(n);
-    std::vector<ffi_type*> types{&ffi_type_pointer};
+    const size_t n = params.size();
+    Slots<RawValue> raw(n + 1), refs(n + 1), initial(n + 1);
+    Slots<void*> values(n + 2);
     void* self = object;
-    std::vector<void*> values{&self};
+    values[0] = &self;
     size_t next = 0;
     for (size_t i = 0; i < n; ++i) {
         const ParamInfo& p = params[i];
-        std::optional<Value> value;
-        if (!p.byRef || match.byRefGiven) {
-            if (next < args.size()) value = args[next++];
-            else if (p.defaultText) value = DefaultValue(p.type, *p.defaultText);
-        }
+        // A ByRef parameter left out starts at its default, or at zero.
+        const Value* value = nullptr;
+        if ((!p.byRef || match.byRefGiven) && next < count) value = &args[next++];
+        else if (p.defaultValue) value = &*p.defaultValue;
         RawValue& target = p.byRef ? refs[i] : raw[i];
         target.bits = 0;
-        if (value && !Encode(*value, p.type, target, temps, &error))
+        if (value != nullptr && !Encode(*value, p.kind, target, temps, &error))
             return Failure(m.decl.name + ": parameter " + p.name + ": " + error);
         initial[i] = target;
-        if (p.byRef) {
-            raw[i].p = &refs[i];
-            types.push_back(&ffi_type_pointer);
-        } else {
-            types.push_back(FfiTypeOf(KindOfType(p.type)));
-        }
-        values.push_back(&raw[i]);
+        if (p.byRef) raw[i].p = &refs[i];
+        values[i + 1] = &raw[i];
     }
-    void* fn = m.row->function;
-    ffi_type* resultType = FfiTypeOf(KindOfType(m.decl.resultType));
+    const PreparedCall* call = m.call.get();
     if (assigned != nullptr) {
-        if (!Encode(*assigned, m.decl.resultType, raw[n], temps, &error))
+        if (!Encode(*assigned, m.decl.resultKind, raw[n], temps, &error))
             return Failure(m.decl.name + ": assigned value: " + error);
-        types.push_back(FfiTypeOf(KindOfType(m.decl.resultType)));
-        values.push_back(&raw[n]);
-        fn = m.row->setter;
-        resultType = &ffi_type_void;
+        values[n + 1] = &raw[n];
+        call = m.assign.get();
     }
     CallResult r;
     CallFrame frame(host);
     RawValue out;
-    if (!Invoke(fn, types, values, resultType, out)) return Failure(m.decl.name + ": cannot make the call");
-    if (assigned == nullptr) r.result = Decode(host, m.decl.resultType, out, true);
+    if (call == nullptr || !CallPrepared(*call, values.data(), out)) return Failure(m.decl.name + ": cannot make the call");
+    if (assigned == nullptr) r.result = Decode(host, m.decl.resultKind, out, true);
     for (size_t i = 0; i < n; ++i) {
         const ParamInfo& p = params[i];
         if (!p.byRef) continue;
         // A reference the module wrote into the slot is handed over like a
         // result; one left as given is ours to lock for the caller.
-        bool replaced = IsReference(KindOfType(p.type)) && refs[i].p != initial[i].p;
-        r.byRef.push_back(Decode(host, p.type, refs[i], replaced));
+        bool replaced = IsReference(p.kind) && refs[i].p != initial[i].p;
+        r.byRef.push_back(Decode(host, p.kind, refs[i], replaced));
     }
     r.exceptionClass = frame.Finish();
     return r;
@@ -130,15 +100,16 @@ CallResult Dispatch(Host& host, ObjectRef object, const std::string& name, const
     std::string error = CheckReceiver(host, object);
     if (!error.empty()) return Failure(error);
     const ClassInfo* cls = host.ClassOf(object);
-    bool exists = false;
-    std::optional<Match> match = Choose(host, cls, name, args, assigned != nullptr, &exists);
-    if (!exists)
+    ResolveOptions options;
+    options.assignment = assigned != nullptr;
+    Resolution match = host.Resolve(cls, name, args.data(), args.size(), options);
+    if (match.failure == ResolveFailure::NoMember)
         return Failure("class " + cls->name + " has no " + (assigned ? "assignable method " : "method ") + name);
-    if (!match) return Failure("no " + cls->name + "." + name + " takes " + Describe(args));
-    if (assigned != nullptr && Fit(host, *assigned, match->method->decl.resultType) < 0)
-        return Failure(cls->name + "." + name + " is assigned " + match->method->decl.resultType + ", not " +
+    if (match.method == nullptr) return Failure("no " + cls->name + "." + name + " takes " + Describe(args.data(), args.size()));
+    if (assigned != nullptr && host.Fit(*assigned, match.method->decl.resultType) < 0)
+        return Failure(cls->name + "." + name + " is assigned " + match.method->decl.resultType + ", not " +
                        KindName(assigned->kind));
-    return Execute(host, object, *match, args, assigned);
+    return Execute(host, object, match, args.data(), args.size(), assigned);
 }
 
 }  // namespace
@@ -150,6 +121,45 @@ CallResult Host::Call(ObjectRef object, const std::string& method, const std::ve
 CallResult Host::Assign(ObjectRef object, const std::string& method, const std::vector<Value>& args,
                         const Value& value) {
     return Dispatch(*this, object, method, args, &value);
+}
+
+CallResult Host::Invoke(ObjectRef object, const Resolution& resolution, const Value* args, size_t count,
+                        const Value* assigned) {
+    std::string error = CheckReceiver(*this, object);
+    if (!error.empty()) return Failure(error);
+    const MethodInfo* m = resolution.method;
+    if (m == nullptr) return Failure("no method was chosen");
+    // The row must belong to the object's class chain: a resolution made for
+    // another class never calls into a record the object does not have.
+    bool owned = false;
+    for (const ClassInfo* c = ClassOf(object); c != nullptr && !owned; c = c->super)
+        owned = !c->methods.empty() && m >= c->methods.data() && m < c->methods.data() + c->methods.size();
+    if (!owned) return Failure(m->decl.name + " is no method of class " + ClassOf(object)->name);
+    if (assigned != nullptr && (!m->assignable || Fit(*assigned, m->decl.resultType) < 0))
+        return Failure(ClassOf(object)->name + "." + m->decl.name + " is assigned " + m->decl.resultType + ", not " +
+                       KindName(assigned->kind));
+    // The arguments must be ones the row takes.
+    if (!ArgumentsFit(*this, *m, args, count, resolution.byRefGiven))
+        return Failure("no " + ClassOf(object)->name + "." + m->decl.name + " takes " + Describe(args, count));
+    return Execute(*this, object, resolution, args, count, assigned);
+}
+
+CallResult Host::CallMember(ObjectRef object, const ClassInfo* cls, std::string_view member, const Value* args,
+                            size_t count, const ResolveOptions& options, Resolution& resolution,
+                            const Value* assigned) {
+    resolution = Resolution{};
+    const ObjectEntry* entry = impl_->Find(object);
+    if (entry == nullptr || entry->dying || entry->kind != ObjectKind::Instance)
+        return Failure(CheckReceiver(*this, object));
+    const ClassInfo* own = entry->cls;
+    if (cls == nullptr) cls = own;
+    while (own != nullptr && own != cls) own = own->super;
+    if (own == nullptr) return Failure("the object is not of the class the member was asked of");
+    resolution = Resolve(cls, member, args, count, options);
+    if (resolution.method == nullptr) return Failure("no method takes the arguments");
+    if (assigned != nullptr && Fit(*assigned, resolution.method->decl.resultType) < 0)
+        return Failure("the assigned value does not fit");
+    return Execute(*this, object, resolution, args, count, assigned);
 }
 
 }  // namespace orvex::host

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "HostImpl.h"
+#include "Services.h"
 
 namespace orvex::host {
 namespace {
@@ -95,29 +96,38 @@ bool NIMBGetPropValueInt(NIMBObject object, const char* property, int32_t* value
     }
 }
 
+// The address of a core service, which must have its declared type.
+template <typename Declared, typename Fn>
+void* Checked(Fn* fn) {
+    static_assert(std::is_same_v<Fn, Declared>, "a core service must have the signature its declaration gives");
+    return reinterpret_cast<void*>(fn);
+}
+
 }  // namespace
 
 const std::map<std::string, void*>& CoreServiceTable() {
     // Never destroyed, like the registrations (see Services.cpp).
+#define ORVEX_CORE_SERVICE(name) {#name, Checked<nimb_service::name>(&name)}
     static const auto* table = new std::map<std::string, void*>{
-        {"RegisterPluginVersion", reinterpret_cast<void*>(&RegisterPluginVersion)},
-        {"NIMBGetZQVersion", reinterpret_cast<void*>(&NIMBGetZQVersion)},
-        {"PluginRegisterClass", reinterpret_cast<void*>(&PluginRegisterClass)},
-        {"PluginRegisterControl", reinterpret_cast<void*>(&PluginRegisterControl)},
-        {"PluginNewInstance", reinterpret_cast<void*>(&PluginNewInstance)},
-        {"pluginObjectType", reinterpret_cast<void*>(&pluginObjectType)},
-        {"CreateInstance", reinterpret_cast<void*>(&CreateInstance)},
-        {"PluginNewOfSameClass", reinterpret_cast<void*>(&PluginNewOfSameClass)},
-        {"NIMBLockObject", reinterpret_cast<void*>(&NIMBLockObject)},
-        {"NIMBUnlockObject", reinterpret_cast<void*>(&NIMBUnlockObject)},
-        {"StringGetCString", reinterpret_cast<void*>(&StringGetCString)},
-        {"NIMBpathFromFolderItem", reinterpret_cast<void*>(&NIMBpathFromFolderItem)},
-        {"NIMBUnlockString", reinterpret_cast<void*>(&NIMBUnlockString)},
-        {"RuntimeRaiseException", reinterpret_cast<void*>(&RuntimeRaiseException)},
-        {"GetEventInstance", reinterpret_cast<void*>(&GetEventInstance)},
-        {"NIMBinRuntime", reinterpret_cast<void*>(&NIMBinRuntime)},
-        {"NIMBGetPropValueInt", reinterpret_cast<void*>(&NIMBGetPropValueInt)},
+        ORVEX_CORE_SERVICE(RegisterPluginVersion),
+        ORVEX_CORE_SERVICE(NIMBGetZQVersion),
+        ORVEX_CORE_SERVICE(PluginRegisterClass),
+        ORVEX_CORE_SERVICE(PluginRegisterControl),
+        ORVEX_CORE_SERVICE(PluginNewInstance),
+        ORVEX_CORE_SERVICE(pluginObjectType),
+        ORVEX_CORE_SERVICE(CreateInstance),
+        ORVEX_CORE_SERVICE(PluginNewOfSameClass),
+        ORVEX_CORE_SERVICE(NIMBLockObject),
+        ORVEX_CORE_SERVICE(NIMBUnlockObject),
+        ORVEX_CORE_SERVICE(StringGetCString),
+        ORVEX_CORE_SERVICE(NIMBpathFromFolderItem),
+        ORVEX_CORE_SERVICE(NIMBUnlockString),
+        ORVEX_CORE_SERVICE(RuntimeRaiseException),
+        ORVEX_CORE_SERVICE(GetEventInstance),
+        ORVEX_CORE_SERVICE(NIMBinRuntime),
+        ORVEX_CORE_SERVICE(NIMBGetPropValueInt),
     };
+#undef ORVEX_CORE_SERVICE
     return *table;
 }
 

@@ -77,6 +77,7 @@ bool ParseParam(Cursor& c, ParamInfo& param) {
     if (param.name.empty() || !c.EatKeyword("as")) return false;
     param.type = c.Identifier();
     if (param.type.empty()) return false;
+    param.kind = KindOfType(param.type);
     if (c.Eat('=')) {
         param.defaultText = c.Literal();
         if (!param.defaultText) return false;
@@ -96,6 +97,7 @@ std::optional<Declaration> ParseDeclaration(const std::string& text) {
             do {
                 ParamInfo param;
                 if (!ParseParam(c, param)) return std::nullopt;
+                if (!param.byRef) ++decl.visibleCount;
                 decl.params.push_back(std::move(param));
             } while (c.Eat(','));
             if (!c.Eat(')')) return std::nullopt;
@@ -104,6 +106,7 @@ std::optional<Declaration> ParseDeclaration(const std::string& text) {
     if (c.EatKeyword("as")) {
         decl.resultType = c.Identifier();
         if (decl.resultType.empty()) return std::nullopt;
+        decl.resultKind = KindOfType(decl.resultType);
     }
     if (!c.AtEnd()) return std::nullopt;
     return decl;

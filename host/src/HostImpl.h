@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -40,6 +41,8 @@ struct NameLess {
     bool operator()(const std::string& a, const std::string& b) const;
 };
 bool SameName(const std::string& a, const std::string& b);
+// The same for names that may hold any byte.
+bool SameText(std::string_view a, std::string_view b);
 
 struct ObjectEntry {
     const ClassInfo* cls = nullptr;
@@ -59,6 +62,19 @@ struct EventSlot {
 };
 
 struct ClosureRecord;  // EventClosures.cpp
+
+// Resolutions already made, by (class, member, options, argument tags).
+struct ResolveEntry {
+    const ClassInfo* cls = nullptr;
+    std::string member;
+    uint32_t options = 0;
+    std::vector<uintptr_t> tags;
+    Resolution resolution;
+};
+struct ResolveCache {
+    std::unordered_map<size_t, std::vector<ResolveEntry>> buckets;
+    size_t size = 0;
+};
 
 struct Host::Impl {
     HostOptions options;
@@ -86,6 +102,7 @@ struct Host::Impl {
     // Objects whose last lock went, destroyed in that order by the outermost Destroy.
     std::deque<ObjectRef> doomed;
     bool destroying = false;
+    ResolveCache resolved;
 
     // One pending exception per call in progress; [0] collects those raised
     // outside any call.
@@ -145,7 +162,7 @@ void RegisterClassDefinition(Host& host, NIMBClassDefinition* definition);
 void RegisterControlDefinition(Host& host, NIMBControlDefinition* definition);
 
 // The members of a class and its superclasses, most derived first.
-const PropertyInfo* FindProperty(const ClassInfo* cls, const std::string& name, const ClassInfo** owner);
+const PropertyInfo* FindProperty(const ClassInfo* cls, std::string_view name, const ClassInfo** owner);
 // The class whose record holds a row (the owner found along the chain).
 const ClassInfo* RecordClass(const ClassInfo* cls);
 

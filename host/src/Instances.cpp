@@ -196,7 +196,7 @@ void* Host::RecordOf(ObjectRef object, const ClassInfo* cls) const {
     return nullptr;
 }
 
-ObjectRef Host::NewString(const std::string& bytes) {
+ObjectRef Host::NewString(std::string_view bytes) {
     if (bytes.size() > kMaxStringBytes) return nullptr;
     ObjectRef string = impl_->Allocate(impl_->stringClass, ObjectKind::String, sizeof(ObjectHeader) + bytes.size() + 1);
     if (string == nullptr) return nullptr;

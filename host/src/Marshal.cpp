@@ -1,19 +1,24 @@
 #include "Marshal.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <strings.h>
 
 namespace orvex::host {
 
-TypeKind KindOfType(const std::string& type) {
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+TypeKind KindOfType(std::string_view type) {
     if (type.empty()) return TypeKind::Void;
-    if (SameName(type, "Integer")) return TypeKind::Integer;
-    if (SameName(type, "Color")) return TypeKind::Color;
-    if (SameName(type, "Boolean")) return TypeKind::Boolean;
-    if (SameName(type, "Double")) return TypeKind::Double;
-    if (SameName(type, "String")) return TypeKind::String;
-    if (SameName(type, "FolderItem")) return TypeKind::FolderItem;
+    if (SameText(type, "Integer")) return TypeKind::Integer;
+    if (SameText(type, "Color")) return TypeKind::Color;
+    if (SameText(type, "Boolean")) return TypeKind::Boolean;
+    if (SameText(type, "Double")) return TypeKind::Double;
+    if (SameText(type, "String")) return TypeKind::String;
+    if (SameText(type, "FolderItem")) return TypeKind::FolderItem;
     return TypeKind::Object;
 }
 
@@ -54,45 +59,116 @@ const char* KindName(ValueKind kind) {
 
 namespace {
 
-bool FitsInt32(int64_t v) {
-    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+// Tags of everything but live objects, whose tag is their class. Numbers
+// are told apart by the ranges the declared types take: Integer is 32-bit
+// signed, Color 32-bit unsigned; a Double with no fraction may stand for
+// either.
+enum : ArgTag {
+    kUnfit = 1, kNil, kBool, kString, kPath,
+    kIntNegative, kIntLow, kIntHigh, kIntWide,
+    kColorLow, kColorHigh, kColorWide,
+    kWholeNegative, kWholeLow, kWholeHigh, kFraction,
+    kLastTag
+};
+static_assert(kLastTag < alignof(ClassInfo) * 64, "tags never collide with class addresses");
+
+// 0: negative int32, 1: 0..INT32_MAX, 2: up to 0xFFFFFFFF, 3: wider.
+int RangeOf(int64_t v) {
+    if (v < std::numeric_limits<int32_t>::min()) return 3;
+    if (v < 0) return 0;
+    if (v <= std::numeric_limits<int32_t>::max()) return 1;
+    return v <= 0xFFFFFFFFll ? 2 : 3;
 }
 
-bool FitsColor(int64_t v) { return v >= std::numeric_limits<int32_t>::min() && v <= 0xFFFFFFFFll; }
+bool In(ArgTag tag, std::initializer_list<ArgTag> set) {
+    for (ArgTag t : set)
+        if (t == tag) return true;
+    return false;
+}
 
 }  // namespace
 
-int Fit(const Host& host, const Value& v, const std::string& type) {
-    switch (KindOfType(type)) {
+ArgTag TagOf(const Host& host, const Value& v) {
+    switch (v.kind) {
+    case ValueKind::Void: return kUnfit;
+    case ValueKind::Boolean: return kBool;
+    case ValueKind::String: return kString;
+    case ValueKind::FolderItem: return kPath;
+    case ValueKind::Integer: return kIntNegative + ArgTag(RangeOf(v.integer));
+    case ValueKind::Color: {
+        int range = RangeOf(v.integer);
+        return range == 1 ? kColorLow : range == 2 ? kColorHigh : kColorWide;
+    }
+    case ValueKind::Double: {
+        double d = v.number;
+        if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 1e15) return kFraction;
+        int range = RangeOf(int64_t(d));
+        return range == 3 ? kFraction : kWholeNegative + ArgTag(range);
+    }
+    case ValueKind::Object: {
+        if (v.object == nullptr) return kNil;
+        const ObjectEntry* entry = host.impl().Find(v.object);
+        if (entry == nullptr || entry->dying || entry->cls == nullptr) return kUnfit;
+        return reinterpret_cast<ArgTag>(entry->cls);
+    }
+    }
+    return kUnfit;
+}
+
+int FitTag(const Host& host, ArgTag tag, TypeKind kind, std::string_view type) {
+    const Host::Impl& d = host.impl();
+    const bool object = tag >= kLastTag;
+    switch (kind) {
     case TypeKind::Void: return -1;
     case TypeKind::Integer:
-        if (v.kind == ValueKind::Integer) return FitsInt32(v.integer) ? 0 : -1;
-        if (v.kind == ValueKind::Color) return FitsColor(v.integer) ? 1 : -1;
-        return -1;
+        if (In(tag, {kIntNegative, kIntLow})) return 0;
+        return In(tag, {kColorLow, kColorHigh, kWholeNegative, kWholeLow}) ? 1 : -1;
     case TypeKind::Color:
-        if (v.kind == ValueKind::Color) return FitsColor(v.integer) ? 0 : -1;
-        if (v.kind == ValueKind::Integer) return FitsColor(v.integer) ? 1 : -1;
-        return -1;
-    case TypeKind::Boolean: return v.kind == ValueKind::Boolean ? 0 : -1;
+        if (In(tag, {kColorLow, kColorHigh})) return 0;
+        return In(tag, {kIntLow, kIntHigh, kWholeLow, kWholeHigh}) ? 1 : -1;
     case TypeKind::Double:
-        if (v.kind == ValueKind::Double) return 0;
-        return v.kind == ValueKind::Integer ? 1 : -1;
+        if (In(tag, {kWholeNegative, kWholeLow, kWholeHigh, kFraction})) return 0;
+        return In(tag, {kIntNegative, kIntLow, kIntHigh, kIntWide}) ? 1 : -1;
+    case TypeKind::Boolean: return tag == kBool ? 0 : -1;
     case TypeKind::String:
-        if (v.kind == ValueKind::String) return 0;
-        if (v.kind == ValueKind::Object) return v.object == nullptr || host.IsString(v.object) ? 0 : -1;
-        return -1;
+        if (tag == kString || tag == ArgTag(d.stringClass)) return 0;
+        return tag == kNil ? 1 : -1;
     case TypeKind::FolderItem:
-        if (v.kind == ValueKind::FolderItem) return 0;
-        if (v.kind == ValueKind::String) return 1;
-        if (v.kind == ValueKind::Object) return v.object == nullptr || host.IsFolderItem(v.object) ? 0 : -1;
-        return -1;
+        if (tag == kPath || tag == ArgTag(d.folderItemClass)) return 0;
+        return tag == kString || tag == kNil ? 1 : -1;
     case TypeKind::Object:
-        if (v.kind != ValueKind::Object) return -1;
-        if (v.object == nullptr) return 0;
+        if (tag == kNil) return 1;
+        if (!object) return -1;
         // "Object" takes any object, as in the script binding.
-        return host.IsLive(v.object) && (SameName(type, "Object") || host.IsA(v.object, type)) ? 0 : -1;
+        if (SameText(type, "Object")) return 0;
+        for (auto* cls = reinterpret_cast<const ClassInfo*>(tag); cls != nullptr; cls = cls->super)
+            if (SameText(cls->name, type)) return 0;
+        return -1;
     }
     return -1;
+}
+
+int Host::Fit(const Value& value, std::string_view type) const {
+    return FitTag(*this, TagOf(*this, value), KindOfType(type), type);
+}
+
+Value Host::Convert(const Value& v, std::string_view type) const {
+    switch (KindOfType(type)) {
+    case TypeKind::Integer:
+    case TypeKind::Color: {
+        int64_t i = v.kind == ValueKind::Double ? int64_t(v.number) : v.integer;
+        return KindOfType(type) == TypeKind::Color ? Value::Col(uint32_t(i)) : Value::Int(int32_t(uint32_t(i)));
+    }
+    case TypeKind::Double: return Value::Dbl(v.kind == ValueKind::Double ? v.number : double(v.integer));
+    case TypeKind::String:
+        if (v.kind == ValueKind::String) return Value::Str(std::string(v.Text()));
+        return v;
+    case TypeKind::FolderItem:
+        if (v.kind == ValueKind::String || v.kind == ValueKind::FolderItem) return Value::Path(std::string(v.Text()));
+        if (v.object != nullptr) return Value::Path(FolderItemPath(v.object));
+        return v;
+    default: return v;
+    }
 }
 
 Temporaries::~Temporaries() {
@@ -103,22 +179,25 @@ bool EncodeScalar(const Value& v, TypeKind kind, RawValue& out) {
     out.bits = 0;
     switch (kind) {
     case TypeKind::Integer:
-    case TypeKind::Color: out.i = static_cast<int32_t>(static_cast<uint32_t>(v.integer)); return true;
+    case TypeKind::Color: {
+        int64_t i = v.kind == ValueKind::Double ? int64_t(v.number) : v.integer;
+        out.i = static_cast<int32_t>(static_cast<uint32_t>(i));
+        return true;
+    }
     case TypeKind::Boolean: out.b = v.boolean ? 1 : 0; return true;
-    case TypeKind::Double: out.d = v.kind == ValueKind::Integer ? double(v.integer) : v.number; return true;
+    case TypeKind::Double: out.d = v.kind == ValueKind::Double ? v.number : double(v.integer); return true;
     default: return false;
     }
 }
 
-bool Encode(const Value& v, const std::string& type, RawValue& out, Temporaries& temps, std::string* error) {
-    const TypeKind kind = KindOfType(type);
+bool Encode(const Value& v, TypeKind kind, RawValue& out, Temporaries& temps, std::string* error) {
     if (!IsReference(kind)) return EncodeScalar(v, kind, out);
     out.bits = 0;
     Host& host = temps.host();
     switch (kind) {
     case TypeKind::String:
         if (v.kind == ValueKind::String) {
-            ObjectRef s = host.NewString(v.bytes);
+            ObjectRef s = host.NewString(v.Text());
             if (s == nullptr) {
                 if (error) *error = "string too long";
                 return false;
@@ -131,7 +210,7 @@ bool Encode(const Value& v, const std::string& type, RawValue& out, Temporaries&
         return true;
     case TypeKind::FolderItem:
         if (v.kind == ValueKind::FolderItem || v.kind == ValueKind::String) {
-            ObjectRef item = host.NewFolderItem(v.bytes);
+            ObjectRef item = host.NewFolderItem(std::string(v.Text()));
             if (item == nullptr) return false;
             temps.Add(item);
             out.p = item;
@@ -144,14 +223,15 @@ bool Encode(const Value& v, const std::string& type, RawValue& out, Temporaries&
 }
 
 ObjectRef LockedReference(Host& host, TypeKind kind, const Value& value) {
-    if (kind == TypeKind::String && value.kind == ValueKind::String) return host.NewString(value.bytes);
-    if (kind == TypeKind::FolderItem && value.kind != ValueKind::Object) return host.NewFolderItem(value.bytes);
+    if (kind == TypeKind::String && value.kind == ValueKind::String) return host.NewString(value.Text());
+    if (kind == TypeKind::FolderItem && value.kind != ValueKind::Object)
+        return host.NewFolderItem(std::string(value.Text()));
     host.Lock(value.object);
     return value.object;
 }
 
-Value Decode(Host& host, const std::string& type, const RawValue& raw, bool owned) {
-    switch (KindOfType(type)) {
+Value Decode(Host& host, TypeKind kind, const RawValue& raw, bool owned) {
+    switch (kind) {
     case TypeKind::Void: return Value{};
     case TypeKind::Integer: return Value::Int(raw.i);
     case TypeKind::Color: return Value::Col(static_cast<uint32_t>(raw.i));
@@ -180,83 +260,28 @@ Value Decode(Host& host, const std::string& type, const RawValue& raw, bool owne
     return Value{};
 }
 
-std::optional<Value> DefaultValue(const std::string& type, const std::string& literal) {
-    auto parseInt = [&](int64_t& out) {
-        std::string t = literal;
-        bool negative = false;
-        if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
-            negative = t[0] == '-';
-            t.erase(0, 1);
-        }
-        int base = 10;
-        if (t.size() > 2 && t[0] == '&' && (t[1] == 'h' || t[1] == 'H')) base = 16, t.erase(0, 2);
-        else if (t.size() > 2 && t[0] == '&' && (t[1] == 'c' || t[1] == 'C')) base = 16, t.erase(0, 2);
-        else if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) base = 16, t.erase(0, 2);
-        if (t.empty()) return false;
-        char* end = nullptr;
-        errno = 0;
-        long long v = std::strtoll(t.c_str(), &end, base);
-        if (errno != 0 || *end != '\0') return false;
-        out = negative ? -v : v;
-        return true;
-    };
-    switch (KindOfType(type)) {
-    case TypeKind::Integer: {
-        int64_t v;
-        if (!parseInt(v)) return std::nullopt;
-        // Hex literals name bit patterns: &hFFFFFFFF is -1.
-        bool hex = literal.find_first_of("&xX") != std::string::npos;
-        if (hex && v > std::numeric_limits<int32_t>::max() && v <= 0xFFFFFFFFll) v = int32_t(uint32_t(v));
-        if (!FitsInt32(v)) return std::nullopt;
-        return Value::Int(v);
-    }
-    case TypeKind::Color: {
-        int64_t v;
-        if (!parseInt(v) || !FitsColor(v)) return std::nullopt;
-        return Value::Col(static_cast<uint32_t>(v));
-    }
-    case TypeKind::Double: {
-        char* end = nullptr;
-        double d = std::strtod(literal.c_str(), &end);
-        if (end == literal.c_str() || *end != '\0') return std::nullopt;
-        return Value::Dbl(d);
-    }
-    case TypeKind::Boolean:
-        if (SameName(literal, "true")) return Value::Bool(true);
-        if (SameName(literal, "false")) return Value::Bool(false);
-        return std::nullopt;
-    case TypeKind::String:
-        if (literal.size() >= 2 && literal.front() == '"' && literal.back() == '"')
-            return Value::Str(literal.substr(1, literal.size() - 2));
-        return std::nullopt;
-    case TypeKind::FolderItem:
-    case TypeKind::Object:
-        if (SameName(literal, "nil")) return Value::Nil();
-        return std::nullopt;
-    case TypeKind::Void: return std::nullopt;
-    }
-    return std::nullopt;
+bool Prepare(PreparedCall& call, void* fn, std::vector<ffi_type*> types, ffi_type* result) {
+    call.types = std::move(types);
+    call.function = fn;
+    call.ready = ffi_prep_cif(&call.cif, FFI_DEFAULT_ABI, static_cast<unsigned>(call.types.size()), result,
+                              call.types.data()) == FFI_OK;
+    return call.ready;
 }
 
-}  // namespace orvex::host
-
-namespace orvex::host {
-
-bool Invoke(void* fn, std::vector<ffi_type*>& types, std::vector<void*>& values, ffi_type* result,
-            RawValue& out) {
-    ffi_cif cif;
+bool CallPrepared(const PreparedCall& call, void** values, RawValue& out) {
     out.bits = 0;
-    if (fn == nullptr || fn == NIMB_STANDARD_ACCESSOR) return false;
-    if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(types.size()), result, types.data()) != FFI_OK)
-        return false;
-    ffi_call(&cif, FFI_FN(fn), result == &ffi_type_void ? nullptr : &out, values.data());
+    if (!call.ready || call.function == nullptr || call.function == NIMB_STANDARD_ACCESSOR) return false;
+    // libffi reads the interface only; it is shared by every call of the row.
+    auto* cif = const_cast<ffi_cif*>(&call.cif);
+    ffi_call(cif, FFI_FN(call.function), cif->rtype == &ffi_type_void ? nullptr : &out, values);
     return true;
 }
 
 std::string CheckReceiver(const Host& host, ObjectRef object) {
     if (object == nullptr) return "nil object";
-    if (!host.IsLive(object)) return "not a live host object";
-    if (host.IsString(object) || host.IsFolderItem(object)) return "strings and folder items have no members";
+    const ObjectEntry* entry = host.impl().Find(object);
+    if (entry == nullptr || entry->dying) return "not a live host object";
+    if (entry->kind != ObjectKind::Instance) return "strings and folder items have no members";
     return "";
 }
 

@@ -1,19 +1,18 @@
 // Values between scripts and a module: the host type of a declared type name,
-// its C width, and conversion of Values to and from raw C values.
+// its C width, conversion of Values to and from raw C values, and the libffi
+// call interfaces of the rows.
 #pragma once
 
 #include <ffi.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HostImpl.h"
 
 namespace orvex::host {
 
-enum class TypeKind { Void, Integer, Color, Boolean, Double, String, FolderItem, Object };
-
-TypeKind KindOfType(const std::string& type);
 // Strings, folder items and objects cross as host object references.
 inline bool IsReference(TypeKind kind) {
     return kind == TypeKind::String || kind == TypeKind::FolderItem || kind == TypeKind::Object;
@@ -34,9 +33,16 @@ union RawValue {
     uint64_t bits;
 };
 
-// How well a Value fits a declared type: -1 not at all, 0 exactly, 1 with a
-// conversion (Integer to Double or Color, a path String to a FolderItem).
-int Fit(const Host& host, const Value& value, const std::string& type);
+// What a value is for the choice of a row: a small code for scalars and nil,
+// the class for a live object. Rows are chosen from these alone, so a choice
+// made once holds for every call with the same codes.
+using ArgTag = uintptr_t;
+ArgTag TagOf(const Host& host, const Value& value);
+// How well a value with the tag fits a declared type: -1 not at all, 0
+// exactly, 1 with a conversion (between Integer, Color and Double, a path
+// String to a FolderItem, nil to an object).
+int FitTag(const Host& host, ArgTag tag, TypeKind kind, std::string_view type);
+inline int Fit(const Host& host, const Value& value, std::string_view type) { return host.Fit(value, type); }
 
 // Objects a call made for its arguments (strings, folder items); released
 // when the call is over.
@@ -52,11 +58,11 @@ private:
     std::vector<ObjectRef> objects_;
 };
 
-// Encodes a fitting value (Fit >= 0) for a parameter of the type.
+// Encodes a fitting value (Fit >= 0) for a parameter of the kind.
 // EncodeScalar does the same for Integer, Color, Boolean and Double, which
 // need no temporaries; it answers false for any other kind.
 bool EncodeScalar(const Value& value, TypeKind kind, RawValue& out);
-bool Encode(const Value& value, const std::string& type, RawValue& out, Temporaries& temps, std::string* error);
+bool Encode(const Value& value, TypeKind kind, RawValue& out, Temporaries& temps, std::string* error);
 
 // The reference a fitting value is kept as where it must hold one lock of
 // its own (a record field, a handler's result): strings and paths become new
@@ -66,18 +72,23 @@ ObjectRef LockedReference(Host& host, TypeKind kind, const Value& value);
 // Reads a raw C result. owned: the module handed over one lock (results), so
 // objects keep it and strings are released once read; otherwise (fields)
 // objects get a lock of their own for the caller.
-Value Decode(Host& host, const std::string& type, const RawValue& raw, bool owned);
+Value Decode(Host& host, TypeKind kind, const RawValue& raw, bool owned);
+inline Value Decode(Host& host, std::string_view type, const RawValue& raw, bool owned) {
+    return Decode(host, KindOfType(type), raw, owned);
+}
 
-// The Value of a declared default literal, or nullopt when it does not parse.
-std::optional<Value> DefaultValue(const std::string& type, const std::string& literal);
-
-}  // namespace orvex::host
-
-namespace orvex::host {
-
-// Calls fn through libffi with the given argument types and value addresses.
-bool Invoke(void* fn, std::vector<ffi_type*>& types, std::vector<void*>& values, ffi_type* result,
-            RawValue& out);
+// A row's call interface: the instance first, then the declared parameters
+// (ByRef ones by address); a setter takes the assigned value last.
+struct PreparedCall {
+    ffi_cif cif;
+    std::vector<ffi_type*> types;
+    void* function = nullptr;
+    bool ready = false;
+};
+// Prepares a call of fn; false when libffi cannot describe it.
+bool Prepare(PreparedCall& call, void* fn, std::vector<ffi_type*> types, ffi_type* result);
+// Calls a prepared row; false when it has no function to call.
+bool CallPrepared(const PreparedCall& call, void** values, RawValue& out);
 
 // Checks that an object can take member calls; answers an error text or "".
 std::string CheckReceiver(const Host& host, ObjectRef object);

@@ -9,38 +9,36 @@
 namespace orvex::host {
 namespace {
 
-// The property and the address of its record, or an error.
+// The record of the class that declares the property, or an error.
 struct Target {
-    const PropertyInfo* prop = nullptr;
-    const ClassInfo* owner = nullptr;
     char* record = nullptr;
     std::string error;
 };
 
-Target FindTarget(Host& host, ObjectRef object, const std::string& name) {
+Target FindTarget(Host& host, ObjectRef object, const PropertyInfo& prop) {
     Target t;
-    t.error = CheckReceiver(host, object);
-    if (!t.error.empty()) return t;
-    const ClassInfo* cls = host.ClassOf(object);
-    t.prop = FindProperty(cls, name, &t.owner);
-    if (t.prop == nullptr) {
-        t.error = "class " + cls->name + " has no property " + name;
+    const ObjectEntry* entry = host.impl().Find(object);
+    if (entry == nullptr || entry->dying || entry->kind != ObjectKind::Instance) {
+        t.error = CheckReceiver(host, object);
         return t;
     }
-    t.record = static_cast<char*>(host.RecordOf(object, t.owner));
+    // The row must be one of the object's chain, whose record holds its field.
+    const ClassInfo* record = RecordClass(prop.owner);
+    for (const ClassInfo* c = entry->cls; c != nullptr && t.record == nullptr; c = c->super)
+        if (c == record) t.record = reinterpret_cast<char*>(object) + record->recordOffset;
+    if (t.record == nullptr) t.error = "class " + entry->cls->name + " has no property " + prop.name;
     return t;
 }
 
-Value ReadField(Host& host, const std::string& type, const char* field) {
+Value ReadField(Host& host, TypeKind kind, const char* field) {
     RawValue raw;
     raw.bits = 0;
-    std::memcpy(&raw, field, ValueWidth(KindOfType(type)));
-    return Decode(host, type, raw, false);
+    std::memcpy(&raw, field, ValueWidth(kind));
+    return Decode(host, kind, raw, false);
 }
 
 // Object-like fields hold one lock on what they reference.
-void WriteField(Host& host, const std::string& type, char* field, const Value& value) {
-    const TypeKind kind = KindOfType(type);
+void WriteField(Host& host, TypeKind kind, char* field, const Value& value) {
     if (!IsReference(kind)) {
         RawValue raw;
         if (EncodeScalar(value, kind, raw)) std::memcpy(field, &raw, ValueWidth(kind));
@@ -53,56 +51,78 @@ void WriteField(Host& host, const std::string& type, char* field, const Value& v
     host.Unlock(old);
 }
 
+std::string NoProperty(Host& host, ObjectRef object, const std::string& name) {
+    std::string error = CheckReceiver(host, object);
+    return error.empty() ? "class " + host.ClassOf(object)->name + " has no property " + name : error;
+}
+
+// The row a name reaches from the object's class, or nullptr.
+const PropertyInfo* PropertyOf(const Host& host, ObjectRef object, const std::string& name) {
+    const ObjectEntry* entry = host.impl().Find(object);
+    return entry != nullptr && !entry->dying ? FindProperty(entry->cls, name, nullptr) : nullptr;
+}
+
 }  // namespace
 
 CallResult Host::GetProperty(ObjectRef object, const std::string& name) {
-    Target t = FindTarget(*this, object, name);
+    const PropertyInfo* prop = PropertyOf(*this, object, name);
+    if (prop == nullptr) return Failure(NoProperty(*this, object, name));
+    return GetProperty(object, *prop);
+}
+
+CallResult Host::SetProperty(ObjectRef object, const std::string& name, const Value& value) {
+    const PropertyInfo* prop = PropertyOf(*this, object, name);
+    if (prop == nullptr) return Failure(NoProperty(*this, object, name));
+    return SetProperty(object, *prop, value);
+}
+
+CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
+    Target t = FindTarget(*this, object, prop);
     if (!t.error.empty()) return Failure(t.error);
-    if (!t.prop->readable) return Failure("property " + t.owner->name + "." + t.prop->name + " is not readable");
+    if (!prop.readable) return Failure("property " + prop.owner->name + "." + prop.name + " is not readable");
     CallResult r;
     CallFrame frame(*this);
-    const NIMBPropertyDefinition& row = *t.prop->row;
+    const NIMBPropertyDefinition& row = *prop.row;
     if (row.getter == NIMB_STANDARD_ACCESSOR) {
-        r.result = ReadField(*this, t.prop->type, t.record + row.param);
+        r.result = ReadField(*this, prop.kind, t.record + row.param);
     } else {
-        std::vector<ffi_type*> types{&ffi_type_pointer, &ffi_type_sint32};
         void* self = object;
         int32_t param = row.param;
-        std::vector<void*> values{&self, &param};
+        void* values[] = {&self, &param};
         RawValue raw;
-        Invoke(row.getter, types, values, FfiTypeOf(KindOfType(t.prop->type)), raw);
-        r.result = Decode(*this, t.prop->type, raw, true);
+        if (prop.getter) CallPrepared(*prop.getter, values, raw);
+        r.result = Decode(*this, prop.kind, raw, true);
     }
     r.exceptionClass = frame.Finish();
     return r;
 }
 
-CallResult Host::SetProperty(ObjectRef object, const std::string& name, const Value& value) {
-    Target t = FindTarget(*this, object, name);
+CallResult Host::SetProperty(ObjectRef object, const PropertyInfo& prop, const Value& value) {
+    Target t = FindTarget(*this, object, prop);
     if (!t.error.empty()) return Failure(t.error);
-    const std::string where = t.owner->name + "." + t.prop->name;
-    if (!t.prop->writable) return Failure("property " + where + " is read-only");
-    if (Fit(*this, value, t.prop->type) < 0)
-        return Failure("property " + where + " takes " + t.prop->type + ", not " + KindName(value.kind));
+    if (!prop.writable) return Failure("property " + prop.owner->name + "." + prop.name + " is read-only");
+    if (FitTag(*this, TagOf(*this, value), prop.kind, prop.type) < 0)
+        return Failure("property " + prop.owner->name + "." + prop.name + " takes " + prop.type + ", not " +
+                       KindName(value.kind));
     CallResult r;
-    const NIMBPropertyDefinition& row = *t.prop->row;
+    const NIMBPropertyDefinition& row = *prop.row;
     if (row.setter == NIMB_STANDARD_ACCESSOR) {
         CallFrame frame(*this);
-        WriteField(*this, t.prop->type, t.record + row.param, value);
+        WriteField(*this, prop.kind, t.record + row.param, value);
         r.exceptionClass = frame.Finish();
         return r;
     }
     Temporaries temps(*this);
     RawValue arg;
     std::string error;
-    if (!Encode(value, t.prop->type, arg, temps, &error)) return Failure("property " + where + ": " + error);
+    if (!Encode(value, prop.kind, arg, temps, &error))
+        return Failure("property " + prop.owner->name + "." + prop.name + ": " + error);
     CallFrame frame(*this);
-    std::vector<ffi_type*> types{&ffi_type_pointer, &ffi_type_sint32, FfiTypeOf(KindOfType(t.prop->type))};
     void* self = object;
     int32_t param = row.param;
-    std::vector<void*> values{&self, &param, &arg};
+    void* values[] = {&self, &param, &arg};
     RawValue ignored;
-    Invoke(row.setter, types, values, &ffi_type_void, ignored);
+    if (prop.setter) CallPrepared(*prop.setter, values, ignored);
     r.exceptionClass = frame.Finish();
     return r;
 }

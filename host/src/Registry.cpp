@@ -23,6 +23,49 @@ bool CountOk(int32_t count, const void* table) {
     return count >= 0 && count <= kMaxRowCount && (count == 0 || table != nullptr);
 }
 
+// Every default a declaration gives, read for its type; an error text or "".
+std::string ReadDefaults(Declaration& decl) {
+    for (ParamInfo& p : decl.params) {
+        if (!p.defaultText) continue;
+        std::string why;
+        p.defaultValue = DefaultValue(p.type, *p.defaultText, &why);
+        if (!p.defaultValue)
+            return "method " + decl.name + ": the default " + *p.defaultText + " of parameter " + p.name + " " + why;
+    }
+    return "";
+}
+
+bool PrepareMethod(MethodInfo& m) {
+    std::vector<ffi_type*> types{&ffi_type_pointer};
+    for (const ParamInfo& p : m.decl.params) types.push_back(p.byRef ? &ffi_type_pointer : FfiTypeOf(p.kind));
+    auto call = std::make_shared<PreparedCall>();
+    if (!Prepare(*call, m.row->function, types, FfiTypeOf(m.decl.resultKind))) return false;
+    m.call = std::move(call);
+    if (m.row->setter == nullptr) return true;
+    types.push_back(FfiTypeOf(m.decl.resultKind));
+    auto assign = std::make_shared<PreparedCall>();
+    if (!Prepare(*assign, m.row->setter, std::move(types), &ffi_type_void)) return false;
+    m.assign = std::move(assign);
+    return true;
+}
+
+// Accessors of the module take (instance, param) and, to write, the value.
+bool PrepareAccessors(PropertyInfo& p) {
+    const NIMBPropertyDefinition& row = *p.row;
+    if (row.getter != nullptr && row.getter != NIMB_STANDARD_ACCESSOR) {
+        auto getter = std::make_shared<PreparedCall>();
+        if (!Prepare(*getter, row.getter, {&ffi_type_pointer, &ffi_type_sint32}, FfiTypeOf(p.kind))) return false;
+        p.getter = std::move(getter);
+    }
+    if (row.setter != nullptr && row.setter != NIMB_STANDARD_ACCESSOR) {
+        auto setter = std::make_shared<PreparedCall>();
+        if (!Prepare(*setter, row.setter, {&ffi_type_pointer, &ffi_type_sint32, FfiTypeOf(p.kind)}, &ffi_type_void))
+            return false;
+        p.setter = std::move(setter);
+    }
+    return true;
+}
+
 // Fills a class's member lists from its rows; answers an error text or "".
 std::string ReadRows(Host::Impl& d, ClassInfo& cls, int32_t dataSize, NIMBPropertyDefinition* props,
                      int32_t propCount, NIMBMethodDefinition* methods, int32_t methodCount,
@@ -38,12 +81,15 @@ std::string ReadRows(Host::Impl& d, ClassInfo& cls, int32_t dataSize, NIMBProper
         info.name = row.name;
         info.type = row.type;
         info.group = Text(row.group);
+        info.kind = KindOfType(info.type);
+        info.owner = &cls;
         info.readable = row.getter != nullptr;
         info.writable = row.setter != nullptr;
         bool standard = row.getter == NIMB_STANDARD_ACCESSOR || row.setter == NIMB_STANDARD_ACCESSOR;
-        const int64_t width = static_cast<int64_t>(ValueWidth(KindOfType(info.type)));
+        const int64_t width = static_cast<int64_t>(ValueWidth(info.kind));
         if (standard && (row.param < 0 || int64_t(row.param) + width > dataSize))
             return "property " + info.name + " has a field outside the record";
+        if (!PrepareAccessors(info)) return "property " + info.name + " cannot be called";
         cls.properties.push_back(std::move(info));
     }
     for (int32_t i = 0; i < methodCount; ++i) {
@@ -55,6 +101,9 @@ std::string ReadRows(Host::Impl& d, ClassInfo& cls, int32_t dataSize, NIMBProper
         info.row = &row;
         info.decl = std::move(*decl);
         info.assignable = row.setter != nullptr;
+        std::string why = ReadDefaults(info.decl);
+        if (!why.empty()) return why;
+        if (!PrepareMethod(info)) return "method " + info.decl.name + " cannot be called";
         cls.methods.push_back(std::move(info));
     }
     for (int32_t i = 0; i < eventCount; ++i) {
@@ -251,16 +300,21 @@ const ClassInfo* RecordClass(const ClassInfo* cls) {
     return cls;
 }
 
-const PropertyInfo* FindProperty(const ClassInfo* cls, const std::string& name, const ClassInfo** owner) {
+const PropertyInfo* FindProperty(const ClassInfo* cls, std::string_view name, const ClassInfo** owner) {
     for (; cls != nullptr; cls = cls->super) {
         for (const PropertyInfo& p : cls->properties) {
-            if (SameName(p.name, name)) {
+            if (SameText(p.name, name)) {
                 if (owner != nullptr) *owner = cls;
                 return &p;
             }
         }
     }
     return nullptr;
+}
+
+const PropertyInfo* Host::FindProperty(const ClassInfo* cls, std::string_view name) const {
+    if (cls == nullptr || impl_->knownClasses.count(cls) == 0) return nullptr;
+    return host::FindProperty(cls, name, nullptr);
 }
 
 }  // namespace orvex::host

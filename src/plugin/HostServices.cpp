@@ -7,14 +7,14 @@ namespace {
 
 enum ServiceId {
 #define ORVEX_SERVICE_ID(result, name, params, args) kService_##name,
-    ORVEX_HOST_SERVICES(ORVEX_SERVICE_ID)
+    NIMB_HOST_SERVICES(ORVEX_SERVICE_ID)
 #undef ORVEX_SERVICE_ID
     kServiceCount
 };
 
 const char* const kServiceNames[kServiceCount] = {
 #define ORVEX_SERVICE_NAME(result, name, params, args) #name,
-    ORVEX_HOST_SERVICES(ORVEX_SERVICE_NAME)
+    NIMB_HOST_SERVICES(ORVEX_SERVICE_NAME)
 #undef ORVEX_SERVICE_NAME
 };
 
@@ -51,8 +51,12 @@ void SetHostResolver(NIMBResolver resolver) {
         if (address == nullptr) return Missing<result>();                    \
         return reinterpret_cast<Function>(address) args;                     \
     }
-ORVEX_HOST_SERVICES(ORVEX_DEFINE_HOST_SERVICE)
+NIMB_HOST_SERVICES(ORVEX_DEFINE_HOST_SERVICE)
 #undef ORVEX_DEFINE_HOST_SERVICE
+
+#define ORVEX_CHECK_HOST_SERVICE(result, name, params, args) NIMB_CHECK_SERVICE(name, &name);
+NIMB_HOST_SERVICES(ORVEX_CHECK_HOST_SERVICE)
+#undef ORVEX_CHECK_HOST_SERVICE
 
 }  // namespace nimb
 

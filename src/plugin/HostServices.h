@@ -3,60 +3,23 @@
 // service the stub answers 0, nil, false (0.0 for the version) and looks the
 // name up again next time, so a host that adds a service later is still found.
 //
-// The signatures are the host's own (64-bit port: object references are
-// pointer-sized, Integer and Color int32_t, Boolean bool, Double double).
+// The signatures are the host's own declarations, read from the plug-in
+// contract (64-bit port: object references are pointer-sized, Integer and
+// Color int32_t, Boolean bool, Double double).
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
 
-#include "OsWindows.h"
-#include "nimb_plugin.h"
+#include "nimb_services.h"
 
 namespace orvex {
 
-// Every service the module uses: X(result, name, (parameters), (arguments)).
-#define ORVEX_HOST_SERVICES(X)                                                                          \
-    X(void, RegisterPluginVersion, (int32_t version), (version))                                        \
-    X(double, NIMBGetZQVersion, (), ())                                                                 \
-    X(void, PluginRegisterClass, (NIMBClassDefinition * definition), (definition))                     \
-    X(void, PluginRegisterControl, (NIMBControlDefinition * definition), (definition))                 \
-    X(NIMBObject, PluginNewInstance, (const char* className), (className))                              \
-    X(void*, pluginObjectType, (const char* className), (className))                                    \
-    X(NIMBObject, CreateInstance, (void* classReference), (classReference))                             \
-    X(NIMBObject, PluginNewOfSameClass, (NIMBObject instance), (instance))                              \
-    X(void, NIMBLockObject, (NIMBObject object), (object))                                              \
-    X(void, NIMBUnlockObject, (NIMBObject object), (object))                                            \
-    X(const char*, StringGetCString, (NIMBObject string), (string))                                     \
-    X(NIMBObject, NIMBpathFromFolderItem, (NIMBObject folderItem), (folderItem))                        \
-    X(void, NIMBUnlockString, (NIMBObject string), (string))                                            \
-    X(void, RuntimeRaiseException, (NIMBObject exception), (exception))                                 \
-    X(void*, GetEventInstance, (NIMBObject instance, intptr_t hostWord), (instance, hostWord))          \
-    X(bool, NIMBinRuntime, (), ())                                                                      \
-    X(bool, NIMBGetPropValueInt, (NIMBObject object, const char* property, int32_t* value),             \
-      (object, property, value))                                                                        \
-    X(bool, lockPictureDescription, (NIMBObject picture, NIMBPictureDescription * description),        \
-      (picture, description))                                                                           \
-    X(void, unlockPictureDescription, (NIMBObject picture), (picture))                                  \
-    X(bool, NIMBLockPictureDescription,                                                                 \
-      (NIMBObject picture, NIMBPictureDescription * description, int32_t kind),                         \
-      (picture, description, kind))                                                                     \
-    X(NIMBObject, NIMBGetPictureMask, (NIMBObject picture, bool create), (picture, create))             \
-    X(NIMBObject, newPicture, (int32_t width, int32_t height, int32_t depth), (width, height, depth))    \
-    X(NIMBObject, NIMBBuildPictureFromBuffer,                                                           \
-      (int32_t width, int32_t height, int32_t format, const void* buffer, int32_t rowBytes),            \
-      (width, height, format, buffer, rowBytes))                                                        \
-    X(HDC, NIMBGraphicsDC, (NIMBObject graphics), (graphics))                                           \
-    X(void, drawPicturePrimitive, (HDC dc, NIMBObject picture, const NIMBRect* rect, int32_t flags),    \
-      (dc, picture, rect, flags))                                                                       \
-    X(void, GetControlBounds, (NIMBObject control, NIMBRect * bounds), (control, bounds))               \
-    X(HWND, NIMBGetControlHandle, (NIMBObject control), (control))                                      \
-    X(void, NIMBInvalidateControl, (NIMBObject control), (control))
-
 namespace nimb {
 
+// One stub for every service the host declares (nimb_services.h).
 #define ORVEX_DECLARE_HOST_SERVICE(result, name, params, args) result name params;
-ORVEX_HOST_SERVICES(ORVEX_DECLARE_HOST_SERVICE)
+NIMB_HOST_SERVICES(ORVEX_DECLARE_HOST_SERVICE)
 #undef ORVEX_DECLARE_HOST_SERVICE
 
 // Keeps the host's look-up function and forgets every cached address, so a

@@ -26,22 +26,22 @@ TEST_F(BadReferencesTest, ServicesRefuseThemWithoutHarm) {
     ObjectRef instance = Make("Sample");  // live, but neither string, picture nor control
     ObjectRef text = host().NewString("abc");
 
-    auto cString = Service<StringGetCStringFn>("StringGetCString");
-    auto path = Service<PathFromFolderItemFn>("NIMBpathFromFolderItem");
-    auto raise = Service<ObjectFn>("RuntimeRaiseException");
-    auto handler = Service<GetEventInstanceFn>("GetEventInstance");
-    auto same = Service<NewOfSameClassFn>("PluginNewOfSameClass");
-    auto propInt = Service<GetPropValueIntFn>("NIMBGetPropValueInt");
-    auto lockDesc = Service<LockPictureDescriptionFn>("lockPictureDescription");
-    auto nimbLockDesc = Service<NIMBLockPictureDescriptionFn>("NIMBLockPictureDescription");
-    auto unlockDesc = Service<ObjectFn>("unlockPictureDescription");
-    auto mask = Service<GetPictureMaskFn>("NIMBGetPictureMask");
-    auto graphicsDC = Service<GraphicsDCFn>("NIMBGraphicsDC");
-    auto drawPicture = Service<DrawPicturePrimitiveFn>("drawPicturePrimitive");
-    auto bounds = Service<GetControlBoundsFn>("GetControlBounds");
-    auto handle = Service<GetControlHandleFn>("NIMBGetControlHandle");
-    auto invalidate = Service<ObjectFn>("NIMBInvalidateControl");
-    auto unlockString = Service<ObjectFn>("NIMBUnlockString");
+    auto cString = Service<nimb_service::StringGetCString*>("StringGetCString");
+    auto path = Service<nimb_service::NIMBpathFromFolderItem*>("NIMBpathFromFolderItem");
+    auto raise = Service<nimb_service::RuntimeRaiseException*>("RuntimeRaiseException");
+    auto handler = Service<nimb_service::GetEventInstance*>("GetEventInstance");
+    auto same = Service<nimb_service::PluginNewOfSameClass*>("PluginNewOfSameClass");
+    auto propInt = Service<nimb_service::NIMBGetPropValueInt*>("NIMBGetPropValueInt");
+    auto lockDesc = Service<nimb_service::lockPictureDescription*>("lockPictureDescription");
+    auto nimbLockDesc = Service<nimb_service::NIMBLockPictureDescription*>("NIMBLockPictureDescription");
+    auto unlockDesc = Service<nimb_service::unlockPictureDescription*>("unlockPictureDescription");
+    auto mask = Service<nimb_service::NIMBGetPictureMask*>("NIMBGetPictureMask");
+    auto graphicsDC = Service<nimb_service::NIMBGraphicsDC*>("NIMBGraphicsDC");
+    auto drawPicture = Service<nimb_service::drawPicturePrimitive*>("drawPicturePrimitive");
+    auto bounds = Service<nimb_service::GetControlBounds*>("GetControlBounds");
+    auto handle = Service<nimb_service::NIMBGetControlHandle*>("NIMBGetControlHandle");
+    auto invalidate = Service<nimb_service::NIMBInvalidateControl*>("NIMBInvalidateControl");
+    auto unlockString = Service<nimb_service::NIMBUnlockString*>("NIMBUnlockString");
 
     size_t live = host().LiveInstanceCount();
     for (ObjectRef bad : {ObjectRef(nullptr), freed, foreign, instance, text}) {
@@ -95,8 +95,8 @@ TEST_F(BadReferencesTest, ServicesRefuseThemWithoutHarm) {
 }
 
 TEST_F(BadReferencesTest, PictureBuffersOutsideTheRulesGiveNil) {
-    auto build = Service<BuildPictureFromBufferFn>("NIMBBuildPictureFromBuffer");
-    auto make = Service<NewPictureFn>("newPicture");
+    auto build = Service<nimb_service::NIMBBuildPictureFromBuffer*>("NIMBBuildPictureFromBuffer");
+    auto make = Service<nimb_service::newPicture*>("newPicture");
     uint8_t pixels[4 * 4 * 4] = {};
     struct Case {
         int32_t w, h, format, rowBytes;

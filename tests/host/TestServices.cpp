@@ -9,6 +9,6 @@ NIMBObject TestMakeString(const char* bytes, int32_t length) {
     return orvex::host::Host::Get().NewString(std::string(bytes, size_t(length)));
 }
 
-const orvex::host::ServiceRegistration kMakeString("TestMakeString", reinterpret_cast<void*>(&TestMakeString));
+ORVEX_SERVICE(kMakeString, TestMakeString, &TestMakeString);
 
 }  // namespace

@@ -38,13 +38,13 @@ protected:
         std::filesystem::remove_all(TempDir(), ignored);
     }
 
-    NewPictureFn newPicture = ServiceFn<NewPictureFn>("newPicture");
-    BuildPictureFromBufferFn build = ServiceFn<BuildPictureFromBufferFn>("NIMBBuildPictureFromBuffer");
-    NIMBLockPictureDescriptionFn lockKind = ServiceFn<NIMBLockPictureDescriptionFn>("NIMBLockPictureDescription");
-    LockPictureDescriptionFn lock = ServiceFn<LockPictureDescriptionFn>("lockPictureDescription");
-    ObjectFn unlock = ServiceFn<ObjectFn>("unlockPictureDescription");
-    GetPictureMaskFn mask = ServiceFn<GetPictureMaskFn>("NIMBGetPictureMask");
-    GetPropValueIntFn propInt = ServiceFn<GetPropValueIntFn>("NIMBGetPropValueInt");
+    nimb_service::newPicture* newPicture = ServiceFn<nimb_service::newPicture*>("newPicture");
+    nimb_service::NIMBBuildPictureFromBuffer* build = ServiceFn<nimb_service::NIMBBuildPictureFromBuffer*>("NIMBBuildPictureFromBuffer");
+    nimb_service::NIMBLockPictureDescription* lockKind = ServiceFn<nimb_service::NIMBLockPictureDescription*>("NIMBLockPictureDescription");
+    nimb_service::lockPictureDescription* lock = ServiceFn<nimb_service::lockPictureDescription*>("lockPictureDescription");
+    nimb_service::unlockPictureDescription* unlock = ServiceFn<nimb_service::unlockPictureDescription*>("unlockPictureDescription");
+    nimb_service::NIMBGetPictureMask* mask = ServiceFn<nimb_service::NIMBGetPictureMask*>("NIMBGetPictureMask");
+    nimb_service::NIMBGetPropValueInt* propInt = ServiceFn<nimb_service::NIMBGetPropValueInt*>("NIMBGetPropValueInt");
 };
 
 struct FormatCase {
@@ -204,6 +204,58 @@ TEST_F(PictureTest, PngGreyAndPaletteExpand) {
               "");
 }
 
+// Writes a width-1 PNG of one row with libpng's row interface (no gamma
+// chunk): samples are 8 or 16 bits, big-endian, as the file stores them.
+bool WriteRowPng(const std::string& path, int depth, int colorType, const std::vector<uint8_t>& row) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 1, 1, depth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return true;
+}
+
+// 16-bit samples are the same colour as their high byte in an 8-bit file,
+// not linear light.
+TEST_F(PictureTest, PngDepthsOfOneColourLoadAlike) {
+    struct Case {
+        const char* name;
+        int depth, colorType;
+        std::vector<uint8_t> row;
+        uint32_t rgb;
+    };
+    const Case cases[] = {
+        {"rgb8", 8, PNG_COLOR_TYPE_RGB, {0x80, 0x40, 0xC0}, 0x8040C0},
+        {"rgb16", 16, PNG_COLOR_TYPE_RGB, {0x80, 0x80, 0x40, 0x40, 0xC0, 0xC0}, 0x8040C0},
+        {"rgba16", 16, PNG_COLOR_TYPE_RGB_ALPHA, {0x80, 0x80, 0x40, 0x40, 0xC0, 0xC0, 0xFF, 0xFF}, 0x8040C0},
+        {"grey8", 8, PNG_COLOR_TYPE_GRAY, {0x80}, 0x808080},
+        {"grey16", 16, PNG_COLOR_TYPE_GRAY, {0x80, 0x80}, 0x808080},
+        {"grey16low", 16, PNG_COLOR_TYPE_GRAY, {0x00, 0xFF}, 0x010101},
+    };
+    for (const Case& c : cases) {
+        std::string path = TempPath(std::string(c.name) + ".png");
+        ASSERT_TRUE(WriteRowPng(path, c.depth, c.colorType, c.row)) << c.name;
+        char check[64];
+        std::snprintf(check, sizeof check, "0x%06X", c.rgb);
+        EXPECT_EQ(Run("local p = assert(Picture.load('" + path + "'))\n"
+                      "assert(p:Pixel(0, 0) == " + check + ", string.format('%06X', p:Pixel(0, 0)))\n"),
+                  "")
+            << c.name;
+    }
+}
+
 TEST_F(PictureTest, LuaPictureApi) {
     std::string missing = TempPath("missing.png");
     std::string notPng = TempPath("not.png");
@@ -235,7 +287,7 @@ TEST_F(PictureTest, LuaPictureApi) {
 }
 
 TEST_F(PictureTest, DrawPicturePrimitiveScalesAndHonoursTransparency) {
-    auto draw = ServiceFn<DrawPicturePrimitiveFn>("drawPicturePrimitive");
+    nimb_service::drawPicturePrimitive* draw = ServiceFn<nimb_service::drawPicturePrimitive*>("drawPicturePrimitive");
     HWND window = OsWindow_New(8, 4);
     HDC dc = GetDC(window);
     ObjectRef p = newPicture(2, 1, 32);

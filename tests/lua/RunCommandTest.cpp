@@ -34,8 +34,11 @@ protected:
 
     // stderrOnly: the output is what went to stderr, stdout is dropped.
     Outcome Orvex(const std::string& args, bool stderrOnly = false) {
-        std::string command = std::string(ORVEX_PROGRAM) + " run --module " + ORVEX_LUA_TEST_PLUGIN + " " + args +
-                              (stderrOnly ? " 2>&1 >/dev/null" : " 2>&1");
+        return Shell(std::string(ORVEX_PROGRAM) + " run --module " + ORVEX_LUA_TEST_PLUGIN + " " + args +
+                     (stderrOnly ? " 2>&1 >/dev/null" : " 2>&1"));
+    }
+
+    Outcome Shell(const std::string& command) {
         Outcome out;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return out;
@@ -144,6 +147,37 @@ TEST_F(RunCommand, OptionsStopAtTheScript) {
     Outcome o = Orvex(script + " --design --module x");
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "--design --module x\ttrue\n");
+}
+
+TEST_F(RunCommand, ScriptNamesAfterTheEndOfOptions) {
+    Script("--odd.lua", "print(arg[0]:match('[^/]*$'), table.concat(arg, ' '))\n");
+    Outcome o = Shell("cd " + dir_.string() + " && " + ORVEX_PROGRAM + " run --module " + ORVEX_LUA_TEST_PLUGIN +
+                      " -- --odd.lua --design 2>&1");
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "--odd.lua\t--design\n");
+    // Without "--" a name like an option is still refused.
+    o = Shell("cd " + dir_.string() + " && " + ORVEX_PROGRAM + " run --module " + ORVEX_LUA_TEST_PLUGIN +
+              " --odd.lua 2>&1");
+    EXPECT_EQ(o.status, 2) << o.output;
+}
+
+TEST_F(RunCommand, ModuleIsAPath) {
+    std::string script = Script("mod.lua", "print(Thing.new(2).Count)\n");
+    std::filesystem::copy_file(ORVEX_LUA_TEST_PLUGIN, dir_ / "here.so");
+    // A bare name is the file in the current folder, not a library-path search.
+    Outcome o = Shell("cd " + dir_.string() + " && " + ORVEX_PROGRAM + " run --module here.so mod.lua 2>&1");
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "2\n");
+    o = Shell("cd " + dir_.string() + " && " + ORVEX_PROGRAM + " run --module=here.so mod.lua 2>&1");
+    EXPECT_EQ(o.output, "2\n");
+    for (const char* empty : {" --module '' ", " --module= "}) {
+        o = Shell(std::string(ORVEX_PROGRAM) + " run" + empty + script + " 2>&1");
+        EXPECT_EQ(o.status, 2) << empty;
+        EXPECT_EQ(o.output, "orvex: --module needs a path\n") << empty;
+    }
+    o = Shell(std::string(ORVEX_PROGRAM) + " classes --module '' 2>&1");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.output, "orvex: --module needs a path\n");
 }
 
 TEST_F(RunCommand, MissingModule) {

@@ -11,6 +11,6 @@ NIMBObject MakeString(const char* bytes, int32_t length) {
     return orvex::host::Host::Get().NewString(std::string(bytes, size_t(length)));
 }
 
-const orvex::host::ServiceRegistration kMakeString("TestMakeString", reinterpret_cast<void*>(&MakeString));
+ORVEX_SERVICE(kMakeString, TestMakeString, &MakeString);
 
 }  // namespace

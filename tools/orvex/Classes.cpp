@@ -39,14 +39,15 @@ void PrintClass(const ClassInfo& cls) {
 
 int RunClasses(const Args& given) {
     Args args = given;
-    std::string module = TakeModulePath(args);
+    std::optional<std::string> module = TakeModulePath(args);
+    if (!module) return 2;
     if (!args.empty()) {
         std::fprintf(stderr, "orvex classes: unexpected argument '%s'\n", args.front().c_str());
         return 2;
     }
     host::Host& h = host::Host::Reset();
     std::string error;
-    bool loaded = h.Load(module, &error);
+    bool loaded = h.Load(*module, &error);
     for (const ClassInfo* cls : h.Classes()) PrintClass(*cls);
     if (!loaded) {
         std::fprintf(stderr, "orvex classes: %s\n", error.c_str());

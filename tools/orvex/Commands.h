@@ -3,6 +3,7 @@
 // and adding a row to Commands().
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ int RunClasses(const Args& args);
 // `orvex run` (Run.cpp): runs a Lua script; 0 when it ends normally, 1 when
 // it fails.
 inline constexpr const char kRunUsage[] =
-    "orvex run [--design] [--debug-output] [--module PATH] SCRIPT.lua [ARGS...]";
+    "orvex run [--design] [--debug-output] [--module PATH] [--] SCRIPT.lua [ARGS...]";
 int RunScript(const Args& args);
 
 // `orvex render` (Render.cpp): a model, or the bundled scene, rendered
@@ -34,9 +35,13 @@ inline constexpr const char kRenderUsage[] =
     "[--pitch DEG] [--debug-cube] [--module PATH]";
 int RunRender(const Args& args);
 
+// The module a --module value (or ORVEX_MODULE) names: a path, taken
+// relative to the current folder when it has no slash; nullopt, with the
+// reason on stderr, for an empty one.
+std::optional<std::string> ModulePath(const std::string& value);
 // Takes "--module PATH" out of args; otherwise env ORVEX_MODULE, otherwise
-// the module built beside the program.
-std::string TakeModulePath(Args& args);
+// the module built beside the program. nullopt when the path is refused.
+std::optional<std::string> TakeModulePath(Args& args);
 
 inline const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {

@@ -145,7 +145,9 @@ std::string Number(double value) {
 
 int RunRender(const Args& given) {
     Args args = given;
-    const std::string modulePath = TakeModulePath(args);
+    const std::optional<std::string> module = TakeModulePath(args);
+    if (!module) return 2;
+    const std::string& modulePath = *module;
     RenderOptions options;
     if (std::string problem = ParseOptions(args, options); !problem.empty())
         return Fail(problem + "; usage: " + kRenderUsage);

@@ -1,4 +1,4 @@
-// `orvex run [--design] [--debug-output] [--module PATH] SCRIPT.lua [ARGS...]`:
+// `orvex run [--design] [--debug-output] [--module PATH] [--] SCRIPT.lua [ARGS...]`:
 // loads the module and runs a Lua script against it. Exit 0 when the script
 // ends normally, 1 with the error and a traceback on stderr when it fails.
 #include <cstdio>
@@ -27,9 +27,11 @@ void CollectEarly(const char* text, void* context) {
 
 int RunScript(const Args& given) {
     host::LuaOptions options;
-    std::string modulePath;
+    std::optional<std::string> modulePath;
     // Options stand before the script; everything after it is the script's.
+    // After "--" nothing is an option, so a script may be named "--x.lua".
     size_t i = 0;
+    bool optionsEnded = false;
     for (; i < given.size(); ++i) {
         const std::string& a = given[i];
         if (a == "--design") {
@@ -37,23 +39,24 @@ int RunScript(const Args& given) {
         } else if (a == "--debug-output") {
             options.debugToStderr = true;
         } else if (a == "--module" && i + 1 < given.size()) {
-            modulePath = given[++i];
+            if (!(modulePath = ModulePath(given[++i]))) return 2;
         } else if (a.rfind("--module=", 0) == 0) {
-            modulePath = a.substr(9);
+            if (!(modulePath = ModulePath(a.substr(9)))) return 2;
         } else if (a == "--") {
             ++i;
+            optionsEnded = true;
             break;
         } else {
             break;
         }
     }
-    if (i >= given.size() || given[i].rfind("--", 0) == 0) {
+    if (i >= given.size() || (!optionsEnded && given[i].rfind("--", 0) == 0)) {
         std::fprintf(stderr, "usage: %s\n", kRunUsage);
         return 2;
     }
-    if (modulePath.empty()) {
+    if (!modulePath) {
         Args none;
-        modulePath = TakeModulePath(none);
+        if (!(modulePath = TakeModulePath(none))) return 2;
     }
     options.args.assign(given.begin() + long(i), given.end());
     const std::string script = given[i];
@@ -65,10 +68,10 @@ int RunScript(const Args& given) {
     early.echo = options.debugToStderr;
     OsSetDebugSink(&CollectEarly, &early);
     std::string error;
-    bool loaded = host.Load(modulePath, &error);
+    bool loaded = host.Load(*modulePath, &error);
     OsSetDebugSink(nullptr, nullptr);
     if (!loaded) {
-        std::fprintf(stderr, "orvex: cannot load module '%s': %s\n", modulePath.c_str(), error.c_str());
+        std::fprintf(stderr, "orvex: cannot load module '%s': %s\n", modulePath->c_str(), error.c_str());
         return 1;
     }
     options.earlierDebugLines = std::move(early.lines);

@@ -7,21 +7,30 @@
 
 namespace orvex::tool {
 
-std::string TakeModulePath(Args& args) {
+std::optional<std::string> ModulePath(const std::string& value) {
+    if (value.empty()) {
+        std::fprintf(stderr, "orvex: --module needs a path\n");
+        return std::nullopt;
+    }
+    // dlopen searches the library path for a bare name; the user meant the file here.
+    return value.find('/') == std::string::npos ? "./" + value : value;
+}
+
+std::optional<std::string> TakeModulePath(Args& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--module" && i + 1 < args.size()) {
-            std::string path = args[i + 1];
+            std::string value = args[i + 1];
             args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
-            return path;
+            return ModulePath(value);
         }
         if (args[i].rfind("--module=", 0) == 0) {
-            std::string path = args[i].substr(9);
+            std::string value = args[i].substr(9);
             args.erase(args.begin() + long(i));
-            return path;
+            return ModulePath(value);
         }
     }
-    if (const char* env = std::getenv("ORVEX_MODULE"); env != nullptr && *env != '\0') return env;
-    return ORVEX_DEFAULT_MODULE;
+    if (const char* env = std::getenv("ORVEX_MODULE"); env != nullptr && *env != '\0') return ModulePath(env);
+    return std::string(ORVEX_DEFAULT_MODULE);
 }
 
 }  // namespace orvex::tool

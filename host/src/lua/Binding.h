@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Host.h"
@@ -97,13 +98,45 @@ bool PushClassMember(lua_State* L, const ClassInfo* cls, const char* key);
 // Members along a class chain (most derived first); names compare without case.
 bool SameName(const std::string& a, const std::string& b);
 const PropertyInfo* FindProperty(const ClassInfo* cls, const std::string& name);
-std::vector<const MethodInfo*> FindMethods(const ClassInfo* cls, const std::string& name);
+// The method rows named name along the chain, walked as they are iterated:
+// asking whether there are any makes no list.
+class MethodsNamed {
+public:
+    MethodsNamed(const ClassInfo* cls, std::string name) : cls_(cls), name_(std::move(name)) {}
+    class iterator {
+    public:
+        iterator(const ClassInfo* cls, const std::string* name) : cls_(cls), name_(name) { Settle(); }
+        const MethodInfo* operator*() const { return &cls_->methods[index_]; }
+        iterator& operator++() {
+            ++index_;
+            Settle();
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return cls_ != other.cls_ || index_ != other.index_; }
+
+    private:
+        void Settle();
+        const ClassInfo* cls_;
+        const std::string* name_;
+        size_t index_ = 0;
+    };
+    iterator begin() const { return iterator(cls_, &name_); }
+    iterator end() const { return iterator(nullptr, &name_); }
+    bool empty() const { return !(begin() != end()); }
+
+private:
+    const ClassInfo* cls_;
+    std::string name_;
+};
+MethodsNamed FindMethods(const ClassInfo* cls, const std::string& name);
 const EventInfo* FindEvent(const ClassInfo* cls, const std::string& name);
 
+// The host value a Lua value stands for, by its Lua type alone (strings
+// borrowed while they stay on the stack; nothing else fits no type).
+Value ToHost(lua_State* L, int idx);
 // Values by declared type.
 // Converts the Lua value at idx to the declared type; false when it does not fit.
 bool ToValue(lua_State* L, int idx, const std::string& type, Value* out);
-bool Fits(lua_State* L, int idx, const std::string& type);
 // Pushes a value; objects in it carry a lock owned by the caller when owned.
 void PushValue(lua_State* L, const Value& value, bool owned);
 // The value a declared default literal stands for.
@@ -111,11 +144,16 @@ Value DefaultValue(const std::string& type, const std::optional<std::string>& te
 
 // Calls: overload choice, defaults, ByRef results. Each pushes its results
 // and returns their count, or raises a Lua error.
-int CallMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg);
-int AssignMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg);
+int CallMethod(lua_State* L, ObjectRef self, std::string_view name, int firstArg);
+int AssignMethod(lua_State* L, ObjectRef self, std::string_view name, int firstArg);
 // Runs the constructor of cls that fits nargs arguments from firstArg on a
 // fresh instance; with no arguments only a constructor without parameters.
 void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firstArg, int nargs);
+// obj.P and obj.P = value straight to a property row found with
+// FindProperty (no second look-up by name): push the value, or convert the
+// value at valueIdx and store it; raise the binding's errors otherwise.
+int PushProperty(lua_State* L, ObjectRef self, const PropertyInfo& property);
+void StoreProperty(lua_State* L, ObjectRef self, const PropertyInfo& property, int valueIdx);
 // Fails with the error of a failed host call (host exception or message).
 [[noreturn]] void RaiseCallError(lua_State* L, const CallResult& result, const std::string& what);
 // After a host call: fails with the error a Lua handler raised during it,

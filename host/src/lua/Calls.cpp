@@ -1,7 +1,8 @@
-// Method calls from Lua: the overload whose parameters fit the arguments,
-// declared defaults for missing trailing arguments, ByRef results after the
-// result, host exceptions as Lua errors.
+// Method calls from Lua: the arguments as host values, the host's choice of
+// row, its results back as Lua values; a choice the host could not make
+// raised as the Lua error it stands for.
 #include <algorithm>
+#include <deque>
 
 #include "lua/Binding.h"
 
@@ -9,98 +10,56 @@ namespace orvex::host::lua {
 
 namespace {
 
-struct Fit {
-    const MethodInfo* method = nullptr;
-    int badArg = 0;  // 1-based argument that did not fit, 0: count mismatch
+// The arguments of one call as host values. A handler the call runs may call
+// again, so each nesting depth keeps a vector of its own, reused from call
+// to call.
+class Arguments {
+public:
+    Arguments(lua_State* L, int first, int count) {
+        if (Pool().size() <= Depth()) Pool().emplace_back();
+        values_ = &Pool()[Depth()++];
+        values_->clear();
+        for (int i = 0; i < count; ++i) values_->push_back(ToHost(L, first + i));
+    }
+    ~Arguments() {
+        values_->clear();
+        --Depth();
+    }
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+    const Value* data() const { return values_->data(); }
+    size_t size() const { return values_->size(); }
+
+private:
+    // A deque: growing it leaves the vectors of outer calls where they are.
+    static std::deque<std::vector<Value>>& Pool() {
+        static std::deque<std::vector<Value>> pool;
+        return pool;
+    }
+    static size_t& Depth() {
+        static size_t depth = 0;
+        return depth;
+    }
+    std::vector<Value>* values_;
 };
 
-std::vector<const ParamInfo*> Visible(const MethodInfo& m) {
-    std::vector<const ParamInfo*> params;
-    for (const ParamInfo& p : m.decl.params)
-        if (!p.byRef) params.push_back(&p);
-    return params;
-}
+int Argc(lua_State* L, int firstArg) { return std::max(0, lua_gettop(L) - firstArg + 1); }
 
-// How well the arguments fit a parameter list: -1 when they do not; more
-// for exact kinds (an integer for Integer rather than for Double).
-int Score(lua_State* L, const MethodInfo& m, int firstArg, int nargs, int* badArg) {
-    std::vector<const ParamInfo*> params = Visible(m);
-    size_t required = 0;
-    for (size_t i = 0; i < params.size(); ++i)
-        if (!params[i]->defaultText) required = i + 1;
-    *badArg = 0;
-    if (size_t(nargs) < required || size_t(nargs) > params.size()) return -1;
-    int score = 1;
-    for (int i = 0; i < nargs; ++i) {
-        const std::string& type = params[size_t(i)]->type;
-        int idx = firstArg + i;
-        if (!Fits(L, idx, type)) {
-            *badArg = i + 1;
-            return -1;
-        }
-        bool exact = (SameName(type, "Integer") || SameName(type, "Color")) ? lua_isinteger(L, idx)
-                     : SameName(type, "Double") ? lua_type(L, idx) == LUA_TNUMBER && !lua_isinteger(L, idx)
-                     : !lua_isnil(L, idx);
-        score += exact ? 2 : 1;
-    }
-    return score;
-}
-
-// shown: the argument count the script wrote (an assignment's value included).
-const MethodInfo* Choose(lua_State* L, const std::vector<const MethodInfo*>& candidates, const std::string& name,
-                         int firstArg, int nargs, int shown = -1) {
-    const MethodInfo* best = nullptr;
-    int bestScore = -1;
-    Fit nearest;
-    for (const MethodInfo* m : candidates) {
-        int bad = 0;
-        int s = Score(L, *m, firstArg, nargs, &bad);
-        if (s > bestScore) {
-            best = m;
-            bestScore = s;
-        }
-        if (bad > nearest.badArg) nearest = Fit{m, bad};
-    }
-    if (best) return best;
-    if (nearest.method) {
-        // Every overload that got as far names the type it wanted there.
-        std::string types;
-        for (const MethodInfo* m : candidates) {
-            int bad = 0;
-            Score(L, *m, firstArg, nargs, &bad);
-            if (bad != nearest.badArg) continue;
-            const std::string& t = Visible(*m)[size_t(bad - 1)]->type;
-            if (types.find(t) == std::string::npos) types += (types.empty() ? "" : " or ") + t;
-        }
-        Fail("bad argument #%d to '%s' (%s expected)", nearest.badArg, name.c_str(), types.c_str());
-    }
-    Fail("wrong number of arguments to '%s' (%d given)", name.c_str(), shown < 0 ? nargs : shown);
-    return nullptr;
-}
-
-// Every declared parameter in order: the Lua arguments, declared defaults
-// for the missing ones, initial values for ByRef parameters.
-std::vector<Value> BuildArgs(lua_State* L, const MethodInfo& m, int firstArg, int nargs) {
-    std::vector<Value> args;
-    int next = 0;
-    for (const ParamInfo& p : m.decl.params) {
-        if (p.byRef) {
-            args.push_back(DefaultValue(p.type, p.defaultText));
-            continue;
-        }
-        Value v;
-        if (next < nargs && ToValue(L, firstArg + next, p.type, &v))
-            args.push_back(v);
-        else
-            args.push_back(DefaultValue(p.type, p.defaultText));
-        ++next;
-    }
-    return args;
+// The error for a resolution that chose no row. shown: the name the script
+// sees, given: the argument count it wrote.
+[[noreturn]] void FailResolution(const Resolution& r, const std::string& shown, int given) {
+    if (r.failure == ResolveFailure::BadArgument)
+        Fail("bad argument #%d to '%s' (%s expected)", r.badArgument, shown.c_str(), r.expected.c_str());
+    Fail("wrong number of arguments to '%s' (%d given)", shown.c_str(), given);
 }
 
 int PushResults(lua_State* L, const MethodInfo& m, CallResult& r) {
+    if (!lua_checkstack(L, int(r.byRef.size()) + 2)) {
+        ReleaseResults(Host::Get(), r);
+        Fail("too many results");
+    }
     int count = 0;
-    if (!m.decl.resultType.empty()) {
+    if (m.decl.resultKind != TypeKind::Void) {
         PushValue(L, r.result, true);
         ++count;
     } else if (r.result.kind == ValueKind::Object && r.result.object) {
@@ -113,46 +72,86 @@ int PushResults(lua_State* L, const MethodInfo& m, CallResult& r) {
     return count;
 }
 
-int Argc(lua_State* L, int firstArg) { return std::max(0, lua_gettop(L) - firstArg + 1); }
+ResolveOptions ScriptCall(bool assignment = false, bool constructor = false) {
+    ResolveOptions options;
+    options.assignment = assignment;
+    options.byRefMayBeGiven = false;  // scripts get ByRef values back as results
+    options.constructor = constructor;
+    return options;
+}
 
 }  // namespace
 
-int CallMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg) {
+int CallMethod(lua_State* L, ObjectRef self, std::string_view name, int firstArg) {
     Host& host = Host::Get();
-    std::vector<const MethodInfo*> candidates = FindMethods(host.ClassOf(self), name);
-    if (candidates.empty()) Fail("%s has no method '%s'", host.ClassOf(self)->name.c_str(), name.c_str());
     int nargs = Argc(L, firstArg);
-    const MethodInfo* m = Choose(L, candidates, candidates.front()->decl.name, firstArg, nargs);
-    CallResult r = host.Call(self, m->decl.name, BuildArgs(L, *m, firstArg, nargs));
-    CheckCall(L, r, m->decl.name);
-    if (!lua_checkstack(L, int(r.byRef.size()) + 2)) Fail("too many results");
-    return PushResults(L, *m, r);
+    Arguments args(L, firstArg, nargs);
+    Resolution chosen;
+    CallResult r = host.CallMember(self, nullptr, name, args.data(), args.size(), ScriptCall(), chosen);
+    if (chosen.failure == ResolveFailure::NoMember)
+        Fail("%s has no method '%.*s'", host.ClassOf(self)->name.c_str(), int(name.size()), name.data());
+    if (chosen.method == nullptr) {
+        if (chosen.failure == ResolveFailure::None) CheckCall(L, r, std::string(name));
+        FailResolution(chosen, std::string(chosen.declaredName), nargs);
+    }
+    CheckCall(L, r, chosen.method->decl.name);
+    return PushResults(L, *chosen.method, r);
 }
 
-int AssignMethod(lua_State* L, ObjectRef self, const std::string& name, int firstArg) {
+int AssignMethod(lua_State* L, ObjectRef self, std::string_view name, int firstArg) {
     Host& host = Host::Get();
-    std::vector<const MethodInfo*> candidates;
-    for (const MethodInfo* m : FindMethods(host.ClassOf(self), name))
-        if (m->assignable) candidates.push_back(m);
-    if (candidates.empty()) Fail("%s has no assignable method '%s'", host.ClassOf(self)->name.c_str(), name.c_str());
     int nargs = Argc(L, firstArg) - 1;
-    std::string setName = "Set" + candidates.front()->decl.name;
-    if (nargs < 0) Fail("'%s' needs the value to assign as its last argument", setName.c_str());
-    const MethodInfo* m = Choose(L, candidates, setName, firstArg, nargs, nargs + 1);
-    int valueIdx = firstArg + nargs;
-    Value value;
-    if (!ToValue(L, valueIdx, m->decl.resultType, &value))
-        Fail("bad argument #%d to '%s' (%s expected)", nargs + 1, setName.c_str(),
-                          m->decl.resultType.c_str());
-    CallResult r = host.Assign(self, m->decl.name, BuildArgs(L, *m, firstArg, nargs), value);
+    if (nargs < 0) {
+        Resolution named = host.Resolve(host.ClassOf(self), name, nullptr, 0, ScriptCall(true));
+        if (named.failure == ResolveFailure::NoMember)
+            Fail("%s has no assignable method '%.*s'", host.ClassOf(self)->name.c_str(), int(name.size()), name.data());
+        Fail("'Set%.*s' needs the value to assign as its last argument", int(named.declaredName.size()),
+             named.declaredName.data());
+    }
+    Arguments args(L, firstArg, nargs);
+    Value value = ToHost(L, firstArg + nargs);
+    Resolution chosen;
+    CallResult r = host.CallMember(self, nullptr, name, args.data(), args.size(), ScriptCall(true), chosen, &value);
+    if (chosen.failure == ResolveFailure::NoMember)
+        Fail("%s has no assignable method '%.*s'", host.ClassOf(self)->name.c_str(), int(name.size()), name.data());
+    std::string setName = "Set" + std::string(chosen.declaredName);
+    if (chosen.method == nullptr) {
+        if (chosen.failure == ResolveFailure::None) CheckCall(L, r, setName);
+        FailResolution(chosen, setName, nargs + 1);
+    }
+    const MethodInfo& m = *chosen.method;
+    if (!r.ok && host.Fit(value, m.decl.resultType) < 0)
+        Fail("bad argument #%d to '%s' (%s expected)", nargs + 1, setName.c_str(), m.decl.resultType.c_str());
     CheckCall(L, r, setName);
     ReleaseResults(host, r);
     return 0;
 }
 
+int PushProperty(lua_State* L, ObjectRef self, const PropertyInfo& p) {
+    Host& host = Host::Get();
+    const ClassInfo* cls = host.ClassOf(self);
+    if (!p.readable) Fail("property '%s' of %s cannot be read", p.name.c_str(), cls ? cls->name.c_str() : "object");
+    CallResult r = host.GetProperty(self, p);
+    CheckCall(L, r, p.name);
+    PushValue(L, r.result, true);
+    return 1;
+}
+
+void StoreProperty(lua_State* L, ObjectRef self, const PropertyInfo& p, int valueIdx) {
+    Host& host = Host::Get();
+    const char* cls = host.ClassOf(self) ? host.ClassOf(self)->name.c_str() : "object";
+    if (!p.writable) Fail("property '%s' of %s is read-only", p.name.c_str(), cls);
+    Value v = ToHost(L, valueIdx);
+    if (host.Fit(v, p.type) < 0)
+        Fail("bad value for property '%s' of %s (%s expected)", p.name.c_str(), cls, p.type.c_str());
+    CallResult r = host.SetProperty(self, p, v);
+    CheckCall(L, r, p.name);
+}
+
 void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firstArg, int nargs) {
     // The nearest class along the chain that has a constructor: a Lua
     // function named as a script class, or methods named as the class.
+    Host& host = Host::Get();
     for (const ClassInfo* c = cls; c; c = c->super) {
         if (c->isScriptClass) {
             int top = lua_gettop(L);
@@ -165,18 +164,16 @@ void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firs
             lua_settop(L, top);
             continue;
         }
-        std::vector<const MethodInfo*> ctors;
-        for (const MethodInfo& m : c->methods)
-            if (SameName(m.decl.name, c->name)) ctors.push_back(&m);
-        if (ctors.empty()) continue;
-        if (nargs == 0) {
-            bool none = false;
-            for (const MethodInfo* m : ctors) none = none || Visible(*m).empty();
-            if (!none) return;
+        Arguments args(L, firstArg, nargs);
+        Resolution chosen;
+        CallResult r = host.CallMember(self, c, c->name, args.data(), args.size(), ScriptCall(false, true), chosen);
+        if (chosen.failure == ResolveFailure::NoMember) continue;
+        // With no arguments only a constructor without parameters runs.
+        if (nargs == 0 && chosen.failure == ResolveFailure::WrongCount) return;
+        if (chosen.method == nullptr) {
+            if (chosen.failure == ResolveFailure::None) CheckCall(L, r, c->name);
+            FailResolution(chosen, c->name, nargs);
         }
-        const MethodInfo* m = Choose(L, ctors, c->name, firstArg, nargs);
-        Host& host = Host::Get();
-        CallResult r = host.Call(self, m->decl.name, BuildArgs(L, *m, firstArg, nargs));
         CheckCall(L, r, c->name);
         ReleaseResults(host, r);
         return;

@@ -47,12 +47,12 @@ NIMBObject BuildPictureFromBufferService(int32_t width, int32_t height, int32_t 
     return image ? NewPictureObject(std::move(*image)) : nullptr;
 }
 
-const ServiceRegistration kLock("lockPictureDescription", reinterpret_cast<void*>(&LockDescriptionService));
-const ServiceRegistration kNimbLock("NIMBLockPictureDescription", reinterpret_cast<void*>(&NIMBLockDescriptionService));
-const ServiceRegistration kUnlock("unlockPictureDescription", reinterpret_cast<void*>(&UnlockDescriptionService));
-const ServiceRegistration kMask("NIMBGetPictureMask", reinterpret_cast<void*>(&GetPictureMaskService));
-const ServiceRegistration kNew("newPicture", reinterpret_cast<void*>(&NewPictureService));
-const ServiceRegistration kBuild("NIMBBuildPictureFromBuffer", reinterpret_cast<void*>(&BuildPictureFromBufferService));
+ORVEX_SERVICE(kLock, lockPictureDescription, &LockDescriptionService);
+ORVEX_SERVICE(kNimbLock, NIMBLockPictureDescription, &NIMBLockDescriptionService);
+ORVEX_SERVICE(kUnlock, unlockPictureDescription, &UnlockDescriptionService);
+ORVEX_SERVICE(kMask, NIMBGetPictureMask, &GetPictureMaskService);
+ORVEX_SERVICE(kNew, newPicture, &NewPictureService);
+ORVEX_SERVICE(kBuild, NIMBBuildPictureFromBuffer, &BuildPictureFromBufferService);
 
 }  // namespace
 
