@@ -32,11 +32,11 @@ void InvalidateControlService(NIMBObject control) {
     if (ControlSlot* slot = Window::FindControl(control)) slot->invalid = true;
 }
 
-const ServiceRegistration kGraphicsDC("NIMBGraphicsDC", reinterpret_cast<void*>(&GraphicsDCService));
-const ServiceRegistration kDrawPicture("drawPicturePrimitive", reinterpret_cast<void*>(&DrawPicturePrimitiveService));
-const ServiceRegistration kBounds("GetControlBounds", reinterpret_cast<void*>(&GetControlBoundsService));
-const ServiceRegistration kHandle("NIMBGetControlHandle", reinterpret_cast<void*>(&GetControlHandleService));
-const ServiceRegistration kInvalidate("NIMBInvalidateControl", reinterpret_cast<void*>(&InvalidateControlService));
+ORVEX_SERVICE(kGraphicsDC, NIMBGraphicsDC, &GraphicsDCService);
+ORVEX_SERVICE(kDrawPicture, drawPicturePrimitive, &DrawPicturePrimitiveService);
+ORVEX_SERVICE(kBounds, GetControlBounds, &GetControlBoundsService);
+ORVEX_SERVICE(kHandle, NIMBGetControlHandle, &GetControlHandleService);
+ORVEX_SERVICE(kInvalidate, NIMBInvalidateControl, &InvalidateControlService);
 
 }  // namespace
 
