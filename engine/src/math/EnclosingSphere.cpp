@@ -117,34 +117,78 @@ bool Finite(const TQ3Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.
 
 P ToP(const TQ3Point3D& p) { return {p.x, p.y, p.z}; }
 
-// The first pass: the points lowest and highest along the three axes, the
-// six face diagonals and the four body diagonals.
-std::vector<P> ExtremePoints(const TQ3Point3D* points, size_t count) {
-    static constexpr double kDirections[13][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1},  {1, 1, 0},   {1, -1, 0},
-                                                  {1, 0, 1},  {1, 0, -1}, {0, 1, 1},  {0, 1, -1},  {1, 1, 1},
-                                                  {1, 1, -1}, {1, -1, 1}, {1, -1, -1}};
-    double low[13], high[13];
-    size_t lowAt[13], highAt[13];
+constexpr int kDirections = 13;
+constexpr float kDirection[kDirections][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1},  {1, 1, 0},   {1, -1, 0},
+                                              {1, 0, 1},  {1, 0, -1}, {0, 1, 1},  {0, 1, -1},  {1, 1, 1},
+                                              {1, 1, -1}, {1, -1, 1}, {1, -1, -1}};
+
+struct Extremes {
+    float low[kDirections], high[kDirections];
+    size_t lowAt[kDirections], highAt[kDirections];
     bool any = false;
-    for (size_t i = 0; i < count; ++i) {
+
+    void Take(const TQ3Point3D* points, size_t i) {
         const TQ3Point3D& p = points[i];
-        if (!Finite(p)) continue;
-        for (int d = 0; d < 13; ++d) {
-            const double s = kDirections[d][0] * p.x + kDirections[d][1] * p.y + kDirections[d][2] * p.z;
+        if (!Finite(p)) return;
+        for (int d = 0; d < kDirections; ++d) {
+            const float s = kDirection[d][0] * p.x + kDirection[d][1] * p.y + kDirection[d][2] * p.z;
             if (!any || s < low[d]) low[d] = s, lowAt[d] = i;
             if (!any || s > high[d]) high[d] = s, highAt[d] = i;
         }
         any = true;
     }
-    std::vector<P> extremes;
-    if (!any) return extremes;
-    for (int d = 0; d < 13; ++d) {
-        extremes.push_back(ToP(points[lowAt[d]]));
-        extremes.push_back(ToP(points[highAt[d]]));
+};
+
+// The first pass: the points lowest and highest along the three axes, the
+// six face diagonals and the four body diagonals. Each block of points is
+// measured with plain minima and maxima (which vectorise); only a direction
+// whose extreme the block moves is looked through again for the point.
+std::vector<P> ExtremePoints(const TQ3Point3D* points, size_t count) {
+    constexpr size_t kBlock = 256;
+    Extremes extremes;
+    for (size_t start = 0; start < count; start += kBlock) {
+        const size_t end = std::min(count, start + kBlock);
+        bool finite = true;
+        for (size_t i = start; i < end; ++i) finite &= std::isfinite(points[i].x + points[i].y + points[i].z);
+        if (!finite || !extremes.any) {
+            for (size_t i = start; i < end; ++i) extremes.Take(points, i);
+            continue;
+        }
+        for (int d = 0; d < kDirections; ++d) {
+            const float dx = kDirection[d][0], dy = kDirection[d][1], dz = kDirection[d][2];
+            auto project = [&](size_t i) { return dx * points[i].x + dy * points[i].y + dz * points[i].z; };
+            float low = extremes.low[d], high = extremes.high[d];
+            for (size_t i = start; i < end; ++i) {
+                low = std::min(low, project(i));
+                high = std::max(high, project(i));
+            }
+            if (low < extremes.low[d]) {
+                extremes.low[d] = low;
+                for (size_t i = start; i < end; ++i)
+                    if (project(i) == low) {
+                        extremes.lowAt[d] = i;
+                        break;
+                    }
+            }
+            if (high > extremes.high[d]) {
+                extremes.high[d] = high;
+                for (size_t i = start; i < end; ++i)
+                    if (project(i) == high) {
+                        extremes.highAt[d] = i;
+                        break;
+                    }
+            }
+        }
     }
-    std::sort(extremes.begin(), extremes.end());
-    extremes.erase(std::unique(extremes.begin(), extremes.end()), extremes.end());
-    return extremes;
+    std::vector<P> support;
+    if (!extremes.any) return support;
+    for (int d = 0; d < kDirections; ++d) {
+        support.push_back(ToP(points[extremes.lowAt[d]]));
+        support.push_back(ToP(points[extremes.highAt[d]]));
+    }
+    std::sort(support.begin(), support.end());
+    support.erase(std::unique(support.begin(), support.end()), support.end());
+    return support;
 }
 
 }  // namespace
@@ -166,15 +210,25 @@ TQ3BoundingSphere EnclosingSphere(const TQ3Point3D* points, size_t count, int* p
         const TQ3Point3D origin{float(ball.centre[0]), float(ball.centre[1]), float(ball.centre[2])};
         const P rounded = ToP(origin);
         const double limit = ball.r2 * (1 + kSlack) * (1 + kSlack);
+        // Distances are taken from the rounded centre; a point only needs its
+        // distance to the true centre when it lies within the rounding of the limit.
+        const double shift = std::sqrt(Dist2(rounded, ball.centre));
+        const double inner = std::sqrt(limit) > shift ? (std::sqrt(limit) - shift) * (std::sqrt(limit) - shift) : 0;
         double farthest = 0;
         // The points farthest outside the ball, farthest first.
         std::pair<double, size_t> outside[kTakenPerPass];
         int outsideCount = 0;
         for (size_t i = 0; i < count; ++i) {
-            if (!Finite(points[i])) continue;
-            const P p = ToP(points[i]);
-            farthest = std::max(farthest, Dist2(p, rounded));
-            const double d2 = Dist2(p, ball.centre);
+            const TQ3Point3D& q = points[i];
+            const double dx = q.x - rounded[0], dy = q.y - rounded[1], dz = q.z - rounded[2];
+            const double r2 = dx * dx + dy * dy + dz * dz;
+            if (!(r2 > inner)) {
+                farthest = std::max(farthest, r2);
+                continue;
+            }
+            if (!Finite(q)) continue;
+            farthest = std::max(farthest, r2);
+            const double d2 = Dist2(ToP(q), ball.centre);
             if (d2 <= limit) continue;
             if (outsideCount == kTakenPerPass && d2 <= outside[outsideCount - 1].first) continue;
             int at = outsideCount < kTakenPerPass ? outsideCount++ : kTakenPerPass - 1;
