@@ -237,7 +237,9 @@ TQ3Object Reader::MakeTriGrid(const Node& root, Members members, int depth) {
         return 0;
     }
     uint32_t numPoints = rows * columns;
-    std::vector<TQ3Point3D> points(numPoints);
+    TriMeshArrays arrays;
+    std::vector<TQ3Point3D>& points = arrays.points;
+    points.resize(numPoints);
     if (!fields->Vectors(points.data(), numPoints)) {
         PostError(kQ3ErrorInvalidMetafile);
         return 0;
@@ -247,7 +249,7 @@ TQ3Object Reader::MakeTriGrid(const Node& root, Members members, int depth) {
     parts.faceCount = 2 * (rows - 1) * (columns - 1);
     ReadParts(members, parts, depth);
     // Each cell splits into two triangles, alternating the diagonal.
-    std::vector<TQ3TriMeshTriangleData> triangles;
+    std::vector<TQ3TriMeshTriangleData>& triangles = arrays.triangles;
     triangles.reserve(parts.faceCount);
     for (uint32_t r = 0; r + 1 < rows; ++r) {
         for (uint32_t c = 0; c + 1 < columns; ++c) {
@@ -261,14 +263,8 @@ TQ3Object Reader::MakeTriGrid(const Node& root, Members members, int depth) {
             }
         }
     }
-    TQ3TriMeshData data{};
-    data.triMeshAttributeSet = parts.set.Get();
-    data.numTriangles = static_cast<TQ3Uns32>(triangles.size());
-    data.triangles = triangles.data();
-    data.numPoints = numPoints;
-    data.points = points.data();
-    data.bBox = {{0, 0, 0}, {0, 0, 0}, kQ3True};
-    return Q3TriMesh_New(&data);
+    arrays.attributeSet = parts.set.Get();
+    return AdoptTriMesh(std::move(arrays));
 }
 
 }  // namespace q3::io
