@@ -64,13 +64,9 @@ TQ3GroupPosition Group::Add(TQ3Object object) {
     return position;
 }
 
-void Group::KeepVisited(Walk& walk, TQ3Object member, bool transfer) {
+void Group::KeepVisited(Walk& walk, TQ3Object member) {
     walk.visiting = false;
-    if (walk.kept) {
-        if (transfer) Release(member);
-        return;
-    }
-    walk.kept = transfer ? member : AddReference(member);
+    if (!walk.kept) walk.kept = AddReference(member);
 }
 
 void Group::Empty() {
@@ -79,7 +75,7 @@ void Group::Empty() {
     old.swap(entries_);
     index_.clear();
     for (Walk* walk = walks_; walk; walk = walk->outer) {
-        if (walk->visiting) KeepVisited(*walk, walk->current->object, false);
+        if (walk->visiting) KeepVisited(*walk, walk->current->object);
         walk->next = entries_.end();
     }
     for (Entry& entry : old) Release(entry.object);
@@ -99,12 +95,8 @@ TQ3Status Group::Replace(TQ3GroupPosition position, TQ3Object object) {
     if (!entry || !Accepts(object)) return kQ3Failure;
     TQ3Object old = entry->object;
     entry->object = AddReference(object);
-    for (Walk* walk = walks_; walk; walk = walk->outer) {
-        if (walk->visiting && &*walk->current == entry) {
-            KeepVisited(*walk, old, true);
-            return kQ3Success;
-        }
-    }
+    for (Walk* walk = walks_; walk; walk = walk->outer)
+        if (walk->visiting && &*walk->current == entry) KeepVisited(*walk, old);
     Release(old);
     return kQ3Success;
 }
@@ -118,7 +110,7 @@ TQ3Object Group::Remove(TQ3GroupPosition position) {
     TQ3Object object = it->second->object;
     for (Walk* walk = walks_; walk; walk = walk->outer) {
         if (walk->next == it->second) ++walk->next;
-        if (walk->visiting && walk->current == it->second) KeepVisited(*walk, object, false);
+        if (walk->visiting && walk->current == it->second) KeepVisited(*walk, object);
     }
     entries_.erase(it->second);
     index_.erase(it);

@@ -58,7 +58,7 @@ private:
     };
     TQ3GroupPosition NewPosition();
     // Keeps the member a walk is submitting alive when its entry goes.
-    void KeepVisited(Walk& walk, TQ3Object member, bool transfer);
+    void KeepVisited(Walk& walk, TQ3Object member);
     std::list<Entry> entries_;
     Walk* walks_ = nullptr;
     std::unordered_map<TQ3GroupPosition, std::list<Entry>::iterator> index_;
