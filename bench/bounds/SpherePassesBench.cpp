@@ -48,6 +48,21 @@ Points OnSphere(int n) {
     return points;
 }
 
+// Random directions at radii within a ten-thousandth of 1: the hardest kind
+// of set for a support set, as nearly every point is on the surface.
+Points RoughSphere(int n) {
+    std::mt19937 random(5);
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> unit(0, 1);
+    Points points;
+    for (int i = 0; i < n; ++i) {
+        double x = normal(random), y = normal(random), z = normal(random);
+        const double r = (1 - 1e-4 * unit(random)) / std::sqrt(x * x + y * y + z * z);
+        points.push_back({float(x * r), float(y * r), float(z * r)});
+    }
+    return points;
+}
+
 // A terrain-like sheet of 1,000 by 1,000 points.
 Points Sheet() {
     Points points;
@@ -79,6 +94,7 @@ int main() {
         {"100,000 boxes", Boxes, 0.5 * std::sqrt(199.0 * 199 + 199.0 * 199 + 19.0 * 19)},
         {"ball of 1M", [] { return InBall(1000000); }, 1},
         {"sphere of 1M", [] { return OnSphere(1000000); }, 1},
+        {"rough sphere", [] { return RoughSphere(1000000); }, 1},
         {"sheet of 1M", Sheet, 0},
     };
     bool met = true;
