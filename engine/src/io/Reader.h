@@ -1,6 +1,7 @@
 // Builds engine objects from a framed 3DMF file through the public creation
-// calls (triangle meshes take over the arrays the reader filled instead). The reader walks the top-level objects one at a time; containers
-// hand their members to the root's class, groups collect the objects that
+// calls (triangle meshes instead take over the arrays the reader filled).
+// The reader walks the top-level objects one at a time; containers hand
+// their members to the root's class, groups collect the objects that
 // follow them up to their EndGroup, and references resolve through the
 // table of contents to one shared engine object.
 //

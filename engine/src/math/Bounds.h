@@ -11,9 +11,10 @@ namespace q3 {
 
 void BoxAddPoint(TQ3BoundingBox& box, const TQ3Point3D& point);
 
-// The smallest sphere enclosing the finite points (to within a millionth
-// of its radius; always holding every one of them), in at most eight passes
-// over the points; passes, when given, is told how many were made.
+// The smallest sphere enclosing the finite points, in at most eight passes
+// over them (passes, when given, is told how many were made): within a
+// millionth of the smallest radius once its support points settle, which
+// takes two to five passes on real sets; every point is inside either way.
 TQ3BoundingSphere EnclosingSphere(const TQ3Point3D* points, size_t count, int* passes);
 TQ3BoundingSphere EnclosingSphere(const std::vector<TQ3Point3D>& points);
 
