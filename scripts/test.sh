@@ -6,7 +6,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 if [ "${SANITIZE:-0}" = "1" ]; then
   export BUILD_DIR=${BUILD_DIR:-$root/build-asan}
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  # Without tracking the TLS blocks libraries get on demand, LeakSanitizer
+  # cannot read a stale entry of Mesa's (seen as "Tracer caught signal 11"
+  # after a drawing test passed, depending only on the memory layout).
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   # LeakSanitizer's tracer can crash reading the thread-local storage of the

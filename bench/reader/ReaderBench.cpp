@@ -1,13 +1,25 @@
 // Reads a triangle mesh of a million triangles from memory, once as binary
 // 3DMF and once as text, and prints each reader's throughput as a ratio to
-// memcpy of the same bytes in the same run.
+// memcpy of the same bytes in the same run. Then, for the same mesh:
+// AddShapeFromString of the text through the host against the engine reader
+// alone on the same bytes, and the peak memory of loading (and bounding) the
+// binary mesh, by the engine alone and by a script, each in a child process,
+// against a child that only allocates the mesh's raw positions and indices.
+#include <lua.hpp>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Host.h"
+#include "LuaRuntime.h"
 #include "Q3Engine.h"
 
 namespace {
@@ -75,7 +87,7 @@ std::vector<uint8_t> TextMesh() {
     for (uint32_t i = 0; i < kPoints; ++i) {
         float x, y, z;
         Point(i, x, y, z);
-        std::snprintf(line, sizeof line, "%g %g %g\n", x, y, z);
+        std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", x, y, z);
         out += line;
     }
     out += "0 0 0 1 1 1 False\n)\n";
@@ -95,20 +107,30 @@ double Best(int runs, F&& body) {
     return best;
 }
 
-bool ReadMesh(std::vector<uint8_t>& bytes) {
+// Reads every object of the bytes; with bound, each is put through a
+// bounding box pass before it goes, as a first use would.
+bool ReadMesh(std::vector<uint8_t>& bytes, bool bound = false) {
     TQ3FileObject file = Q3File_New();
     TQ3StorageObject storage = Q3MemoryStorage_NewBuffer(bytes.data(), TQ3Uns32(bytes.size()), TQ3Uns32(bytes.size()));
     Q3File_SetStorage(file, storage);
     Q3Object_Dispose(storage);
+    TQ3ViewObject view = bound ? Q3View_New() : 0;
     bool ok = false;
     if (Q3File_OpenRead(file, nullptr) == kQ3Success) {
         while (!Q3File_IsEndOfFile(file)) {
             TQ3Object object = Q3File_ReadObject(file);
             ok = ok || Q3Object_GetLeafType(object) == kQ3GeometryTypeTriMesh;
+            if (object && view) {
+                TQ3BoundingBox box;
+                Q3View_StartBoundingBox(view, kQ3ComputeBoundsExact);
+                Q3Object_Submit(object, view);
+                Q3View_EndBoundingBox(view, &box);
+            }
             if (object) Q3Object_Dispose(object);
         }
         Q3File_Close(file);
     }
+    if (view) Q3Object_Dispose(view);
     Q3Object_Dispose(file);
     return ok;
 }
@@ -126,13 +148,168 @@ void Measure(const char* name, std::vector<uint8_t> bytes, int runs) {
                 copy * 1e3, mb / copy, read * 1e3, mb / read, copy / read, ok ? "" : "  (mesh NOT read)");
 }
 
+using orvex::host::Host;
+using orvex::host::ObjectRef;
+using orvex::host::Value;
+
+// AddShapeFromString of the text, called through the host as a script calls
+// it, against the engine reader on the same bytes.
+bool CompareAddShape(Host& host, std::vector<uint8_t>& bytes) {
+    // The script's string, made once: only what the call does is timed.
+    const std::vector<Value> args{Value::Str(std::string(bytes.begin(), bytes.end()))};
+    bool ok = true;
+    std::vector<double> module, engine;
+    for (int run = 0; run < 5; ++run) {
+        engine.push_back(Best(1, [&] { ok = ok && ReadMesh(bytes); }));
+        ObjectRef object = host.New("Object3D");
+        module.push_back(Best(1, [&] { host.Call(object, "AddShapeFromString", args); }));
+        ok = ok && host.GetProperty(object, "ShapeCount").result.integer == 1;
+        host.Unlock(object);
+    }
+    // The same call on as many bytes that are no metafile: what the call
+    // costs before the module reads a byte.
+    const std::vector<Value> junk{Value::Str(std::string(bytes.size(), ')'))};
+    std::vector<double> host_;
+    for (int run = 0; run < 5; ++run) {
+        ObjectRef object = host.New("Object3D");
+        host_.push_back(Best(1, [&] { host.Call(object, "AddShapeFromString", junk); }));
+        host.Unlock(object);
+    }
+    const double m = *std::min_element(module.begin(), module.end());
+    const double e = *std::min_element(engine.begin(), engine.end());
+    const double h = *std::min_element(host_.begin(), host_.end());
+    std::printf("AddShapeFromString of %.1f MB of text %8.2f ms   engine reader %8.2f ms   ratio %.3f%s\n",
+                double(bytes.size()) / 1e6, m * 1e3, e * 1e3, m / e, ok ? "" : "  (mesh NOT read)");
+    std::printf("  of which the call itself (the same bytes, no metafile) %.2f ms; the rest over the reader %.3fx\n",
+                h * 1e3, (m - h) / e);
+    return m / e <= 1.2;
+}
+
+long StatusKb(const char* field) {
+    long value = -1;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t n = std::strlen(field);
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+                value = std::atol(line + n + 1);
+                break;
+            }
+        std::fclose(status);
+    }
+    return value;
+}
+
+// The peak resident memory (kB) of a child that runs work, from where the
+// child starts: freed memory it inherited is given back first and the peak
+// reset (clear_refs 5), so only what it holds counts.
+long PeakInChild(const std::function<void()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);
+            std::fclose(clear);
+        }
+        work();
+        const long peak = StatusKb("VmHWM");
+        if (write(fds[1], &peak, sizeof peak) != sizeof peak) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    long peak = -1;
+    if (pid < 0 || read(fds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return peak;
+}
+
+// The mesh's raw arrays, written so that every page is resident.
+void RawArrays() {
+    std::vector<TQ3TriMeshTriangleData> triangles(kTriangles);
+    std::vector<TQ3Point3D> points(kPoints);
+    uint32_t t = 0;
+    ForEachTriangle([&](uint32_t a, uint32_t b, uint32_t c) { triangles[t++] = {{a, b, c}}; });
+    for (uint32_t i = 0; i < kPoints; ++i) Point(i, points[i].x, points[i].y, points[i].z);
+    asm volatile("" : : "r"(triangles.data()), "r"(points.data()) : "memory");
+}
+
+// One figure: the peak of a child that loads against a child that only
+// allocates the raw arrays, both forked from this process as it stands (its
+// input in memory). Also (load - idle) / (floor - idle): what the load added,
+// over the raw arrays' size.
+bool ReportPeak(const char* name, const std::function<void()>& load, double target) {
+    const long idle = PeakInChild([] {});
+    const long floor = PeakInChild(RawArrays);
+    const long peak = PeakInChild(load);
+    const double ratio = double(peak) / double(floor);
+    const double added = double(peak - idle) / double(floor - idle);
+    std::printf("peak loading the mesh, %s %7ld kB   floor %7ld kB   idle %7ld kB   ratio %.3f (target %.1f)"
+                "   added: %.2fx the raw arrays\n",
+                name, peak, floor, idle, ratio, target, added);
+    return ratio <= target;
+}
+
+// The binary mesh read by the engine alone (from a memory storage over the
+// bytes), then by a script from a string holding the same bytes; each then
+// bounded once, as a first use would.
+bool MeasurePeaks() {
+    std::printf("raw positions and indices %.1f MB\n",
+                double(kTriangles * sizeof(TQ3TriMeshTriangleData) + kPoints * sizeof(TQ3Point3D)) / 1e6);
+    std::vector<uint8_t> bytes = BinaryMesh();
+    const size_t kBinaryBytes = bytes.size();
+    const bool engineMet = ReportPeak("engine", [&] { ReadMesh(bytes, true); }, 1.3);
+    orvex::host::LuaRuntime lua;
+    lua_pushlstring(lua.State(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    lua_setglobal(lua.State(), "meshBytes");
+    bytes.clear();
+    bytes.shrink_to_fit();
+    const bool scriptMet = ReportPeak("script", [&] {
+        std::string error;
+        if (!lua.RunString("local o = Object3D.new() o:AddShapeFromString(meshBytes)"
+                           " assert(o.ShapeCount == 1) local b = o:ComputeBounds(2)",
+                           "peak", &error))
+            std::fprintf(stderr, "%s\n", error.c_str());
+    }, 1.6);
+    std::string error;
+    lua.RunString("meshBytes = nil collectgarbage() junkBytes = string.rep(')', " + std::to_string(kBinaryBytes) + ")",
+                  "junk", &error);
+    ReportPeak("script, as many bytes that are no metafile (the call's own share)", [&] {
+        std::string error;
+        lua.RunString("local o = Object3D.new() o:AddShapeFromString(junkBytes)", "junk", &error);
+    }, 1.6);
+    return engineMet && scriptMet;
+}
+
 }  // namespace
 
 int main() {
+    Host& host = Host::Reset();
+    std::string error;
+    if (!host.Load(ORVEX_MODULE_PATH, &error)) {
+        std::fprintf(stderr, "cannot load the module: %s\n", error.c_str());
+        return 1;
+    }
+    // A module object for the whole run: the module stops the engine when its
+    // last user goes, even one it did not start.
+    ObjectRef keeper = host.New("Object3D");
     if (Q3Initialize() != kQ3Success) return 1;
     std::printf("triangle mesh of %u triangles over %u points\n", kTriangles, kPoints);
     Measure("binary", BinaryMesh(), 7);
-    Measure("text", TextMesh(), 3);
+    std::vector<uint8_t> text = TextMesh();
+    Measure("text", text, 3);
+    bool met = CompareAddShape(host, text);
+    text.clear();
+    text.shrink_to_fit();
+    met = MeasurePeaks() && met;
+    std::printf("targets (AddShapeFromString <= 1.2x, peak <= 1.3x engine, <= 1.6x script): %s\n",
+                met ? "met" : "missed");
+    host.Unlock(keeper);
     Q3Exit();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "OsWindows.h"
 #include "plugin/HostServices.h"
@@ -11,14 +12,15 @@
 namespace orvex {
 namespace {
 
-// The bytes of a host string: its text and the 32-bit length at byte 12.
-std::string StringBytes(NIMBObject string) {
+// The bytes of a host string, read in place: its text and the 32-bit length
+// at byte 12. They stay valid while the caller holds the string.
+std::string_view StringBytes(NIMBObject string) {
     if (string == nullptr) return {};
     const char* text = nimb::StringGetCString(string);
     uint32_t length = 0;
     std::memcpy(&length, reinterpret_cast<const char*>(string) + NIMB_STRING_LENGTH_OFFSET, sizeof length);
     if (text == nullptr) return {};
-    return std::string(text, length);
+    return std::string_view(text, length);
 }
 
 }  // namespace
@@ -48,8 +50,10 @@ void AddShapeFromBuffer(NIMBObject self, const unsigned char* bytes, uint32_t le
     if (file != 0) Q3Object_Dispose(file);
 }
 
+// The reader works on the host's bytes themselves: nothing it runs can give
+// up the caller's string before the read is done.
 void AddShapeFromString(NIMBObject self, NIMBObject data, int32_t insertPos) {
-    const std::string bytes = StringBytes(data);
+    const std::string_view bytes = StringBytes(data);
     AddShapeFromBuffer(self, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
                        insertPos);
 }
@@ -59,7 +63,7 @@ void AddShapeFromFile(NIMBObject self, NIMBObject file, int32_t insertPos) {
     NIMBObject pathString = nimb::NIMBpathFromFolderItem(file);
     if (pathString == nullptr) return;
     // The path ends at its first zero byte, as the open call reads it.
-    const std::string path = StringBytes(pathString).c_str();
+    const std::string path = std::string(StringBytes(pathString)).c_str();
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
     nimb::NIMBUnlockString(pathString);

@@ -92,12 +92,17 @@ void SubmitLeaf(NIMBObject element, Element3DData& data, TQ3ViewObject view) {
 
 }  // namespace
 
+// Only groups are locked while they are submitted: their member list is read
+// again after each member's handler ran, and a handler may take the group out
+// of the scene. A leaf is reached through a group (or the caller) that holds
+// it, nothing runs before its handler, and nothing reads it after: so a pass
+// over n leaves costs no lock each.
 void SubmitElement(NIMBObject element, TQ3ViewObject view) {
     Element3DData* data = ElementRecord(element);
     if (data == nullptr || !data->Visible) return;
-    Held held(element);
     if (data->IsGroup) {
         if (gSubmitDepth >= kMaxGroupDepth) return;
+        Held held(element);
         GroupLevel level(gSubmitDepth);
         UpdateGroup(element);
         // A member's handler may change the list: the count is read afresh each time.
@@ -159,13 +164,16 @@ NIMBObject ComputeBounds(NIMBObject self, int32_t type) {
 void UpdateBounds(NIMBObject self) {
     const Element3DData* data = ElementRecord(self);
     if (data == nullptr || !data->Visible) return;
-    Held held(self);
-    if (data->IsGroup) {
-        if (gUpdateDepth >= kMaxGroupDepth) return;
-        GroupLevel level(gUpdateDepth);
-        UpdateGroup(self);
-        for (uint32_t i = 0; i < GroupMemberCount(self); ++i) UpdateBounds(GroupMember(self, i));
+    if (!data->IsGroup) {
+        // The computation holds the leaf and its bounds itself.
+        if (NIMBObject bounds = data->Bounds) ComputeBoundsInto(self, bounds);
+        return;
     }
+    if (gUpdateDepth >= kMaxGroupDepth) return;
+    Held held(self);
+    GroupLevel level(gUpdateDepth);
+    UpdateGroup(self);
+    for (uint32_t i = 0; i < GroupMemberCount(self); ++i) UpdateBounds(GroupMember(self, i));
     if (NIMBObject bounds = ElementRecord(self)->Bounds) ComputeBoundsInto(self, bounds);
 }
 

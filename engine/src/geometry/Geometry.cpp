@@ -58,7 +58,7 @@ const MeshView& Geometry::Mesh() {
 TQ3Status Geometry::Submit(TQ3ViewObject view) {
     View* v = ViewInPass(view);
     if (!v) return kQ3Failure;
-    const MeshView& mesh = Mesh();
+    const MeshView& mesh = v->pass == PassKind::Rendering ? DrawingMesh() : Mesh();
     v->SubmitMesh(mesh, attributeSet, handle);
     return kQ3Success;
 }

@@ -40,6 +40,9 @@ public:
     // The tessellation, rebuilt when the geometry or one of its attribute
     // sets changed since the last build.
     virtual const MeshView& Mesh();
+    // The tessellation as a rendering pass draws it; geometries that make
+    // parts only drawing needs (face normals) make them here.
+    virtual const MeshView& DrawingMesh() { return Mesh(); }
     void Invalidate() { built_ = false; }
 
     // Replaces a held set reference (value 0 clears); invalidates the cache.

@@ -59,15 +59,6 @@ void CopyArrays(const TQ3TriMeshAttributeData* arrays, TQ3Uns32 count, TQ3Uns32 
     }
 }
 
-void ReleaseShaderArray(TriMeshAttributeArray& a) {
-    if (a.type != kQ3AttributeTypeSurfaceShader) return;
-    for (size_t offset = 0; offset + sizeof(TQ3Object) <= a.data.size(); offset += sizeof(TQ3Object)) {
-        TQ3Object shader;
-        std::memcpy(&shader, a.data.data() + offset, sizeof shader);
-        if (shader) Release(shader);
-    }
-    a.data.clear();
-}
 
 template <typename T>
 T* Duplicate(const std::vector<T>& v, bool* ok) {
@@ -155,6 +146,16 @@ TQ3Vector3D FaceNormal(const TQ3TriMeshData& d, TQ3Uns32 triangle) {
 
 }  // namespace
 
+void ReleaseShaderReferences(TriMeshAttributeArray& a) {
+    if (a.type != kQ3AttributeTypeSurfaceShader) return;
+    for (size_t offset = 0; offset + sizeof(TQ3Object) <= a.data.size(); offset += sizeof(TQ3Object)) {
+        TQ3Object shader;
+        std::memcpy(&shader, a.data.data() + offset, sizeof shader);
+        if (shader) Release(shader);
+    }
+    a.data.clear();
+}
+
 bool ValidTriMeshData(const TQ3TriMeshData& d) {
     if ((d.numPoints > 0 && !NotNull(d.points)) || (d.numTriangles > 0 && !NotNull(d.triangles)) ||
         (d.numEdges > 0 && !NotNull(d.edges)))
@@ -216,11 +217,7 @@ MeshView TriMeshView(const TQ3TriMeshData& d, MeshData& scratch, bool computeNor
     if (triangleNormalUse)
         for (TQ3Uns32 i = 0; i < d.numTriangles; ++i)
             if (!triangleNormalUse[i]) scratch.triangleNormals[i] = FaceNormal(d, i);
-    if (!view.triangleNormals && computeNormals && d.numTriangles > 0) {
-        scratch.triangleNormals.resize(d.numTriangles);
-        for (TQ3Uns32 i = 0; i < d.numTriangles; ++i) scratch.triangleNormals[i] = FaceNormal(d, i);
-        view.triangleNormals = scratch.triangleNormals.data();
-    }
+    if (computeNormals) AddFaceNormals(view, scratch);
     // Vertices without a normal of their own get the mean of their faces'.
     if (vertexNormalUse) {
         for (TQ3Uns32 i = 0; i < d.numTriangles; ++i) {
@@ -234,34 +231,116 @@ MeshView TriMeshView(const TQ3TriMeshData& d, MeshData& scratch, bool computeNor
     return view;
 }
 
-bool TriMesh::Assign(const TQ3TriMeshData& d) {
-    try {
-        ReleaseShaders();
-        triangles.assign(d.triangles, d.triangles + d.numTriangles);
-        edges.assign(d.edges, d.edges + d.numEdges);
-        points.assign(d.points, d.points + d.numPoints);
-        CopyArrays(d.triangleAttributeTypes, d.numTriangleAttributeTypes, d.numTriangles, triangleAttributes);
-        CopyArrays(d.edgeAttributeTypes, d.numEdgeAttributeTypes, d.numEdges, edgeAttributes);
-        CopyArrays(d.vertexAttributeTypes, d.numVertexAttributeTypes, d.numPoints, vertexAttributes);
-    } catch (const std::bad_alloc&) {
-        ReleaseShaders();
-        triangles.clear();
-        edges.clear();
-        points.clear();
+void AddFaceNormals(MeshView& view, MeshData& scratch) {
+    if (view.triangleNormals || view.numTriangles == 0) return;
+    scratch.triangleNormals.resize(view.numTriangles);
+    for (TQ3Uns32 i = 0; i < view.numTriangles; ++i) {
+        const TQ3Uns32* t = view.triangles[i].pointIndices;
+        const TQ3Point3D* p = view.points;
+        scratch.triangleNormals[i] = Normalized(Cross(Sub(p[t[1]], p[t[0]]), Sub(p[t[2]], p[t[0]])));
+    }
+    view.triangleNormals = scratch.triangleNormals.data();
+}
+
+TriMeshArrays::~TriMeshArrays() {
+    for (auto* family : {&triangleAttributes, &edgeAttributes, &vertexAttributes})
+        for (TriMeshAttributeArray& a : *family) ReleaseShaderReferences(a);
+}
+
+bool ValidTriMeshArrays(TriMeshArrays& arrays) {
+    const struct {
+        std::vector<TriMeshAttributeArray>* family;
+        size_t elements;
+    } families[] = {{&arrays.triangleAttributes, arrays.triangles.size()},
+                    {&arrays.edgeAttributes, arrays.edges.size()},
+                    {&arrays.vertexAttributes, arrays.points.size()}};
+    for (const auto& f : families) {
+        std::vector<TriMeshAttributeArray>& family = *f.family;
+        for (size_t i = 0; i < family.size();) {
+            TriMeshAttributeArray& a = family[i];
+            if (ElementSize(a.type) == 0) {
+                ReleaseShaderReferences(a);
+                family.erase(family.begin() + i);
+                continue;
+            }
+            // An array shorter or longer than its count would be read past its end.
+            if (a.data.size() != f.elements * ElementSize(a.type) || (!a.use.empty() && a.use.size() != f.elements)) {
+                PostError(kQ3ErrorInvalidData);
+                return false;
+            }
+            if (a.type == kQ3AttributeTypeSurfaceShader) {
+                // Each element is a reference of the arrays' own; anything but a
+                // live surface shader becomes 0.
+                for (size_t offset = 0; offset < a.data.size(); offset += sizeof(TQ3Object)) {
+                    TQ3Object shader;
+                    std::memcpy(&shader, a.data.data() + offset, sizeof shader);
+                    Object* object = shader ? Peek(shader) : nullptr;
+                    if (object && object->IsType(kQ3ShaderTypeSurface)) continue;
+                    if (object) Release(shader);
+                    shader = 0;
+                    std::memcpy(a.data.data() + offset, &shader, sizeof shader);
+                }
+            }
+            ++i;
+        }
+    }
+    if (arrays.triangles.size() > UINT32_MAX || arrays.edges.size() > UINT32_MAX || arrays.points.size() > UINT32_MAX) {
         PostError(kQ3ErrorOutOfMemory);
         return false;
     }
+    // The record's own checks over the same arrays (indices, sizes, the set).
+    TQ3TriMeshData d{};
+    d.numTriangles = static_cast<TQ3Uns32>(arrays.triangles.size());
+    d.triangles = arrays.triangles.data();
+    d.numEdges = static_cast<TQ3Uns32>(arrays.edges.size());
+    d.edges = arrays.edges.data();
+    d.numPoints = static_cast<TQ3Uns32>(arrays.points.size());
+    d.points = arrays.points.data();
+    d.triMeshAttributeSet = arrays.attributeSet;
+    return ValidTriMeshData(d);
+}
+
+void TriMesh::Take(TriMeshArrays&& arrays) {
+    ReleaseShaders();
+    triangles = std::move(arrays.triangles);
+    edges = std::move(arrays.edges);
+    points = std::move(arrays.points);
+    triangleAttributes = std::move(arrays.triangleAttributes);
+    edgeAttributes = std::move(arrays.edgeAttributes);
+    vertexAttributes = std::move(arrays.vertexAttributes);
+    // Moved-from arrays are left empty, so their destructor releases nothing twice.
+    arrays.triangleAttributes.clear();
+    arrays.edgeAttributes.clear();
+    arrays.vertexAttributes.clear();
     // The box is always recomputed: a caller's box may be stale or unset.
     bBox = TQ3BoundingBox{{0, 0, 0}, {0, 0, 0}, kQ3True};
     for (const TQ3Point3D& p : points) BoxAddPoint(bBox, p);
-    SetHeld(attributeSet, d.triMeshAttributeSet);
+    SetHeld(attributeSet, arrays.attributeSet);
     viewBuilt_ = false;
+}
+
+bool TriMesh::Assign(const TQ3TriMeshData& d) {
+    // Copied aside first: on failure the mesh keeps what it had.
+    TriMeshArrays copy;
+    try {
+        copy.triangles.assign(d.triangles, d.triangles + d.numTriangles);
+        copy.edges.assign(d.edges, d.edges + d.numEdges);
+        copy.points.assign(d.points, d.points + d.numPoints);
+        CopyArrays(d.triangleAttributeTypes, d.numTriangleAttributeTypes, d.numTriangles, copy.triangleAttributes);
+        CopyArrays(d.edgeAttributeTypes, d.numEdgeAttributeTypes, d.numEdges, copy.edgeAttributes);
+        CopyArrays(d.vertexAttributeTypes, d.numVertexAttributeTypes, d.numPoints, copy.vertexAttributes);
+    } catch (const std::bad_alloc&) {
+        PostError(kQ3ErrorOutOfMemory);
+        return false;
+    }
+    copy.attributeSet = d.triMeshAttributeSet;
+    Take(std::move(copy));
     return true;
 }
 
 void TriMesh::ReleaseShaders() {
     for (auto* family : {&triangleAttributes, &edgeAttributes, &vertexAttributes})
-        for (TriMeshAttributeArray& a : *family) ReleaseShaderArray(a);
+        for (TriMeshAttributeArray& a : *family) ReleaseShaderReferences(a);
     triangleAttributes.clear();
     edgeAttributes.clear();
     vertexAttributes.clear();
@@ -310,10 +389,32 @@ const MeshView& TriMesh::Mesh() {
         d.numVertexAttributeTypes = static_cast<TQ3Uns32>(vertexArrays.size());
         d.vertexAttributeTypes = vertexArrays.empty() ? nullptr : vertexArrays.data();
         scratch_.Clear();
-        view_ = TriMeshView(d, scratch_, true);
+        view_ = TriMeshView(d, scratch_, false);
         viewBuilt_ = true;
+        faceNormalsBuilt_ = false;
     }
     return view_;
+}
+
+const MeshView& TriMesh::DrawingMesh() {
+    Mesh();
+    if (!faceNormalsBuilt_) {
+        AddFaceNormals(view_, scratch_);
+        faceNormalsBuilt_ = true;
+    }
+    return view_;
+}
+
+TQ3GeometryObject AdoptTriMesh(TriMeshArrays arrays) {
+    if (!ValidTriMeshArrays(arrays) || !RequireRunning()) return 0;
+    try {
+        auto mesh = std::make_unique<TriMesh>();
+        mesh->Take(std::move(arrays));
+        return RegisterGeometry(std::move(mesh));
+    } catch (const std::bad_alloc&) {
+        PostError(kQ3ErrorOutOfMemory);
+        return 0;
+    }
 }
 
 }  // namespace q3

@@ -64,11 +64,20 @@ TQ3GroupPosition Group::Add(TQ3Object object) {
     return position;
 }
 
+void Group::KeepVisited(Walk& walk, TQ3Object member) {
+    walk.visiting = false;
+    if (!walk.kept) walk.kept = AddReference(member);
+}
+
 void Group::Empty() {
     // Detach first: releasing a member may re-enter the table.
     std::list<Entry> old;
     old.swap(entries_);
     index_.clear();
+    for (Walk* walk = walks_; walk; walk = walk->outer) {
+        if (walk->visiting) KeepVisited(*walk, walk->current->object);
+        walk->next = entries_.end();
+    }
     for (Entry& entry : old) Release(entry.object);
 }
 
@@ -86,6 +95,8 @@ TQ3Status Group::Replace(TQ3GroupPosition position, TQ3Object object) {
     if (!entry || !Accepts(object)) return kQ3Failure;
     TQ3Object old = entry->object;
     entry->object = AddReference(object);
+    for (Walk* walk = walks_; walk; walk = walk->outer)
+        if (walk->visiting && &*walk->current == entry) KeepVisited(*walk, old);
     Release(old);
     return kQ3Success;
 }
@@ -97,6 +108,10 @@ TQ3Object Group::Remove(TQ3GroupPosition position) {
         return 0;
     }
     TQ3Object object = it->second->object;
+    for (Walk* walk = walks_; walk; walk = walk->outer) {
+        if (walk->next == it->second) ++walk->next;
+        if (walk->visiting && walk->current == it->second) KeepVisited(*walk, object);
+    }
     entries_.erase(it->second);
     index_.erase(it);
     return object;
@@ -136,27 +151,34 @@ TQ3Status Group::Submit(TQ3ViewObject view) {
         return kQ3Failure;
     }
     const bool inlined = state & kQ3DisplayGroupStateMaskIsInline;
-    // Hold ourselves and walk a snapshot: a member's submission may change the group.
+    // Hold ourselves and walk the entries in place: a member's submission may
+    // change the group (Remove and the others step the walk on). No more
+    // entries are visited than the group had at the start, so a member that
+    // keeps adding members cannot make the walk endless.
     TQ3Object self = AddReference(handle);
-    std::vector<TQ3Object> members;
-    members.reserve(entries_.size());
-    for (const Entry& entry : entries_) members.push_back(AddReference(entry.object));
+    Walk walk;
+    walk.next = entries_.begin();
+    walk.outer = walks_;
+    walks_ = &walk;
     if (!inlined) v->Push();
     ++v->depth;
     TQ3Status status = kQ3Success;
-    for (TQ3Object member : members) {
-        Object* object = Peek(member);
+    for (size_t left = entries_.size(); left > 0 && walk.next != entries_.end(); --left) {
+        walk.current = walk.next++;
+        walk.visiting = true;
+        Object* object = Peek(walk.current->object);
         // Lights, cameras and unknown objects may sit in a group read from a
         // file; they draw nothing.
-        if (!object || object->IsType(kQ3ShapeTypeLight) || object->IsType(kQ3ShapeTypeCamera) ||
-            object->IsType(kQ3ShapeTypeUnknown))
-            continue;
-        if (object->Submit(view) != kQ3Success) status = kQ3Failure;
+        if (object && !object->IsType(kQ3ShapeTypeLight) && !object->IsType(kQ3ShapeTypeCamera) &&
+            !object->IsType(kQ3ShapeTypeUnknown) && object->Submit(view) != kQ3Success)
+            status = kQ3Failure;
+        walk.visiting = false;
+        if (walk.kept) Release(std::exchange(walk.kept, 0));
     }
+    walks_ = walk.outer;
     --v->depth;
     // The view may have been stopped by a member; only pop what we pushed.
     if (!inlined && v->InPass()) v->Pop();
-    for (TQ3Object member : members) Release(member);
     Release(self);
     return status;
 }

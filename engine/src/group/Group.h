@@ -46,8 +46,21 @@ public:
                                  kQ3DisplayGroupStateMaskIsWritten;
 
 private:
+    // A submission walking the entries in place. Entries taken out under it
+    // are stepped over; the member being submitted, when it is taken out or
+    // replaced, is kept alive until its submission returns.
+    struct Walk {
+        std::list<Entry>::iterator next;
+        std::list<Entry>::iterator current;  // meaningful while visiting
+        bool visiting = false;
+        TQ3Object kept = 0;                  // our reference to the member being submitted
+        Walk* outer = nullptr;
+    };
     TQ3GroupPosition NewPosition();
+    // Keeps the member a walk is submitting alive when its entry goes.
+    void KeepVisited(Walk& walk, TQ3Object member);
     std::list<Entry> entries_;
+    Walk* walks_ = nullptr;
     std::unordered_map<TQ3GroupPosition, std::list<Entry>::iterator> index_;
     TQ3GroupPosition lastPosition_ = 0;
 };

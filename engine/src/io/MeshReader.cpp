@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/Object.h"
+#include "geometry/TriMesh.h"
 #include "io/Keywords.h"
 #include "io/Reader.h"
 
@@ -13,22 +14,6 @@ namespace q3::io {
 namespace {
 
 enum Family { kTriangles = 0, kEdges = 1, kVertices = 2 };
-
-struct MeshArray {
-    TQ3AttributeType type = 0;
-    uint32_t slot = 0;
-    std::vector<float> values;
-    std::vector<TQ3Object> shaders;  // surface shaders, owned
-    std::vector<char> used;
-
-    MeshArray() = default;
-    MeshArray(MeshArray&&) = default;
-    MeshArray& operator=(MeshArray&&) = default;
-    ~MeshArray() {
-        for (TQ3Object shader : shaders)
-            if (shader) q3::Release(shader);
-    }
-};
 
 // Floats per element of a built-in attribute type; 0 for types kept apart.
 uint32_t FloatsPerElement(TQ3AttributeType type) {
@@ -71,149 +56,176 @@ void Normalize(float* v, size_t count) {
 
 }  // namespace
 
-TQ3Object Reader::MakeTriMesh(const Node& root, Members members, int depth) {
-    auto fields = form_->Data(root);
-    uint32_t counts[3], declared[3];
-    if (!fields->U32(counts[kTriangles]) || !fields->U32(declared[kTriangles]) || !fields->U32(counts[kEdges]) ||
-        !fields->U32(declared[kEdges]) || !fields->U32(counts[kVertices]) || !fields->U32(declared[kVertices])) {
-        PostError(kQ3ErrorInvalidMetafile);
-        return 0;
+// What a triangle mesh object holds, as its stages read it: the counts, then
+// the topology (triangles, edges, points), then the attribute arrays and set.
+struct TriMeshParts {
+    uint32_t counts[3] = {0, 0, 0};  // by Family
+    TriMeshArrays arrays;
+    // Each attribute array with the slot that orders it among its family's.
+    std::vector<std::pair<uint32_t, TriMeshAttributeArray>> attributes[3];
+    Owned set;
+
+    ~TriMeshParts() {
+        // Arrays not handed to the mesh give back their shader references.
+        for (auto& family : attributes)
+            for (auto& entry : family) ReleaseShaderReferences(entry.second);
     }
-    uint32_t numTriangles = counts[kTriangles], numEdges = counts[kEdges], numPoints = counts[kVertices];
-    uint32_t pointBytes = IndexBytes(numPoints), triangleBytes = IndexBytes(numTriangles);
-    if (numPoints == 0 || !fields->Fits(numTriangles, 3 * pointBytes, 3)) {
-        PostError(kQ3ErrorInvalidMetafile);
-        return 0;
-    }
-    // The big arrays are filled by the reads, so they start uninitialised.
-    auto triangles = std::make_unique_for_overwrite<TQ3TriMeshTriangleData[]>(numTriangles);
-    if (!fields->Indices(reinterpret_cast<TQ3Uns32*>(triangles.get()), size_t(numTriangles) * 3, numPoints) ||
-        !fields->Fits(numEdges, 2 * (pointBytes + triangleBytes), 4)) {
-        PostError(kQ3ErrorInvalidMetafile);
-        return 0;
-    }
-    std::vector<TQ3TriMeshEdgeData> edges(numEdges);
-    for (TQ3TriMeshEdgeData& edge : edges) {
-        if (!fields->Indices(edge.pointIndices, 2, numPoints) || !fields->Indices(edge.triangleIndices, 2, numTriangles)) {
-            PostError(kQ3ErrorInvalidMetafile);
-            return 0;
-        }
-    }
-    if (!fields->Fits(numPoints, 12, 3)) {
-        PostError(kQ3ErrorInvalidMetafile);
-        return 0;
-    }
-    auto points = std::make_unique_for_overwrite<TQ3Point3D[]>(numPoints);
-    if (!fields->Vectors(points.get(), numPoints)) {
-        PostError(kQ3ErrorInvalidMetafile);
-        return 0;
-    }
-    // Triangles that name missing points make the mesh invalid (the engine
-    // refuses it); edges are optional, so bad ones are dropped or unlinked.
+};
+
+namespace {
+
+// Counts: triangles, edges and points, each followed by the count of its
+// attribute arrays (which the arrays themselves make known again).
+bool ReadTriMeshCounts(Fields& fields, TriMeshParts& parts) {
+    uint32_t declared[3];
+    return fields.U32(parts.counts[kTriangles]) && fields.U32(declared[kTriangles]) && fields.U32(parts.counts[kEdges]) &&
+           fields.U32(declared[kEdges]) && fields.U32(parts.counts[kVertices]) && fields.U32(declared[kVertices]) &&
+           parts.counts[kVertices] > 0;
+}
+
+// Topology: the triangles, the edges and the points, read straight into the
+// arrays the mesh will own. Triangles that name missing points make the mesh
+// invalid (the mesh refuses them); edges are optional, so bad ones are
+// dropped or unlinked.
+bool ReadTriMeshTopology(Fields& fields, TriMeshParts& parts) {
+    const uint32_t numTriangles = parts.counts[kTriangles], numEdges = parts.counts[kEdges],
+                   numPoints = parts.counts[kVertices];
+    const uint32_t pointBytes = IndexBytes(numPoints), triangleBytes = IndexBytes(numTriangles);
+    TriMeshArrays& arrays = parts.arrays;
+    if (!fields.Fits(numTriangles, 3 * pointBytes, 3)) return false;
+    arrays.triangles.resize(numTriangles);
+    if (!fields.Indices(reinterpret_cast<TQ3Uns32*>(arrays.triangles.data()), size_t(numTriangles) * 3, numPoints) ||
+        !fields.Fits(numEdges, 2 * (pointBytes + triangleBytes), 4))
+        return false;
+    arrays.edges.resize(numEdges);
+    for (TQ3TriMeshEdgeData& edge : arrays.edges)
+        if (!fields.Indices(edge.pointIndices, 2, numPoints) || !fields.Indices(edge.triangleIndices, 2, numTriangles))
+            return false;
+    if (!fields.Fits(numPoints, 12, 3)) return false;
+    arrays.points.resize(numPoints);
+    if (!fields.Vectors(arrays.points.data(), numPoints)) return false;
     bool edgesValid = true;
-    for (TQ3TriMeshEdgeData& edge : edges) {
+    for (TQ3TriMeshEdgeData& edge : arrays.edges) {
         if (edge.pointIndices[0] >= numPoints || edge.pointIndices[1] >= numPoints) edgesValid = false;
         for (TQ3Uns32& t : edge.triangleIndices)
             if (t >= numTriangles) t = 0xFFFFFFFFu;
     }
-    if (!edgesValid) edges.clear();
+    if (!edgesValid) arrays.edges.clear();
+    return true;
+}
 
-    std::vector<MeshArray> arrays[3];
-    Owned meshSet;
-    auto readArray = [&](const Node& header, Members shaders) {
-        auto data = form_->Data(header);
-        uint32_t type, reserved, family, slot, useFlag;
-        if (!data->U32(type) || !data->U32(reserved) || !data->U32(family) || !data->U32(slot) ||
-            !data->U32(useFlag) || family > kVertices)
-            return;
-        if (family == kEdges && edges.empty()) return;
-        uint32_t n = counts[family];
-        MeshArray array;
-        array.type = static_cast<TQ3AttributeType>(type);
-        array.slot = slot;
-        if (useFlag == 1) {
-            if (!data->Fits(n, 1, 1)) return;
-            std::vector<uint32_t> use(n);
-            if (!data->Indices(use.data(), n, 1)) return;
-            array.used.assign(use.begin(), use.end());
-            for (char& u : array.used) u = u ? 1 : 0;
+// The values of a built-in attribute array as the engine holds them: unit
+// normals, colours clamped to [0, 1], highlight states as switches.
+bool ReadAttributeValues(Fields& data, TriMeshAttributeArray& array, uint32_t count) {
+    const uint32_t each = FloatsPerElement(array.type);
+    if (each == 0 || !data.Fits(count, 4 * each, each)) return false;
+    array.data.resize(size_t(count) * each * sizeof(float));
+    float* values = reinterpret_cast<float*>(array.data.data());
+    const size_t n = size_t(count) * each;
+    if (array.type == kQ3AttributeTypeHighlightState) {
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t state;
+            if (!data.Enum(names::kBoolean, state)) return false;
+            TQ3Switch s = state ? kQ3On : kQ3Off;
+            std::memcpy(&values[i], &s, sizeof s);
         }
-        if (array.type == kQ3AttributeTypeSurfaceShader) {
-            array.shaders.assign(n, 0);
-            size_t next = 0;
-            ForEach(shaders, [&](const Node& member) {
-                if (next >= n) return;
-                Owned shader(Build(member, depth + 1));
-                if (shader && Q3Object_IsType(shader.Get(), kQ3ShaderTypeSurface)) array.shaders[next] = shader.Release();
-                ++next;
-            });
-        } else {
-            uint32_t each = FloatsPerElement(array.type);
-            if (each == 0 || !data->Fits(n, 4 * each, each)) return;
-            array.values.resize(size_t(n) * each);
-            if (array.type == kQ3AttributeTypeHighlightState) {
-                for (float& v : array.values) {
-                    uint32_t state;
-                    if (!data->Enum(names::kBoolean, state)) return;
-                    TQ3Switch s = state ? kQ3On : kQ3Off;
-                    std::memcpy(&v, &s, sizeof v);
-                }
-            } else if (!data->Floats(array.values.data(), array.values.size())) {
-                return;
+        return true;
+    }
+    if (!data.Floats(values, n)) return false;
+    if (array.type == kQ3AttributeTypeNormal) Normalize(values, n);
+    if (IsColor(array.type))
+        for (size_t i = 0; i < n; ++i) values[i] = std::isnan(values[i]) ? 0.0f : std::min(1.0f, std::max(0.0f, values[i]));
+    return true;
+}
+
+// Assembly: each family's arrays in slot order, handed with the topology to
+// a mesh that takes them over.
+TQ3Object AssembleTriMesh(TriMeshParts& parts) {
+    std::vector<TriMeshAttributeArray>* families[3] = {&parts.arrays.triangleAttributes, &parts.arrays.edgeAttributes,
+                                                       &parts.arrays.vertexAttributes};
+    for (int family = 0; family < 3; ++family) {
+        auto& read = parts.attributes[family];
+        std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [slot, array] : read) families[family]->push_back(std::move(array));
+        read.clear();
+    }
+    parts.arrays.attributeSet = parts.set.Get();
+    return AdoptTriMesh(std::move(parts.arrays));
+}
+
+}  // namespace
+
+void Reader::ReadTriMeshArray(const Node& header, Members shaders, TriMeshParts& parts, int depth) {
+    auto data = form_->Data(header);
+    uint32_t type, reserved, family, slot, useFlag;
+    if (!data->U32(type) || !data->U32(reserved) || !data->U32(family) || !data->U32(slot) || !data->U32(useFlag) ||
+        family > kVertices)
+        return;
+    if (family == kEdges && parts.arrays.edges.empty()) return;
+    // One array per attribute type and family: the first one read counts.
+    for (const auto& other : parts.attributes[family])
+        if (other.second.type == static_cast<TQ3AttributeType>(type)) return;
+    const uint32_t n = parts.counts[family];
+    TriMeshAttributeArray array;
+    array.type = static_cast<TQ3AttributeType>(type);
+    if (useFlag == 1) {
+        if (!data->Fits(n, 1, 1)) return;
+        std::vector<uint32_t> use(n);
+        if (!data->Indices(use.data(), n, 1)) return;
+        array.use.resize(n);
+        for (uint32_t i = 0; i < n; ++i) array.use[i] = use[i] ? 1 : 0;
+    }
+    if (array.type == kQ3AttributeTypeSurfaceShader) {
+        array.data.assign(size_t(n) * sizeof(TQ3Object), 0);
+        // The array owns each shader's reference from here on.
+        parts.attributes[family].emplace_back(slot, std::move(array));
+        TriMeshAttributeArray& held = parts.attributes[family].back().second;
+        size_t next = 0;
+        ForEach(shaders, [&](const Node& member) {
+            if (next >= n) return;
+            Owned shader(Build(member, depth + 1));
+            if (shader && Q3Object_IsType(shader.Get(), kQ3ShaderTypeSurface)) {
+                TQ3Object handle = shader.Release();
+                std::memcpy(held.data.data() + next * sizeof handle, &handle, sizeof handle);
             }
-            if (array.type == kQ3AttributeTypeNormal) Normalize(array.values.data(), array.values.size());
-            if (IsColor(array.type))
-                for (float& v : array.values) v = std::isnan(v) ? 0.0f : std::min(1.0f, std::max(0.0f, v));
-        }
-        // One array per attribute type and family.
-        for (const MeshArray& other : arrays[family])
-            if (other.type == array.type) return;
-        arrays[family].push_back(std::move(array));
-    };
+            ++next;
+        });
+        return;
+    }
+    if (!ReadAttributeValues(*data, array, n)) return;
+    parts.attributes[family].emplace_back(slot, std::move(array));
+}
+
+// Attributes: the attribute arrays (bare or in a container with their
+// shaders) and the mesh's attribute set, among the container's members.
+void Reader::ReadTriMeshAttributes(Members members, TriMeshParts& parts, int depth) {
     ForEach(members, [&](const Node& member) {
         if (member.type == cls::kAttributeArray) {
-            readArray(member, Members{member.end, member.end});
+            ReadTriMeshArray(member, Members{member.end, member.end}, parts, depth);
             return;
         }
         if (member.type == cls::kContainer) {
             Node inner;
             Members rest;
             if (Root(member, inner, rest) && inner.type == cls::kAttributeArray) {
-                readArray(inner, rest);
+                ReadTriMeshArray(inner, rest, parts, depth);
                 return;
             }
         }
         Owned set(AttributeSetOf(member, depth));
-        if (set) meshSet = std::move(set);
+        if (set) parts.set = std::move(set);
     });
+}
 
-    std::vector<TQ3TriMeshAttributeData> records[3];
-    for (int family = 0; family < 3; ++family) {
-        std::stable_sort(arrays[family].begin(), arrays[family].end(),
-                         [](const MeshArray& a, const MeshArray& b) { return a.slot < b.slot; });
-        for (MeshArray& array : arrays[family]) {
-            void* data = array.shaders.empty() ? static_cast<void*>(array.values.data())
-                                               : static_cast<void*>(array.shaders.data());
-            records[family].push_back({array.type, data, array.used.empty() ? nullptr : array.used.data()});
-        }
+TQ3Object Reader::MakeTriMesh(const Node& root, Members members, int depth) {
+    auto fields = form_->Data(root);
+    TriMeshParts parts;
+    if (!ReadTriMeshCounts(*fields, parts) || !ReadTriMeshTopology(*fields, parts)) {
+        PostError(kQ3ErrorInvalidMetafile);
+        return 0;
     }
-    TQ3TriMeshData data{};
-    data.triMeshAttributeSet = meshSet.Get();
-    data.numTriangles = numTriangles;
-    data.triangles = triangles.get();
-    data.numTriangleAttributeTypes = static_cast<TQ3Uns32>(records[kTriangles].size());
-    data.triangleAttributeTypes = records[kTriangles].empty() ? nullptr : records[kTriangles].data();
-    data.numEdges = static_cast<TQ3Uns32>(edges.size());
-    data.edges = edges.empty() ? nullptr : edges.data();
-    data.numEdgeAttributeTypes = static_cast<TQ3Uns32>(records[kEdges].size());
-    data.edgeAttributeTypes = records[kEdges].empty() ? nullptr : records[kEdges].data();
-    data.numPoints = numPoints;
-    data.points = points.get();
-    data.numVertexAttributeTypes = static_cast<TQ3Uns32>(records[kVertices].size());
-    data.vertexAttributeTypes = records[kVertices].empty() ? nullptr : records[kVertices].data();
-    // The engine takes the box from the points, not from the file.
-    data.bBox = {{0, 0, 0}, {0, 0, 0}, kQ3True};
-    return Q3TriMesh_New(&data);
+    ReadTriMeshAttributes(members, parts, depth);
+    return AssembleTriMesh(parts);
 }
 
 TQ3Object Reader::MakeTriGrid(const Node& root, Members members, int depth) {
@@ -225,7 +237,9 @@ TQ3Object Reader::MakeTriGrid(const Node& root, Members members, int depth) {
         return 0;
     }
     uint32_t numPoints = rows * columns;
-    std::vector<TQ3Point3D> points(numPoints);
+    TriMeshArrays arrays;
+    std::vector<TQ3Point3D>& points = arrays.points;
+    points.resize(numPoints);
     if (!fields->Vectors(points.data(), numPoints)) {
         PostError(kQ3ErrorInvalidMetafile);
         return 0;
@@ -235,7 +249,7 @@ TQ3Object Reader::MakeTriGrid(const Node& root, Members members, int depth) {
     parts.faceCount = 2 * (rows - 1) * (columns - 1);
     ReadParts(members, parts, depth);
     // Each cell splits into two triangles, alternating the diagonal.
-    std::vector<TQ3TriMeshTriangleData> triangles;
+    std::vector<TQ3TriMeshTriangleData>& triangles = arrays.triangles;
     triangles.reserve(parts.faceCount);
     for (uint32_t r = 0; r + 1 < rows; ++r) {
         for (uint32_t c = 0; c + 1 < columns; ++c) {
@@ -249,14 +263,8 @@ TQ3Object Reader::MakeTriGrid(const Node& root, Members members, int depth) {
             }
         }
     }
-    TQ3TriMeshData data{};
-    data.triMeshAttributeSet = parts.set.Get();
-    data.numTriangles = static_cast<TQ3Uns32>(triangles.size());
-    data.triangles = triangles.data();
-    data.numPoints = numPoints;
-    data.points = points.data();
-    data.bBox = {{0, 0, 0}, {0, 0, 0}, kQ3True};
-    return Q3TriMesh_New(&data);
+    arrays.attributeSet = parts.set.Get();
+    return AdoptTriMesh(std::move(arrays));
 }
 
 }  // namespace q3::io

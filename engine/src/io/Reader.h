@@ -1,6 +1,7 @@
 // Builds engine objects from a framed 3DMF file through the public creation
-// calls. The reader walks the top-level objects one at a time; containers
-// hand their members to the root's class, groups collect the objects that
+// calls (triangle meshes instead take over the arrays the reader filled).
+// The reader walks the top-level objects one at a time; containers hand
+// their members to the root's class, groups collect the objects that
 // follow them up to their EndGroup, and references resolve through the
 // table of contents to one shared engine object.
 //
@@ -18,6 +19,8 @@
 #include "io/Form.h"
 
 namespace q3::io {
+
+struct TriMeshParts;
 
 // Members of a container after its root.
 struct Members {
@@ -91,6 +94,8 @@ private:
 
     // Geometry.
     TQ3Object MakeTriMesh(const Node& root, Members members, int depth);
+    void ReadTriMeshAttributes(Members members, TriMeshParts& parts, int depth);
+    void ReadTriMeshArray(const Node& header, Members shaders, TriMeshParts& parts, int depth);
     TQ3Object MakeTriGrid(const Node& root, Members members, int depth);
     TQ3Object MakeBox(const Node& root, Members members, int depth);
     TQ3Object MakeQuadric(const Node& root, Members members, int depth);

@@ -10,28 +10,6 @@
 #include "math/MathUtil.h"
 
 namespace q3 {
-namespace {
-
-double Dist2(const TQ3Point3D& p, const double c[3]) {
-    double dx = p.x - c[0], dy = p.y - c[1], dz = p.z - c[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
-size_t Farthest(const std::vector<TQ3Point3D>& points, const double c[3], double* dist2) {
-    size_t best = 0;
-    double bestD = -1.0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        double d = Dist2(points[i], c);
-        if (d > bestD) {
-            bestD = d;
-            best = i;
-        }
-    }
-    *dist2 = bestD;
-    return best;
-}
-
-}  // namespace
 
 void BoxAddPoint(TQ3BoundingBox& box, const TQ3Point3D& p) {
     if (box.isEmpty) {
@@ -45,65 +23,6 @@ void BoxAddPoint(TQ3BoundingBox& box, const TQ3Point3D& p) {
     box.max.x = std::max(box.max.x, p.x);
     box.max.y = std::max(box.max.y, p.y);
     box.max.z = std::max(box.max.z, p.z);
-}
-
-TQ3BoundingSphere EnclosingSphere(const std::vector<TQ3Point3D>& points) {
-    TQ3BoundingSphere sphere{{0, 0, 0}, 0.0f, kQ3True};
-    if (points.empty()) return sphere;
-
-    // Ritter: a diameter guess from two far-apart points, grown to fit all.
-    double c[3] = {points[0].x, points[0].y, points[0].z};
-    double d2;
-    const TQ3Point3D a = points[Farthest(points, c, &d2)];
-    c[0] = a.x, c[1] = a.y, c[2] = a.z;
-    const TQ3Point3D b = points[Farthest(points, c, &d2)];
-    double ritter[3] = {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5, (a.z + b.z) * 0.5};
-    double r = std::sqrt(d2) * 0.5;
-    for (const TQ3Point3D& p : points) {
-        double d = std::sqrt(Dist2(p, ritter));
-        if (d > r) {
-            double grown = (r + d) * 0.5;
-            double k = (grown - r) / d;
-            ritter[0] += (p.x - ritter[0]) * k;
-            ritter[1] += (p.y - ritter[1]) * k;
-            ritter[2] += (p.z - ritter[2]) * k;
-            r = grown;
-        }
-    }
-    Farthest(points, ritter, &d2);
-    double bestR = std::sqrt(d2);
-    double best[3] = {ritter[0], ritter[1], ritter[2]};
-
-    // Refinement: step toward the farthest point with shrinking steps.
-    double centre[3] = {ritter[0], ritter[1], ritter[2]};
-    const int steps = points.size() > 100000 ? 16 : 64;
-    for (int i = 1; i <= steps; ++i) {
-        const TQ3Point3D& far = points[Farthest(points, centre, &d2)];
-        if (std::sqrt(d2) < bestR) {
-            bestR = std::sqrt(d2);
-            best[0] = centre[0], best[1] = centre[1], best[2] = centre[2];
-        }
-        double k = 1.0 / (i + 1);
-        centre[0] += (far.x - centre[0]) * k;
-        centre[1] += (far.y - centre[1]) * k;
-        centre[2] += (far.z - centre[2]) * k;
-    }
-    Farthest(points, centre, &d2);
-    if (std::sqrt(d2) < bestR) {
-        bestR = std::sqrt(d2);
-        best[0] = centre[0], best[1] = centre[1], best[2] = centre[2];
-    }
-    sphere.origin = {float(best[0]), float(best[1]), float(best[2])};
-    // Float rounding of the centre must not leave a point outside.
-    double exact = 0.0;
-    for (const TQ3Point3D& p : points) {
-        double dx = double(p.x) - sphere.origin.x, dy = double(p.y) - sphere.origin.y,
-               dz = double(p.z) - sphere.origin.z;
-        exact = std::max(exact, dx * dx + dy * dy + dz * dz);
-    }
-    sphere.radius = std::nextafter(float(std::sqrt(exact)), INFINITY);
-    sphere.isEmpty = kQ3False;
-    return sphere;
 }
 
 TQ3BoundingSphere SphereAroundBox(const TQ3BoundingBox& box) {

@@ -2,6 +2,7 @@
 // bounding passes.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "Q3Math.h"
@@ -10,10 +11,11 @@ namespace q3 {
 
 void BoxAddPoint(TQ3BoundingBox& box, const TQ3Point3D& point);
 
-// A close enclosing sphere of the points: Ritter's sphere, then refined by
-// moving the centre toward the farthest point (Badoiu-Clarkson steps) and
-// keeping the smaller of the two. Always encloses every point; within a few
-// percent of the smallest enclosing sphere in practice.
+// The smallest sphere enclosing the finite points, in at most eight passes
+// over them (passes, when given, is told how many were made): within a
+// millionth of the smallest radius once its support points settle, which
+// takes two to five passes on real sets; every point is inside either way.
+TQ3BoundingSphere EnclosingSphere(const TQ3Point3D* points, size_t count, int* passes);
 TQ3BoundingSphere EnclosingSphere(const std::vector<TQ3Point3D>& points);
 
 // The sphere around a box (its centre, half its diagonal).
