@@ -1,0 +1,376 @@
+#include "geometry/EarClipping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace q3 {
+namespace {
+
+constexpr TQ3Uns32 kNil = UINT32_MAX;
+
+// Counter-clockwise triangle; points on its edges count as inside.
+bool PointInTriangle(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
+    return Cross2(a, b, p) >= 0 && Cross2(b, c, p) >= 0 && Cross2(c, a, p) >= 0;
+}
+
+// Either winding; points on its edges count as inside.
+bool PointInAnyTriangle(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
+    double d1 = Cross2(a, b, p), d2 = Cross2(b, c, p), d3 = Cross2(c, a, p);
+    bool negative = d1 < 0 || d2 < 0 || d3 < 0, positive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(negative && positive);
+}
+
+// The polygon as a doubly linked ring of corners; a vertex bridged to
+// appears once per visit, each a corner of its own.
+struct Ring {
+    struct Node {
+        TQ3Uns32 index;
+        TQ3Uns32 loop;  // 0 the outline, k the k-th hole
+        TQ3Uns32 prev, next;
+        TQ3Uns32 z = 0, prevZ = kNil, nextZ = kNil;
+    };
+    const std::vector<Point2>& pts;
+    std::vector<Node> nodes;
+
+    const Point2& At(TQ3Uns32 n) const { return pts[nodes[n].index]; }
+    TQ3Uns32 Prev(TQ3Uns32 n) const { return nodes[n].prev; }
+    TQ3Uns32 Next(TQ3Uns32 n) const { return nodes[n].next; }
+
+    TQ3Uns32 AddLoop(const Contour& contour, TQ3Uns32 loop) {
+        const TQ3Uns32 first = static_cast<TQ3Uns32>(nodes.size()), n = static_cast<TQ3Uns32>(contour.size());
+        for (TQ3Uns32 k = 0; k < n; ++k)
+            nodes.push_back({contour[k], loop, first + (k + n - 1) % n, first + (k + 1) % n});
+        return first;
+    }
+
+    TQ3Uns32 Copy(TQ3Uns32 n) {
+        nodes.push_back({nodes[n].index, nodes[n].loop, kNil, kNil});
+        return static_cast<TQ3Uns32>(nodes.size() - 1);
+    }
+
+    // Whether the direction from corner a to point b lies in a's inside angle.
+    bool LocallyInside(TQ3Uns32 a, const Point2& b) const {
+        const Point2 &pa = At(a), &prev = At(Prev(a)), &next = At(Next(a));
+        if (Cross2(prev, pa, next) > 0) return Cross2(pa, next, b) >= 0 && Cross2(pa, b, prev) >= 0;
+        return Cross2(pa, prev, b) <= 0 || Cross2(pa, b, next) <= 0;
+    }
+
+    void Unlink(TQ3Uns32 n) {
+        Node& node = nodes[n];
+        nodes[node.prev].next = node.next;
+        nodes[node.next].prev = node.prev;
+        if (node.prevZ != kNil) nodes[node.prevZ].nextZ = node.nextZ;
+        if (node.nextZ != kNil) nodes[node.nextZ].prevZ = node.prevZ;
+    }
+};
+
+// A uniform grid over the ring's box; each cell lists the edges whose boxes
+// reach into it. Cells are sized to hold a few edges each on even spreads,
+// coarser when long edges would fill too many.
+class EdgeGrid {
+public:
+    EdgeGrid(double minX, double minY, double maxX, double maxY, size_t edges,
+             const std::vector<std::array<Point2, 2>>& spans)
+        : minX_(minX), minY_(minY) {
+        const double w = maxX - minX, h = maxY - minY, n = static_cast<double>(std::max<size_t>(edges, 1));
+        double cell = w > 0 && h > 0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
+        if (!(cell > 0)) cell = 1;
+        for (;;) {
+            cell_ = cell;
+            cols_ = Extent(w), rows_ = Extent(h);
+            uint64_t entries = 0;
+            for (const auto& s : spans) entries += Cells(s[0], s[1]);
+            if (uint64_t(cols_) * rows_ <= 4 * uint64_t(n) + 16 && entries <= 16 * uint64_t(n) + 64) break;
+            cell *= 2;
+        }
+        head_.assign(size_t(cols_) * rows_, kNil);
+    }
+
+    int Col(double x) const { return Clamp((x - minX_) / cell_, cols_); }
+    int Row(double y) const { return Clamp((y - minY_) / cell_, rows_); }
+    int Cols() const { return cols_; }
+    double ColRight(int col) const { return minX_ + (col + 1) * cell_; }
+
+    void Add(TQ3Uns32 edge, const Point2& a, const Point2& b) {
+        for (int r = Row(std::min(a.y, b.y)); r <= Row(std::max(a.y, b.y)); ++r)
+            for (int c = Col(std::min(a.x, b.x)); c <= Col(std::max(a.x, b.x)); ++c) {
+                TQ3Uns32& head = head_[size_t(r) * cols_ + c];
+                entries_.push_back({edge, head});
+                head = static_cast<TQ3Uns32>(entries_.size() - 1);
+            }
+    }
+
+    template <typename Visit>
+    void Each(int col, int row, Visit visit) const {
+        for (TQ3Uns32 e = head_[size_t(row) * cols_ + col]; e != kNil; e = entries_[e].next) visit(entries_[e].edge);
+    }
+
+private:
+    struct Entry {
+        TQ3Uns32 edge, next;
+    };
+    static int Clamp(double cell, int count) {
+        if (!(cell > 0)) return 0;
+        return cell >= count - 1 ? count - 1 : static_cast<int>(cell);
+    }
+    int Extent(double size) const {
+        double cells = std::floor(size / cell_) + 1;
+        return cells > 65536 ? 65536 : static_cast<int>(cells);
+    }
+    uint64_t Cells(const Point2& a, const Point2& b) const {
+        return uint64_t(Col(std::max(a.x, b.x)) - Col(std::min(a.x, b.x)) + 1) *
+               uint64_t(Row(std::max(a.y, b.y)) - Row(std::min(a.y, b.y)) + 1);
+    }
+
+    double minX_, minY_, cell_ = 1;
+    int cols_ = 1, rows_ = 1;
+    std::vector<TQ3Uns32> head_;
+    std::vector<Entry> entries_;
+};
+
+// Joins the holes into the outline's ring, right to left. Every edge of the
+// ring is a record (from, to) in the grid; splicing a bridge re-points the
+// two records it cuts and adds the bridge's two sides.
+class HoleBridger {
+public:
+    HoleBridger(Ring& ring, size_t loops) : ring_(ring), merged_(loops, false) { merged_[0] = true; }
+
+    void Run(std::vector<TQ3Uns32> holeStarts) {
+        double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+        for (TQ3Uns32 n = 0; n < ring_.nodes.size(); ++n) {
+            const Point2& p = ring_.At(n);
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+        std::vector<std::array<Point2, 2>> spans;
+        for (TQ3Uns32 n = 0; n < ring_.nodes.size(); ++n) spans.push_back({ring_.At(n), ring_.At(ring_.Next(n))});
+        grid_.emplace(minX, minY, maxX, maxY, ring_.nodes.size(), spans);
+        for (TQ3Uns32 n = 0; n < ring_.nodes.size(); ++n) AddEdge(n, ring_.Next(n));
+
+        // Each hole's rightmost corner, holes taken from the right.
+        std::vector<TQ3Uns32> rightmost;
+        for (TQ3Uns32 start : holeStarts) {
+            TQ3Uns32 best = start;
+            for (TQ3Uns32 n = ring_.Next(start); n != start; n = ring_.Next(n))
+                if (ring_.At(n).x > ring_.At(best).x) best = n;
+            rightmost.push_back(best);
+        }
+        std::sort(rightmost.begin(), rightmost.end(),
+                  [&](TQ3Uns32 a, TQ3Uns32 b) { return ring_.At(a).x > ring_.At(b).x; });
+        for (TQ3Uns32 m : rightmost) {
+            TQ3Uns32 bridge = FindBridge(m);
+            // A hole the ray finds no way out of (outside its outline) stays
+            // filled rather than torn into the ring.
+            if (bridge != kNil) Splice(bridge, m);
+        }
+    }
+
+private:
+    struct Edge {
+        TQ3Uns32 from, to;
+    };
+
+    void AddEdge(TQ3Uns32 from, TQ3Uns32 to) {
+        const TQ3Uns32 id = static_cast<TQ3Uns32>(edges_.size());
+        edges_.push_back({from, to});
+        if (out_.size() <= from) out_.resize(from + 1, kNil);
+        out_[from] = id;
+        grid_->Add(id, ring_.At(from), ring_.At(to));
+    }
+
+    // The corner a bridge from hole corner m may reach (Eberly's rule): the
+    // edge a ray to the right meets first, then among the corners inside
+    // the triangle of m, the hit and that edge's right end, the one at the
+    // least angle to the ray.
+    TQ3Uns32 FindBridge(TQ3Uns32 m) {
+        const Point2 pm = ring_.At(m);
+        double hitX = INFINITY;
+        TQ3Uns32 hit = kNil, touch = kNil;
+        const int row = grid_->Row(pm.y);
+        for (int col = grid_->Col(pm.x); col < grid_->Cols() && touch == kNil; ++col) {
+            grid_->Each(col, row, [&](TQ3Uns32 e) {
+                const Edge& edge = edges_[e];
+                if (!merged_[ring_.nodes[edge.from].loop]) return;
+                const Point2 &f = ring_.At(edge.from), &t = ring_.At(edge.to);
+                // Only edges rising across the ray face it from inside.
+                if (!(f.y <= pm.y && pm.y <= t.y && f.y < t.y)) return;
+                const double x = f.x + (pm.y - f.y) * (t.x - f.x) / (t.y - f.y);
+                if (x < pm.x || x >= hitX) return;
+                hitX = x;
+                hit = e;
+                if (x == pm.x) {
+                    if (Same(f, pm)) touch = edge.from;
+                    else if (Same(t, pm)) touch = edge.to;
+                }
+            });
+            if (hit != kNil && hitX <= grid_->ColRight(col)) break;
+        }
+        if (touch != kNil) return touch;
+        if (hit == kNil) return kNil;
+        const Edge& edge = edges_[hit];
+        TQ3Uns32 best = ring_.At(edge.from).x > ring_.At(edge.to).x ? edge.from : edge.to;
+        const Point2 pp = ring_.At(best), pi{hitX, pm.y};
+        double tanMin = INFINITY;
+        const int r0 = grid_->Row(std::min(pm.y, pp.y)), r1 = grid_->Row(std::max(pm.y, pp.y));
+        const int c0 = grid_->Col(pm.x), c1 = grid_->Col(pp.x);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                grid_->Each(c, r, [&](TQ3Uns32 e) {
+                    const TQ3Uns32 n = edges_[e].from;
+                    if (!merged_[ring_.nodes[n].loop]) return;
+                    const Point2& p = ring_.At(n);
+                    if (!(pm.x < p.x && p.x <= pp.x) || !PointInAnyTriangle(p, pm, pi, pp)) return;
+                    const double tan = std::fabs(pm.y - p.y) / (p.x - pm.x);
+                    if (ring_.LocallyInside(n, pm) && (tan < tanMin || (tan == tanMin && p.x < ring_.At(best).x))) {
+                        best = n;
+                        tanMin = tan;
+                    }
+                });
+        return best;
+    }
+
+    // Ring: ... a -> m -> (around the hole) -> m' -> a' -> (a's old next) ...
+    void Splice(TQ3Uns32 a, TQ3Uns32 m) {
+        const TQ3Uns32 a2 = ring_.Copy(a), m2 = ring_.Copy(m);
+        const TQ3Uns32 an = ring_.Next(a), mp = ring_.Prev(m);
+        auto& nodes = ring_.nodes;
+        nodes[a].next = m, nodes[m].prev = a;
+        nodes[mp].next = m2, nodes[m2].prev = mp;
+        nodes[m2].next = a2, nodes[a2].prev = m2;
+        nodes[a2].next = an, nodes[an].prev = a2;
+        // a -> an is now a2 -> an, and mp -> m is mp -> m2: same places.
+        out_.resize(nodes.size(), kNil);
+        const TQ3Uns32 cut = out_[a];
+        edges_[cut].from = a2;
+        out_[a2] = cut;
+        edges_[out_[mp]].to = m2;
+        AddEdge(a, m);
+        AddEdge(m2, a2);
+        merged_[nodes[m].loop] = true;
+    }
+
+    Ring& ring_;
+    std::vector<bool> merged_;
+    std::vector<Edge> edges_;
+    std::vector<TQ3Uns32> out_;  // each corner's edge to its next
+    std::optional<EdgeGrid> grid_;
+};
+
+// 15 bits a coordinate, interleaved.
+TQ3Uns32 ZOrder(double x, double y) {
+    auto spread = [](double v) {
+        TQ3Uns32 b = v > 0 ? (v < 32767 ? static_cast<TQ3Uns32>(v) : 32767u) : 0u;
+        b = (b | (b << 8)) & 0x00FF00FF;
+        b = (b | (b << 4)) & 0x0F0F0F0F;
+        b = (b | (b << 2)) & 0x33333333;
+        b = (b | (b << 1)) & 0x55555555;
+        return b;
+    };
+    return spread(x) | (spread(y) << 1);
+}
+
+class EarCutter {
+public:
+    EarCutter(Ring& ring, TQ3Uns32 start) : ring_(ring) {
+        std::vector<TQ3Uns32> order;
+        double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+        TQ3Uns32 n = start;
+        do {
+            order.push_back(n);
+            const Point2& p = ring_.At(n);
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            n = ring_.Next(n);
+        } while (n != start);
+        minX_ = minX, minY_ = minY;
+        const double size = std::max(maxX - minX, maxY - minY);
+        scale_ = size > 0 ? 32767 / size : 0;
+        for (TQ3Uns32 k : order) ring_.nodes[k].z = Z(ring_.At(k));
+        std::sort(order.begin(), order.end(), [&](TQ3Uns32 a, TQ3Uns32 b) { return ring_.nodes[a].z < ring_.nodes[b].z; });
+        for (size_t k = 0; k < order.size(); ++k) {
+            ring_.nodes[order[k]].prevZ = k > 0 ? order[k - 1] : kNil;
+            ring_.nodes[order[k]].nextZ = k + 1 < order.size() ? order[k + 1] : kNil;
+        }
+        count_ = order.size();
+        start_ = start;
+    }
+
+    void Cut(std::vector<std::array<TQ3Uns32, 3>>& out) {
+        TQ3Uns32 ear = start_, stop = ear;
+        while (count_ >= 3) {
+            const TQ3Uns32 prev = ring_.Prev(ear), next = ring_.Next(ear);
+            if (IsEar(ear)) {
+                out.push_back({ring_.nodes[prev].index, ring_.nodes[ear].index, ring_.nodes[next].index});
+                Remove(ear);
+                ear = stop = ring_.Next(next);
+                continue;
+            }
+            ear = next;
+            if (ear != stop) continue;
+            // A whole round without a clean ear (self-touching or collinear
+            // input): cut the most convex corner anyway, keeping its
+            // triangle only when it has area, so the loop always ends.
+            TQ3Uns32 best = ear;
+            double bestTurn = -INFINITY;
+            TQ3Uns32 k = ear;
+            do {
+                double turn = Cross2(ring_.At(ring_.Prev(k)), ring_.At(k), ring_.At(ring_.Next(k)));
+                if (turn > bestTurn) bestTurn = turn, best = k;
+                k = ring_.Next(k);
+            } while (k != ear);
+            if (bestTurn > 0)
+                out.push_back({ring_.nodes[ring_.Prev(best)].index, ring_.nodes[best].index,
+                               ring_.nodes[ring_.Next(best)].index});
+            ear = stop = ring_.Next(best);
+            Remove(best);
+        }
+    }
+
+private:
+    TQ3Uns32 Z(const Point2& p) const { return ZOrder((p.x - minX_) * scale_, (p.y - minY_) * scale_); }
+
+    void Remove(TQ3Uns32 n) {
+        ring_.Unlink(n);
+        --count_;
+    }
+
+    bool IsEar(TQ3Uns32 ear) const {
+        const TQ3Uns32 ia = ring_.Prev(ear), ic = ring_.Next(ear);
+        const Point2 &a = ring_.At(ia), &b = ring_.At(ear), &c = ring_.At(ic);
+        if (Cross2(a, b, c) <= 0) return false;
+        const TQ3Uns32 minZ = Z({std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})});
+        const TQ3Uns32 maxZ = Z({std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})});
+        auto blocks = [&](TQ3Uns32 n) {
+            if (n == ia || n == ic) return false;
+            const Point2& p = ring_.At(n);
+            return !Same(p, a) && !Same(p, b) && !Same(p, c) && PointInTriangle(p, a, b, c);
+        };
+        for (TQ3Uns32 n = ring_.nodes[ear].nextZ; n != kNil && ring_.nodes[n].z <= maxZ; n = ring_.nodes[n].nextZ)
+            if (blocks(n)) return false;
+        for (TQ3Uns32 n = ring_.nodes[ear].prevZ; n != kNil && ring_.nodes[n].z >= minZ; n = ring_.nodes[n].prevZ)
+            if (blocks(n)) return false;
+        return true;
+    }
+
+    Ring& ring_;
+    double minX_ = 0, minY_ = 0, scale_ = 0;
+    size_t count_ = 0;
+    TQ3Uns32 start_ = 0;
+};
+
+}  // namespace
+
+void ClipEars(const std::vector<Point2>& pts, const Contour& outline, const std::vector<const Contour*>& holes,
+              std::vector<std::array<TQ3Uns32, 3>>& out) {
+    if (outline.size() < 3) return;
+    Ring ring{pts, {}};
+    const TQ3Uns32 start = ring.AddLoop(outline, 0);
+    std::vector<TQ3Uns32> holeStarts;
+    for (const Contour* hole : holes)
+        if (hole->size() >= 3) holeStarts.push_back(ring.AddLoop(*hole, static_cast<TQ3Uns32>(holeStarts.size() + 1)));
+    if (!holeStarts.empty()) HoleBridger(ring, holeStarts.size() + 1).Run(std::move(holeStarts));
+    EarCutter(ring, start).Cut(out);
+}
+
+}  // namespace q3
