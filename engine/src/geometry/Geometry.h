@@ -40,6 +40,9 @@ public:
     // The tessellation, rebuilt when the geometry or one of its attribute
     // sets changed since the last build.
     virtual const MeshView& Mesh();
+    // What a bounds pass folds in: the tessellation, unless the geometry's
+    // points alone bound it.
+    virtual const MeshView& BoundsMesh() { return Mesh(); }
     void Invalidate() { built_ = false; }
 
     // Replaces a held set reference (value 0 clears); invalidates the cache.
