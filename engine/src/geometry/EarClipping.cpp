@@ -28,7 +28,6 @@ struct Ring {
         TQ3Uns32 index;
         TQ3Uns32 loop;  // 0 the outline, k the k-th hole
         TQ3Uns32 prev, next;
-        TQ3Uns32 z = 0, prevZ = kNil, nextZ = kNil;
     };
     const std::vector<Point2>& pts;
     std::vector<Node> nodes;
@@ -60,20 +59,18 @@ struct Ring {
         Node& node = nodes[n];
         nodes[node.prev].next = node.next;
         nodes[node.next].prev = node.prev;
-        if (node.prevZ != kNil) nodes[node.prevZ].nextZ = node.nextZ;
-        if (node.nextZ != kNil) nodes[node.nextZ].prevZ = node.prevZ;
     }
 };
 
-// A uniform grid over the ring's box; each cell lists the edges whose boxes
-// reach into it. Cells are sized to hold a few edges each on even spreads,
-// coarser when long edges would fill too many.
-class EdgeGrid {
+// A uniform grid over a box; each cell lists the items (edges or points)
+// whose boxes reach into it. Cells are sized to hold a few items each on
+// even spreads, coarser when long edges would fill too many.
+class CellGrid {
 public:
-    EdgeGrid(double minX, double minY, double maxX, double maxY, size_t edges,
-             const std::vector<std::array<Point2, 2>>& spans)
+    CellGrid(double minX, double minY, double maxX, double maxY, const std::vector<std::array<Point2, 2>>& spans)
         : minX_(minX), minY_(minY) {
-        const double w = maxX - minX, h = maxY - minY, n = static_cast<double>(std::max<size_t>(edges, 1));
+        const double w = maxX - minX, h = maxY - minY;
+        const double n = static_cast<double>(std::max<size_t>(spans.size(), 1));
         double cell = w > 0 && h > 0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
         if (!(cell > 0)) cell = 1;
         for (;;) {
@@ -90,25 +87,56 @@ public:
     int Col(double x) const { return Clamp((x - minX_) / cell_, cols_); }
     int Row(double y) const { return Clamp((y - minY_) / cell_, rows_); }
     int Cols() const { return cols_; }
+    double CellSize() const { return cell_; }
     double ColRight(int col) const { return minX_ + (col + 1) * cell_; }
 
-    void Add(TQ3Uns32 edge, const Point2& a, const Point2& b) {
+    void Add(TQ3Uns32 item, const Point2& a, const Point2& b) {
         for (int r = Row(std::min(a.y, b.y)); r <= Row(std::max(a.y, b.y)); ++r)
             for (int c = Col(std::min(a.x, b.x)); c <= Col(std::max(a.x, b.x)); ++c) {
                 TQ3Uns32& head = head_[size_t(r) * cols_ + c];
-                entries_.push_back({edge, head});
+                entries_.push_back({item, head});
                 head = static_cast<TQ3Uns32>(entries_.size() - 1);
             }
     }
 
+    // Visits the items of one cell; visit answers false to stop.
     template <typename Visit>
-    void Each(int col, int row, Visit visit) const {
-        for (TQ3Uns32 e = head_[size_t(row) * cols_ + col]; e != kNil; e = entries_[e].next) visit(entries_[e].edge);
+    bool Each(int col, int row, Visit visit) const {
+        for (TQ3Uns32 e = head_[size_t(row) * cols_ + col]; e != kNil; e = entries_[e].next)
+            if (!visit(entries_[e].item)) return false;
+        return true;
+    }
+
+    // Visits the items of the cells a triangle reaches into, band by band,
+    // so a long thin triangle costs its length, not its box.
+    template <typename Visit>
+    bool EachNear(const Point2& a, const Point2& b, const Point2& c, Visit visit) const {
+        const Point2* corners[3] = {&a, &b, &c};
+        const double low = std::min({a.y, b.y, c.y}), high = std::max({a.y, b.y, c.y});
+        const double slack = 1e-9 * cell_;
+        for (int r = Row(low), last = Row(high); r <= last; ++r) {
+            const double y0 = std::max(low, minY_ + r * cell_) - slack, y1 = std::min(high, minY_ + (r + 1) * cell_) + slack;
+            double x0 = INFINITY, x1 = -INFINITY;
+            for (int k = 0; k < 3; ++k) {
+                const Point2 &p = *corners[k], &q = *corners[(k + 1) % 3];
+                if (p.y >= y0 && p.y <= y1) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+                if (p.y == q.y) continue;
+                for (double y : {y0, y1})
+                    if ((p.y - y) * (q.y - y) <= 0) {
+                        const double x = p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
+                        x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    }
+            }
+            if (!(x0 <= x1)) continue;
+            for (int col = Col(x0 - slack), end = Col(x1 + slack); col <= end; ++col)
+                if (!Each(col, r, visit)) return false;
+        }
+        return true;
     }
 
 private:
     struct Entry {
-        TQ3Uns32 edge, next;
+        TQ3Uns32 item, next;
     };
     static int Clamp(double cell, int count) {
         if (!(cell > 0)) return 0;
@@ -145,7 +173,7 @@ public:
         }
         std::vector<std::array<Point2, 2>> spans;
         for (TQ3Uns32 n = 0; n < ring_.nodes.size(); ++n) spans.push_back({ring_.At(n), ring_.At(ring_.Next(n))});
-        grid_.emplace(minX, minY, maxX, maxY, ring_.nodes.size(), spans);
+        grid_.emplace(minX, minY, maxX, maxY, spans);
         for (TQ3Uns32 n = 0; n < ring_.nodes.size(); ++n) AddEdge(n, ring_.Next(n));
 
         // Each hole's rightmost corner, holes taken from the right.
@@ -191,42 +219,43 @@ private:
         for (int col = grid_->Col(pm.x); col < grid_->Cols() && touch == kNil; ++col) {
             grid_->Each(col, row, [&](TQ3Uns32 e) {
                 const Edge& edge = edges_[e];
-                if (!merged_[ring_.nodes[edge.from].loop]) return;
+                if (!merged_[ring_.nodes[edge.from].loop]) return true;
                 const Point2 &f = ring_.At(edge.from), &t = ring_.At(edge.to);
                 // Only edges rising across the ray face it from inside.
-                if (!(f.y <= pm.y && pm.y <= t.y && f.y < t.y)) return;
+                if (!(f.y <= pm.y && pm.y <= t.y && f.y < t.y)) return true;
                 const double x = f.x + (pm.y - f.y) * (t.x - f.x) / (t.y - f.y);
-                if (x < pm.x || x >= hitX) return;
+                if (x < pm.x || x >= hitX) return true;
                 hitX = x;
                 hit = e;
                 if (x == pm.x) {
                     if (Same(f, pm)) touch = edge.from;
                     else if (Same(t, pm)) touch = edge.to;
                 }
+                return touch == kNil;
             });
             if (hit != kNil && hitX <= grid_->ColRight(col)) break;
         }
         if (touch != kNil) return touch;
         if (hit == kNil) return kNil;
+        // The edge's right end; of two ends above each other, the nearer.
         const Edge& edge = edges_[hit];
-        TQ3Uns32 best = ring_.At(edge.from).x > ring_.At(edge.to).x ? edge.from : edge.to;
+        const Point2 &f = ring_.At(edge.from), &t = ring_.At(edge.to);
+        TQ3Uns32 best = f.x != t.x ? (f.x > t.x ? edge.from : edge.to)
+                                   : (std::fabs(f.y - pm.y) < std::fabs(t.y - pm.y) ? edge.from : edge.to);
         const Point2 pp = ring_.At(best), pi{hitX, pm.y};
         double tanMin = INFINITY;
-        const int r0 = grid_->Row(std::min(pm.y, pp.y)), r1 = grid_->Row(std::max(pm.y, pp.y));
-        const int c0 = grid_->Col(pm.x), c1 = grid_->Col(pp.x);
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c)
-                grid_->Each(c, r, [&](TQ3Uns32 e) {
-                    const TQ3Uns32 n = edges_[e].from;
-                    if (!merged_[ring_.nodes[n].loop]) return;
-                    const Point2& p = ring_.At(n);
-                    if (!(pm.x < p.x && p.x <= pp.x) || !PointInAnyTriangle(p, pm, pi, pp)) return;
-                    const double tan = std::fabs(pm.y - p.y) / (p.x - pm.x);
-                    if (ring_.LocallyInside(n, pm) && (tan < tanMin || (tan == tanMin && p.x < ring_.At(best).x))) {
-                        best = n;
-                        tanMin = tan;
-                    }
-                });
+        grid_->EachNear(pm, pi, pp, [&](TQ3Uns32 e) {
+            const TQ3Uns32 n = edges_[e].from;
+            if (!merged_[ring_.nodes[n].loop]) return true;
+            const Point2& p = ring_.At(n);
+            if (!(pm.x < p.x && p.x <= pp.x) || !PointInAnyTriangle(p, pm, pi, pp)) return true;
+            const double tan = std::fabs(pm.y - p.y) / (p.x - pm.x);
+            if (ring_.LocallyInside(n, pm) && (tan < tanMin || (tan == tanMin && p.x < ring_.At(best).x))) {
+                best = n;
+                tanMin = tan;
+            }
+            return true;
+        });
         return best;
     }
 
@@ -254,109 +283,138 @@ private:
     std::vector<bool> merged_;
     std::vector<Edge> edges_;
     std::vector<TQ3Uns32> out_;  // each corner's edge to its next
-    std::optional<EdgeGrid> grid_;
+    std::optional<CellGrid> grid_;
 };
-
-// 15 bits a coordinate, interleaved.
-TQ3Uns32 ZOrder(double x, double y) {
-    auto spread = [](double v) {
-        TQ3Uns32 b = v > 0 ? (v < 32767 ? static_cast<TQ3Uns32>(v) : 32767u) : 0u;
-        b = (b | (b << 8)) & 0x00FF00FF;
-        b = (b | (b << 4)) & 0x0F0F0F0F;
-        b = (b | (b << 2)) & 0x33333333;
-        b = (b | (b << 1)) & 0x55555555;
-        return b;
-    };
-    return spread(x) | (spread(y) << 1);
-}
 
 class EarCutter {
 public:
-    EarCutter(Ring& ring, TQ3Uns32 start) : ring_(ring) {
-        std::vector<TQ3Uns32> order;
+    EarCutter(Ring& ring, TQ3Uns32 start) : ring_(ring), start_(start) {
         double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+        std::vector<std::array<Point2, 2>> spans;
         TQ3Uns32 n = start;
         do {
-            order.push_back(n);
             const Point2& p = ring_.At(n);
             minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            spans.push_back({p, p});
             n = ring_.Next(n);
         } while (n != start);
-        minX_ = minX, minY_ = minY;
-        const double size = std::max(maxX - minX, maxY - minY);
-        scale_ = size > 0 ? 32767 / size : 0;
-        for (TQ3Uns32 k : order) ring_.nodes[k].z = Z(ring_.At(k));
-        std::sort(order.begin(), order.end(), [&](TQ3Uns32 a, TQ3Uns32 b) { return ring_.nodes[a].z < ring_.nodes[b].z; });
-        for (size_t k = 0; k < order.size(); ++k) {
-            ring_.nodes[order[k]].prevZ = k > 0 ? order[k - 1] : kNil;
-            ring_.nodes[order[k]].nextZ = k + 1 < order.size() ? order[k + 1] : kNil;
-        }
-        count_ = order.size();
-        start_ = start;
+        count_ = spans.size();
+        span_ = std::max(maxX - minX, maxY - minY);
+        grid_.emplace(minX, minY, maxX, maxY, spans);
+        n = start;
+        do {
+            grid_->Add(n, ring_.At(n), ring_.At(n));
+            n = ring_.Next(n);
+        } while (n != start);
+        cut_.assign(ring_.nodes.size(), false);
     }
 
+    // Ears are taken short first: corners wait while their triangle has a
+    // side longer than the reach, which doubles whenever no waiting corner
+    // is left to try. A corner is tried again when a neighbour is cut (its
+    // triangle changed) or the reach grows, so each costs a few tries.
+    // Long thin fans (costly to test, poor to draw) come only where
+    // nothing shorter is left.
     void Cut(std::vector<std::array<TQ3Uns32, 3>>& out) {
-        TQ3Uns32 ear = start_, stop = ear;
+        std::vector<TQ3Uns32> ready, waiting;
+        TQ3Uns32 n = start_;
+        do {
+            ready.push_back(n);
+            n = ring_.Next(n);
+        } while (n != start_);
+        std::vector<bool> queued(ring_.nodes.size(), true);
+        auto enqueue = [&](TQ3Uns32 k) {
+            if (!queued[k]) queued[k] = true, ready.push_back(k);
+        };
+        double reach = 4 * grid_->CellSize();
+        bool cutThisRound = false;
         while (count_ >= 3) {
-            const TQ3Uns32 prev = ring_.Prev(ear), next = ring_.Next(ear);
-            if (IsEar(ear)) {
-                out.push_back({ring_.nodes[prev].index, ring_.nodes[ear].index, ring_.nodes[next].index});
-                Remove(ear);
-                ear = stop = ring_.Next(next);
+            if (ready.empty()) {
+                // Everyone waits: widen the reach; at full reach, a round
+                // without a cut (self-touching or collinear input) cuts the
+                // most convex corner anyway, keeping its triangle only when
+                // it has area, so the loop always ends.
+                if (reach < span_) reach *= 2;
+                else if (!cutThisRound) enqueue(CutAnyway(out));
+                cutThisRound = false;
+                for (TQ3Uns32 k : waiting)
+                    if (!cut_[k]) enqueue(k);
+                waiting.clear();
                 continue;
             }
-            ear = next;
-            if (ear != stop) continue;
-            // A whole round without a clean ear (self-touching or collinear
-            // input): cut the most convex corner anyway, keeping its
-            // triangle only when it has area, so the loop always ends.
-            TQ3Uns32 best = ear;
-            double bestTurn = -INFINITY;
-            TQ3Uns32 k = ear;
-            do {
-                double turn = Cross2(ring_.At(ring_.Prev(k)), ring_.At(k), ring_.At(ring_.Next(k)));
-                if (turn > bestTurn) bestTurn = turn, best = k;
-                k = ring_.Next(k);
-            } while (k != ear);
-            if (bestTurn > 0)
-                out.push_back({ring_.nodes[ring_.Prev(best)].index, ring_.nodes[best].index,
-                               ring_.nodes[ring_.Next(best)].index});
-            ear = stop = ring_.Next(best);
-            Remove(best);
+            const TQ3Uns32 ear = ready.back();
+            ready.pop_back();
+            queued[ear] = false;
+            if (cut_[ear]) continue;
+            const TQ3Uns32 prev = ring_.Prev(ear), next = ring_.Next(ear);
+            if (Within(prev, ear, next, reach) && IsEar(ear)) {
+                out.push_back({ring_.nodes[prev].index, ring_.nodes[ear].index, ring_.nodes[next].index});
+                Remove(ear);
+                cutThisRound = true;
+                enqueue(prev);
+                enqueue(next);
+            } else {
+                waiting.push_back(ear);
+            }
         }
     }
 
 private:
-    TQ3Uns32 Z(const Point2& p) const { return ZOrder((p.x - minX_) * scale_, (p.y - minY_) * scale_); }
+    bool Within(TQ3Uns32 a, TQ3Uns32 b, TQ3Uns32 c, double reach) const {
+        if (reach >= span_) return true;
+        auto far = [&](TQ3Uns32 p, TQ3Uns32 q) {
+            const Point2 &u = ring_.At(p), &v = ring_.At(q);
+            return std::fabs(u.x - v.x) > reach || std::fabs(u.y - v.y) > reach;
+        };
+        return !far(a, b) && !far(b, c) && !far(c, a);
+    }
+
+    // The ring's most convex corner, cut; answers its next corner.
+    TQ3Uns32 CutAnyway(std::vector<std::array<TQ3Uns32, 3>>& out) {
+        TQ3Uns32 best = kNil, k = kNil;
+        double bestTurn = -INFINITY;
+        for (TQ3Uns32 n = 0; n < cut_.size() && k == kNil; ++n)
+            if (!cut_[n]) k = n;
+        const TQ3Uns32 first = k;
+        do {
+            double turn = Cross2(ring_.At(ring_.Prev(k)), ring_.At(k), ring_.At(ring_.Next(k)));
+            if (turn > bestTurn) bestTurn = turn, best = k;
+            k = ring_.Next(k);
+        } while (k != first);
+        if (bestTurn > 0)
+            out.push_back({ring_.nodes[ring_.Prev(best)].index, ring_.nodes[best].index,
+                           ring_.nodes[ring_.Next(best)].index});
+        const TQ3Uns32 next = ring_.Next(best);
+        Remove(best);
+        return next;
+    }
 
     void Remove(TQ3Uns32 n) {
         ring_.Unlink(n);
+        cut_[n] = true;
         --count_;
     }
 
+    // A convex corner whose triangle holds no other corner of the ring
+    // (corners at its own three places aside).
     bool IsEar(TQ3Uns32 ear) const {
         const TQ3Uns32 ia = ring_.Prev(ear), ic = ring_.Next(ear);
         const Point2 &a = ring_.At(ia), &b = ring_.At(ear), &c = ring_.At(ic);
         if (Cross2(a, b, c) <= 0) return false;
-        const TQ3Uns32 minZ = Z({std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})});
-        const TQ3Uns32 maxZ = Z({std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})});
-        auto blocks = [&](TQ3Uns32 n) {
-            if (n == ia || n == ic) return false;
+        return grid_->EachNear(a, b, c, [&](TQ3Uns32 n) {
+            if (cut_[n] || n == ia || n == ear || n == ic) return true;
             const Point2& p = ring_.At(n);
-            return !Same(p, a) && !Same(p, b) && !Same(p, c) && PointInTriangle(p, a, b, c);
-        };
-        for (TQ3Uns32 n = ring_.nodes[ear].nextZ; n != kNil && ring_.nodes[n].z <= maxZ; n = ring_.nodes[n].nextZ)
-            if (blocks(n)) return false;
-        for (TQ3Uns32 n = ring_.nodes[ear].prevZ; n != kNil && ring_.nodes[n].z >= minZ; n = ring_.nodes[n].prevZ)
-            if (blocks(n)) return false;
-        return true;
+            return Same(p, a) || Same(p, b) || Same(p, c) || !PointInTriangle(p, a, b, c);
+        });
     }
 
     Ring& ring_;
-    double minX_ = 0, minY_ = 0, scale_ = 0;
+    TQ3Uns32 start_;
     size_t count_ = 0;
-    TQ3Uns32 start_ = 0;
+    double span_ = 0;  // the ring's box's larger side: every ear is within it
+    std::optional<CellGrid> grid_;
+    std::vector<bool> cut_;
 };
 
 }  // namespace

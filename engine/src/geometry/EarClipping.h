@@ -1,8 +1,8 @@
 // Ear clipping of one outline with its holes, in near-linear time on the
 // shapes faces are made of: each hole is bridged from its rightmost vertex
 // to the nearest edge a ray to the right meets (holes taken right to left,
-// edges found through a grid), and ears are tested only against the points
-// near them in z-order.
+// edges found through a grid), and ears are tested only against the corners
+// in the grid cells their triangles reach into.
 #pragma once
 
 #include <array>
