@@ -202,7 +202,8 @@ struct Case {
 
 }  // namespace
 
-int main() {
+// An argument picks the cases whose name holds it.
+int main(int argc, char** argv) {
     if (Q3Initialize() != kQ3Success) return 1;
     TQ3ViewObject view = Q3View_New();
     const Case cases[] = {
@@ -215,6 +216,7 @@ int main() {
     const uint32_t sizes[] = {1000, 10000, 100000};
     bool flat = true;
     for (const Case& c : cases) {
+        if (argc > 1 && !std::strstr(c.name, argv[1])) continue;
         std::printf("%s, cost per %s over the cost at 1k:\n", c.name, c.unit);
         Stages base;
         for (uint32_t n : sizes) {

@@ -39,6 +39,7 @@ struct BelowFirst {
 };
 
 struct Event {
+    Point2 at;  // kept here: sorting reads no other array
     TQ3Uns32 point;
     TQ3Uns32 in, out;  // the edges ending and starting at this corner (by contour order)
     int contour;
@@ -63,13 +64,12 @@ Nesting SweepContours(const std::vector<Point2>& pts, const std::vector<Contour>
             edges.push_back({rightward ? a : b, rightward ? b : a, static_cast<int>(c), rightward});
         }
         for (size_t i = 0; i < n; ++i)
-            events.push_back({contour[i], static_cast<TQ3Uns32>(first + (i + n - 1) % n),
+            events.push_back({pts[contour[i]], contour[i], static_cast<TQ3Uns32>(first + (i + n - 1) % n),
                               static_cast<TQ3Uns32>(first + i), static_cast<int>(c)});
     }
-    std::sort(events.begin(), events.end(), [&](const Event& l, const Event& r) {
-        const Point2 &a = pts[l.point], &b = pts[r.point];
-        if (LexLess(a, b)) return true;
-        if (LexLess(b, a)) return false;
+    std::sort(events.begin(), events.end(), [](const Event& l, const Event& r) {
+        if (LexLess(l.at, r.at)) return true;
+        if (LexLess(r.at, l.at)) return false;
         return l.out < r.out;
     });
 
