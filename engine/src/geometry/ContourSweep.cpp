@@ -73,6 +73,9 @@ Nesting SweepContours(const std::vector<Point2>& pts, const std::vector<Contour>
         return l.out < r.out;
     });
 
+    for (size_t k = 1; k < events.size() && !result.touching; ++k)
+        result.touching = Same(events[k - 1].at, events[k].at);
+
     using Line = std::set<TQ3Uns32, BelowFirst>;
     Line line(BelowFirst{&pts, &edges});
     std::vector<Line::iterator> place(edges.size(), line.end());

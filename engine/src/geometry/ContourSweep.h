@@ -13,6 +13,7 @@ namespace q3 {
 
 struct Nesting {
     bool crossed = false;        // two edges cross properly
+    bool touching = false;       // two corners fall on one point
     std::vector<int> depth;      // contours around each one
     std::vector<int> parent;     // the innermost of them, or -1
 };

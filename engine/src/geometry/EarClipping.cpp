@@ -289,6 +289,7 @@ private:
 class EarCutter {
 public:
     EarCutter(Ring& ring, TQ3Uns32 start) : ring_(ring), start_(start) {
+        DropRepeats();
         double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
         std::vector<std::array<Point2, 2>> spans;
         TQ3Uns32 n = start;
@@ -302,12 +303,14 @@ public:
         count_ = spans.size();
         span_ = std::max(maxX - minX, maxY - minY);
         grid_.emplace(minX, minY, maxX, maxY, spans);
+        // Corners off the ring (of holes left unbridged) count as cut.
+        cut_.assign(ring_.nodes.size(), true);
         n = start;
         do {
             grid_->Add(n, ring_.At(n), ring_.At(n));
+            cut_[n] = false;
             n = ring_.Next(n);
         } while (n != start);
-        cut_.assign(ring_.nodes.size(), false);
     }
 
     // Ears are taken short first: corners wait while their triangle has a
@@ -361,6 +364,29 @@ public:
     }
 
 private:
+    // A corner on the same point as the next one (a bridge to a corner a
+    // hole touches) bounds nothing: it is left out.
+    void DropRepeats() {
+        std::vector<TQ3Uns32> order;
+        TQ3Uns32 n = start_;
+        do {
+            order.push_back(n);
+            n = ring_.Next(n);
+        } while (n != start_);
+        size_t count = order.size();
+        std::vector<bool> dropped(ring_.nodes.size(), false);
+        for (TQ3Uns32 k : order) {
+            if (dropped[k]) continue;
+            for (TQ3Uns32 next = ring_.Next(k); count > 3 && next != k && Same(ring_.At(k), ring_.At(next));
+                 next = ring_.Next(k)) {
+                if (next == start_) start_ = k;
+                ring_.Unlink(next);
+                dropped[next] = true;
+                --count;
+            }
+        }
+    }
+
     bool Within(TQ3Uns32 a, TQ3Uns32 b, TQ3Uns32 c, double reach) const {
         if (reach >= span_) return true;
         auto far = [&](TQ3Uns32 p, TQ3Uns32 q) {

@@ -117,8 +117,10 @@ std::vector<std::array<TQ3Uns32, 3>> Triangulate(const std::vector<TQ3Point3D>& 
     for (size_t i = 0; i < count; ++i) area[i] = SignedArea(pts, contours[i]);
     const Nesting nesting = SweepContours(pts, contours, area);
 
-    // Crossing edges have no nesting to speak of: fill them by the even-odd rule.
-    if (added && nesting.crossed) {
+    // Crossing edges have no nesting to speak of, and contours that touch
+    // (a hole at its outline's corner, one contour given twice) leave ears
+    // no clean way round: fill them by the even-odd rule.
+    if (added && (nesting.crossed || nesting.touching)) {
         const size_t firstAdded = added->size();
         if (FillEvenOdd(pts, contours, local, *added, out)) {
             for (size_t k = firstAdded; k < added->size(); ++k) {

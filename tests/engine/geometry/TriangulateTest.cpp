@@ -307,3 +307,72 @@ TEST(Triangulate, HolesAndLongOutlinesCoverTheirArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets of random, overlapping and crossing contours, and holes that touch
+// their outline or each other: every answer is in range and wound to the
+// face, with or without the even-odd fill, and the cut always finishes.
+TEST(Triangulate, TouchingAndCrossingContourSetsAreCutSafely) {
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    struct Set {
+        std::vector<TQ3Point3D> points;
+        std::vector<q3::Contour> contours;
+        double area = -1;     // known for the hand-made ones
+        double cutArea = -1;  // and where ears alone find it
+    };
+    std::vector<Set> sets;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<TQ3Point3D> points;
+        std::vector<q3::Contour> contours;
+        const int count = 2 + round % 5;
+        for (int c = 0; c < count; ++c) {
+            q3::Contour contour;
+            const int n = 3 + static_cast<int>(unit(random) * 10);
+            for (int i = 0; i < n; ++i) {
+                contour.push_back(static_cast<TQ3Uns32>(points.size()));
+                // Coarse coordinates make shared corners and collinear edges common.
+                points.push_back({std::round(unit(random) * 8) / 8, std::round(unit(random) * 8) / 8, 0});
+            }
+            contours.push_back(contour);
+        }
+        sets.push_back({points, contours});
+    }
+    // A hole touching the outline at a corner, one along an edge, and the
+    // same hole given twice.
+    const std::vector<TQ3Point3D> square = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {2, 1, 0},
+                                            {3, 2, 0}, {2, 3, 0}, {1, 1, 0}, {1, 2, 0}};
+    sets.push_back({square, {{0, 1, 2, 3}, {2, 6, 5}}, 14.5, 14.5});
+    sets.push_back({square, {{0, 1, 2, 3}, {0, 7, 8, 3}}, 13.5});
+    sets.push_back({square, {{0, 1, 2, 3}, {4, 5, 6}, {4, 5, 6}}, 16, 16});
+    for (size_t k = 0; k < sets.size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto& [points, contours, expected, cutExpected] = sets[k];
+        for (bool fill : {false, true}) {
+            TQ3Vector3D normal;
+            std::vector<q3::EdgePoint> added;
+            auto triangles = q3::Triangulate(points, contours, &normal, fill ? &added : nullptr);
+            std::vector<TQ3Point3D> all = points;
+            for (const q3::EdgePoint& e : added) {
+                ASSERT_LT(e.from, points.size());
+                ASSERT_LT(e.to, points.size());
+                const TQ3Point3D &p = points[e.from], &q = points[e.to];
+                all.push_back({p.x + (q.x - p.x) * e.t, p.y + (q.y - p.y) * e.t, 0});
+            }
+            double area = 0;
+            for (const auto& t : triangles) {
+                for (TQ3Uns32 i : t) ASSERT_LT(i, all.size());
+                const double a = TriangleArea2D(all, t) * (normal.z < 0 ? -1 : 1);
+                EXPECT_GT(a, 0.0);
+                area += a;
+            }
+            const double known = fill ? expected : cutExpected;
+            if (known >= 0) {
+                EXPECT_NEAR(area, known, 1e-6) << (fill ? "with" : "without") << " the fill";
+            }
+        }
+    }
+}
+
+}  // namespace
