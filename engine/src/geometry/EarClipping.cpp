@@ -77,7 +77,7 @@ public:
             cell_ = cell;
             cols_ = Extent(w), rows_ = Extent(h);
             uint64_t entries = 0;
-            for (const auto& s : spans) entries += Cells(s[0], s[1]);
+            for (const auto& s : spans) entries += CellsOver(s[0], s[1]);
             if (uint64_t(cols_) * rows_ <= 4 * uint64_t(n) + 16 && entries <= 16 * uint64_t(n) + 64) break;
             cell *= 2;
         }
@@ -107,10 +107,19 @@ public:
         return true;
     }
 
-    // Visits the items of the cells a triangle reaches into, band by band,
-    // so a long thin triangle costs its length, not its box.
+    size_t Cells() const { return size_t(cols_) * rows_; }
+    size_t CellOf(const Point2& p) const { return size_t(Row(p.y)) * cols_ + Col(p.x); }
+
+    // Visits the items of the cells a triangle reaches into.
     template <typename Visit>
     bool EachNear(const Point2& a, const Point2& b, const Point2& c, Visit visit) const {
+        return EachCellNear(a, b, c, [&](int col, int row) { return Each(col, row, visit); });
+    }
+
+    // Visits the cells a triangle reaches into, band by band, so a long
+    // thin triangle costs its length, not its box.
+    template <typename Visit>
+    bool EachCellNear(const Point2& a, const Point2& b, const Point2& c, Visit visit) const {
         const Point2* corners[3] = {&a, &b, &c};
         const double low = std::min({a.y, b.y, c.y}), high = std::max({a.y, b.y, c.y});
         const double slack = 1e-9 * cell_;
@@ -129,7 +138,7 @@ public:
             }
             if (!(x0 <= x1)) continue;
             for (int col = Col(x0 - slack), end = Col(x1 + slack); col <= end; ++col)
-                if (!Each(col, r, visit)) return false;
+                if (!visit(col, r)) return false;
         }
         return true;
     }
@@ -146,7 +155,7 @@ private:
         double cells = std::floor(size / cell_) + 1;
         return cells > 65536 ? 65536 : static_cast<int>(cells);
     }
-    uint64_t Cells(const Point2& a, const Point2& b) const {
+    uint64_t CellsOver(const Point2& a, const Point2& b) const {
         return uint64_t(Col(std::max(a.x, b.x)) - Col(std::min(a.x, b.x)) + 1) *
                uint64_t(Row(std::max(a.y, b.y)) - Row(std::min(a.y, b.y)) + 1);
     }
@@ -288,29 +297,46 @@ private:
 
 class EarCutter {
 public:
+    // start: a corner on the ring (the ring may start elsewhere once
+    // repeated corners are dropped).
     EarCutter(Ring& ring, TQ3Uns32 start) : ring_(ring), start_(start) {
         DropRepeats();
         double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
         std::vector<std::array<Point2, 2>> spans;
-        TQ3Uns32 n = start;
+        TQ3Uns32 n = start_;
         do {
             const Point2& p = ring_.At(n);
             minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
             spans.push_back({p, p});
             n = ring_.Next(n);
-        } while (n != start);
+        } while (n != start_);
         count_ = spans.size();
         span_ = std::max(maxX - minX, maxY - minY);
         grid_.emplace(minX, minY, maxX, maxY, spans);
-        // Corners off the ring (of holes left unbridged) count as cut.
-        cut_.assign(ring_.nodes.size(), true);
-        n = start;
+        // Each cell's corners side by side, their places kept with them:
+        // the tests walk memory in order.
+        first_.assign(grid_->Cells() + 1, 0);
+        n = start_;
         do {
-            grid_->Add(n, ring_.At(n), ring_.At(n));
-            cut_[n] = false;
+            ++first_[grid_->CellOf(ring_.At(n)) + 1];
             n = ring_.Next(n);
-        } while (n != start);
+        } while (n != start_);
+        for (size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
+        corners_.resize(count_);
+        std::vector<TQ3Uns32> fill(first_.begin(), first_.end() - 1);
+        n = start_;
+        do {
+            corners_[fill[grid_->CellOf(ring_.At(n))]++] = {ring_.At(n), n};
+            n = ring_.Next(n);
+        } while (n != start_);
+        // Corners off the ring (of holes left unbridged) count as cut.
+        cut_.assign(ring_.nodes.size(), 1);
+        n = start_;
+        do {
+            cut_[n] = 0;
+            n = ring_.Next(n);
+        } while (n != start_);
     }
 
     // Ears are taken short first: corners wait while their triangle has a
@@ -418,7 +444,7 @@ private:
 
     void Remove(TQ3Uns32 n) {
         ring_.Unlink(n);
-        cut_[n] = true;
+        cut_[n] = 1;
         --count_;
     }
 
@@ -428,10 +454,16 @@ private:
         const TQ3Uns32 ia = ring_.Prev(ear), ic = ring_.Next(ear);
         const Point2 &a = ring_.At(ia), &b = ring_.At(ear), &c = ring_.At(ic);
         if (Cross2(a, b, c) <= 0) return false;
-        return grid_->EachNear(a, b, c, [&](TQ3Uns32 n) {
-            if (cut_[n] || n == ia || n == ear || n == ic) return true;
-            const Point2& p = ring_.At(n);
-            return Same(p, a) || Same(p, b) || Same(p, c) || !PointInTriangle(p, a, b, c);
+        return grid_->EachCellNear(a, b, c, [&](int col, int row) {
+            const size_t cell = size_t(row) * grid_->Cols() + col;
+            for (TQ3Uns32 k = first_[cell]; k < first_[cell + 1]; ++k) {
+                const Corner& corner = corners_[k];
+                const Point2& p = corner.at;
+                if (PointInTriangle(p, a, b, c) && !Same(p, a) && !Same(p, b) && !Same(p, c) && !cut_[corner.node] &&
+                    corner.node != ia && corner.node != ear && corner.node != ic)
+                    return false;
+            }
+            return true;
         });
     }
 
@@ -439,8 +471,14 @@ private:
     TQ3Uns32 start_;
     size_t count_ = 0;
     double span_ = 0;  // the ring's box's larger side: every ear is within it
+    struct Corner {
+        Point2 at;
+        TQ3Uns32 node;
+    };
     std::optional<CellGrid> grid_;
-    std::vector<bool> cut_;
+    std::vector<TQ3Uns32> first_;  // each cell's first corner
+    std::vector<Corner> corners_;
+    std::vector<uint8_t> cut_;
 };
 
 }  // namespace

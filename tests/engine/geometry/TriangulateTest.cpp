@@ -346,6 +346,8 @@ TEST(Triangulate, TouchingAndCrossingContourSetsAreCutSafely) {
     sets.push_back({square, {{0, 1, 2, 3}, {2, 6, 5}}, 14.5, 14.5});
     sets.push_back({square, {{0, 1, 2, 3}, {0, 7, 8, 3}}, 13.5});
     sets.push_back({square, {{0, 1, 2, 3}, {4, 5, 6}, {4, 5, 6}}, 16, 16});
+    // A last corner that falls on the first once projected.
+    sets.push_back({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0.001f}}, {{0, 1, 2, 3, 4}}, 1, 1});
     for (size_t k = 0; k < sets.size(); ++k) {
         SCOPED_TRACE(k);
         const auto& [points, contours, expected, cutExpected] = sets[k];
