@@ -169,29 +169,25 @@ struct Stages {
     size_t triangles = 0;
 };
 
-// The best of several fresh reads; each copy bounded once (its first pass)
-// and then cut.
-Stages Measure(std::vector<uint8_t>& bytes, int runs, TQ3ViewObject view) {
-    Stages best{1e30, 1e30, 1e30, 0};
-    for (int run = 0; run < runs; ++run) {
-        auto t0 = std::chrono::steady_clock::now();
-        TQ3Object object = Read(bytes);
-        auto t1 = std::chrono::steady_clock::now();
-        TQ3BoundingBox box{};
-        Q3View_StartBoundingBox(view, kQ3ComputeBoundsExact);
-        Q3Object_Submit(object, view);
-        Q3View_EndBoundingBox(view, &box);
-        auto t2 = std::chrono::steady_clock::now();
-        q3::Geometry* geometry = q3::Get<q3::Geometry>(object, kQ3ShapeTypeGeometry);
-        const size_t triangles = geometry ? geometry->Mesh().numTriangles : 0;
-        auto t3 = std::chrono::steady_clock::now();
-        if (object) Q3Object_Dispose(object);
-        best.read = std::min(best.read, Seconds(t1 - t0));
-        best.bound = std::min(best.bound, Seconds(t2 - t1));
-        best.cut = std::min(best.cut, Seconds(t3 - t2));
-        best.triangles = triangles;
-    }
-    return best;
+// One fresh read, bounded once (its first pass) and then cut; each stage
+// kept when it beats the best so far.
+void Measure(std::vector<uint8_t>& bytes, TQ3ViewObject view, Stages& best) {
+    auto t0 = std::chrono::steady_clock::now();
+    TQ3Object object = Read(bytes);
+    auto t1 = std::chrono::steady_clock::now();
+    TQ3BoundingBox box{};
+    Q3View_StartBoundingBox(view, kQ3ComputeBoundsExact);
+    Q3Object_Submit(object, view);
+    Q3View_EndBoundingBox(view, &box);
+    auto t2 = std::chrono::steady_clock::now();
+    q3::Geometry* geometry = q3::Get<q3::Geometry>(object, kQ3ShapeTypeGeometry);
+    const size_t triangles = geometry ? geometry->Mesh().numTriangles : 0;
+    auto t3 = std::chrono::steady_clock::now();
+    if (object) Q3Object_Dispose(object);
+    best.read = std::min(best.read, Seconds(t1 - t0));
+    best.bound = std::min(best.bound, Seconds(t2 - t1));
+    best.cut = std::min(best.cut, Seconds(t3 - t2));
+    best.triangles = triangles;
 }
 
 struct Case {
@@ -214,23 +210,31 @@ int main(int argc, char** argv) {
         {"separate contours (GeneralPolygon)", "contour", ManyContours},
     };
     const uint32_t sizes[] = {1000, 10000, 100000};
+    constexpr int kRounds = 9;
     bool flat = true;
     for (const Case& c : cases) {
         if (argc > 1 && !std::strstr(c.name, argv[1])) continue;
         std::printf("%s, cost per %s over the cost at 1k:\n", c.name, c.unit);
-        Stages base;
-        for (uint32_t n : sizes) {
-            std::vector<uint8_t> bytes = c.make(n);
-            const int runs = std::max(3, int(200000 / n));
-            Stages s = Measure(bytes, runs, view);
-            if (n == sizes[0]) base = s;
+        // Sizes take turns within each round, so that a busy spell on the
+        // machine does not fall on one size alone; each keeps its best.
+        std::vector<std::vector<uint8_t>> inputs;
+        std::vector<Stages> best(std::size(sizes), Stages{1e30, 1e30, 1e30, 0});
+        for (uint32_t n : sizes) inputs.push_back(c.make(n));
+        for (int round = 0; round < kRounds; ++round)
+            for (size_t i = 0; i < std::size(sizes); ++i)
+                for (uint32_t rep = 0; rep < std::max(1u, 20000 / sizes[i]); ++rep) Measure(inputs[i], view, best[i]);
+        const Stages& base = best[0];
+        for (size_t i = 0; i < std::size(sizes); ++i) {
+            const uint32_t n = sizes[i];
+            const Stages& s = best[i];
             const double read = (s.read / n) / (base.read / sizes[0]), bound = (s.bound / n) / (base.bound / sizes[0]),
                          cut = (s.cut / n) / (base.cut / sizes[0]);
-            std::printf("  %6u  %8.2f MB  read %5.2fx  first bound %5.2fx  cut %5.2fx  (%zu triangles; at 1k: %.3f, %.3f, %.3f us per %s)\n",
-                        n, bytes.size() / 1e6, read, bound, cut, s.triangles, 1e6 * base.read / sizes[0],
-                        1e6 * base.bound / sizes[0], 1e6 * base.cut / sizes[0], c.unit);
+            std::printf("  %6u  %5.2f MB  read %5.2fx  first bound %5.2fx  cut %5.2fx  (%zu triangles)\n", n,
+                        inputs[i].size() / 1e6, read, bound, cut, s.triangles);
             flat = flat && read < 2 && bound < 2 && cut < 2;
         }
+        std::printf("  at 1k, per %s: read %.3f us, first bound %.3f us, cut %.3f us\n", c.unit, 1e6 * base.read / sizes[0],
+                    1e6 * base.bound / sizes[0], 1e6 * base.cut / sizes[0]);
     }
     std::printf("target: every ratio near 1x (below 2x): %s\n", flat ? "met" : "missed");
     Q3Object_Dispose(view);

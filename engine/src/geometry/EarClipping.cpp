@@ -365,7 +365,11 @@ public:
                 // most convex corner anyway, keeping its triangle only when
                 // it has area, so the loop always ends.
                 if (reach < span_) reach *= 2;
-                else if (!cutThisRound) enqueue(CutAnyway(out));
+                else if (!cutThisRound) {
+                    const TQ3Uns32 next = CutAnyway(out);
+                    enqueue(next);
+                    enqueue(ring_.Prev(next));
+                }
                 cutThisRound = false;
                 for (TQ3Uns32 k : waiting)
                     if (!cut_[k]) enqueue(k);
@@ -377,6 +381,9 @@ public:
             queued[ear] = false;
             if (cut_[ear]) continue;
             const TQ3Uns32 prev = ring_.Prev(ear), next = ring_.Next(ear);
+            // A corner that does not turn left can only change when a
+            // neighbour is cut, which queues it again: it does not wait.
+            if (Cross2(ring_.At(prev), ring_.At(ear), ring_.At(next)) <= 0) continue;
             if (Within(prev, ear, next, reach) && IsEar(ear)) {
                 out.push_back({ring_.nodes[prev].index, ring_.nodes[ear].index, ring_.nodes[next].index});
                 Remove(ear);
