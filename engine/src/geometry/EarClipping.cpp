@@ -295,6 +295,8 @@ private:
     std::optional<CellGrid> grid_;
 };
 
+// Cuts the ring's ears; each test looks only at the corners in the cells
+// its triangle reaches into.
 class EarCutter {
 public:
     // start: a corner on the ring (the ring may start elsewhere once
@@ -340,11 +342,11 @@ public:
     }
 
     // Ears are taken short first: corners wait while their triangle has a
-    // side longer than the reach, which doubles whenever no waiting corner
-    // is left to try. A corner is tried again when a neighbour is cut (its
-    // triangle changed) or the reach grows, so each costs a few tries.
-    // Long thin fans (costly to test, poor to draw) come only where
-    // nothing shorter is left.
+    // side longer than the reach, which doubles whenever no corner is left
+    // to try. A corner is tried again when a neighbour is cut (its triangle
+    // changed) and, if it turns left but was too long or held a corner,
+    // when the reach grows. Long thin fans (costly to test, poor to draw)
+    // come only where nothing shorter is left.
     void Cut(std::vector<std::array<TQ3Uns32, 3>>& out) {
         std::vector<TQ3Uns32> ready, waiting;
         TQ3Uns32 n = start_;

@@ -106,9 +106,9 @@ std::vector<std::array<TQ3Uns32, 3>> Triangulate(const std::vector<TQ3Point3D>& 
             pts.push_back(q);
         }
     const TQ3Uns32 local = static_cast<TQ3Uns32>(pts.size());
-    auto toSource = [&](size_t first) {
-        for (size_t t = first; t < out.size(); ++t)
-            for (TQ3Uns32& index : out[t])
+    auto toSource = [&] {
+        for (auto& triangle : out)
+            for (TQ3Uns32& index : triangle)
                 index = index < local ? source[index] : static_cast<TQ3Uns32>(points.size()) + (index - local);
     };
 
@@ -127,7 +127,7 @@ std::vector<std::array<TQ3Uns32, 3>> Triangulate(const std::vector<TQ3Point3D>& 
                 (*added)[k].from = source[(*added)[k].from];
                 (*added)[k].to = source[(*added)[k].to];
             }
-            toSource(0);
+            toSource();
             return out;
         }
     }
@@ -145,7 +145,7 @@ std::vector<std::array<TQ3Uns32, 3>> Triangulate(const std::vector<TQ3Point3D>& 
         if (nesting.depth[o] % 2 != 0 || area[o] == 0.0) continue;
         ClipEars(pts, contours[o], holes[o], out);
     }
-    toSource(0);
+    toSource();
     return out;
 }
 
