@@ -313,7 +313,8 @@ public:
             spans.push_back({p, p});
             n = ring_.Next(n);
         } while (n != start_);
-        count_ = spans.size();
+        count_ = total_ = spans.size();
+        live_ = start_;
         span_ = std::max(maxX - minX, maxY - minY);
         grid_.emplace(minX, minY, maxX, maxY, spans);
         // Each cell's corners side by side, their places kept with them:
@@ -360,7 +361,13 @@ public:
         };
         double reach = 4 * grid_->CellSize();
         bool cutThisRound = false;
+        size_t stuckWork = 0;
+        bool bulk = false;
         while (count_ >= 3) {
+            if (bulk) {
+                CutAnyway(out, true);
+                continue;
+            }
             if (ready.empty()) {
                 // Everyone waits: widen the reach; at full reach, a round
                 // without a cut (self-touching or collinear input) cuts the
@@ -368,11 +375,19 @@ public:
                 // it has area, so the loop always ends.
                 if (reach < span_) reach *= 2;
                 else if (!cutThisRound) {
-                    const TQ3Uns32 next = CutAnyway(out);
-                    enqueue(next);
-                    enqueue(ring_.Prev(next));
+                    // A ring stuck over and over (edges crossing everywhere,
+                    // where no cut is faithful and every test is costly)
+                    // is finished by cutting every other convex corner a
+                    // pass, untested, once the one-at-a-time cuts have cost
+                    // a few passes over it.
+                    bulk = stuckWork > 4 * total_ + 1024;
+                    stuckWork += count_;
+                    for (TQ3Uns32 k : CutAnyway(out, bulk)) enqueue(k);
                 }
                 cutThisRound = false;
+                // Rounds at full reach retry every waiting corner: their
+                // count goes into the same budget.
+                if (reach >= span_) stuckWork += waiting.size();
                 for (TQ3Uns32 k : waiting)
                     if (!cut_[k]) enqueue(k);
                 waiting.clear();
@@ -431,30 +446,52 @@ private:
         return !far(a, b) && !far(b, c) && !far(c, a);
     }
 
-    // The ring's most convex corner, cut; answers its next corner.
-    TQ3Uns32 CutAnyway(std::vector<std::array<TQ3Uns32, 3>>& out) {
-        TQ3Uns32 best = kNil, k = kNil;
+    // Cuts the ring's most convex corner, or with bulk every other corner
+    // that turns left (the most convex when none does), keeping triangles
+    // only where they have area. Answers the corners beside the cuts.
+    std::vector<TQ3Uns32> CutAnyway(std::vector<std::array<TQ3Uns32, 3>>& out, bool bulk) {
+        auto turn = [&](TQ3Uns32 k) { return Cross2(ring_.At(ring_.Prev(k)), ring_.At(k), ring_.At(ring_.Next(k))); };
+        auto cut = [&](TQ3Uns32 k, std::vector<TQ3Uns32>& beside) {
+            if (turn(k) > 0)
+                out.push_back({ring_.nodes[ring_.Prev(k)].index, ring_.nodes[k].index, ring_.nodes[ring_.Next(k)].index});
+            beside.push_back(ring_.Prev(k));
+            beside.push_back(ring_.Next(k));
+            Remove(k);
+        };
+        std::vector<TQ3Uns32> beside;
+        const TQ3Uns32 first = live_;
+        if (bulk) {
+            std::vector<TQ3Uns32> convex;
+            TQ3Uns32 k = first;
+            do {
+                if (turn(k) > 0) convex.push_back(k);
+                k = ring_.Next(k);
+            } while (k != first);
+            TQ3Uns32 last = kNil;
+            for (TQ3Uns32 c : convex) {
+                if (count_ < 3) break;
+                if (ring_.Prev(c) == last) continue;
+                cut(c, beside);
+                last = ring_.Next(c) == c ? kNil : c;
+            }
+            if (!convex.empty()) return beside;
+        }
+        TQ3Uns32 best = first, k = first;
         double bestTurn = -INFINITY;
-        for (TQ3Uns32 n = 0; n < cut_.size() && k == kNil; ++n)
-            if (!cut_[n]) k = n;
-        const TQ3Uns32 first = k;
         do {
-            double turn = Cross2(ring_.At(ring_.Prev(k)), ring_.At(k), ring_.At(ring_.Next(k)));
-            if (turn > bestTurn) bestTurn = turn, best = k;
+            const double t = turn(k);
+            if (t > bestTurn) bestTurn = t, best = k;
             k = ring_.Next(k);
         } while (k != first);
-        if (bestTurn > 0)
-            out.push_back({ring_.nodes[ring_.Prev(best)].index, ring_.nodes[best].index,
-                           ring_.nodes[ring_.Next(best)].index});
-        const TQ3Uns32 next = ring_.Next(best);
-        Remove(best);
-        return next;
+        cut(best, beside);
+        return beside;
     }
 
     void Remove(TQ3Uns32 n) {
         ring_.Unlink(n);
         cut_[n] = 1;
         --count_;
+        live_ = ring_.Next(n);
     }
 
     // A convex corner whose triangle holds no other corner of the ring
@@ -478,7 +515,8 @@ private:
 
     Ring& ring_;
     TQ3Uns32 start_;
-    size_t count_ = 0;
+    size_t count_ = 0, total_ = 0;
+    TQ3Uns32 live_ = 0;  // a corner still on the ring
     double span_ = 0;  // the ring's box's larger side: every ear is within it
     struct Corner {
         Point2 at;
