@@ -115,6 +115,23 @@ std::vector<std::array<TQ3Uns32, 3>> Triangulate(const std::vector<TQ3Point3D>& 
     const size_t count = contours.size();
     std::vector<double> area(count);
     for (size_t i = 0; i < count; ++i) area[i] = SignedArea(pts, contours[i]);
+    // A lone triangle or convex quad, most faces of most meshes, is a fan
+    // (turning one way at every corner, four corners cannot cross).
+    if (count == 1 && (local == 3 || local == 4) && area[0] != 0.0) {
+        const Contour& c = contours[0];
+        const double sense = area[0] > 0 ? 1.0 : -1.0;
+        bool convex = true;
+        for (TQ3Uns32 i = 0; i < local && convex; ++i)
+            convex = sense * Cross2(pts[c[(i + local - 1) % local]], pts[c[i]], pts[c[(i + 1) % local]]) > 0;
+        if (convex) {
+            for (TQ3Uns32 k = 1; k + 1 < local; ++k)
+                out.push_back(sense > 0 ? std::array<TQ3Uns32, 3>{c[0], c[k], c[k + 1]}
+                                        : std::array<TQ3Uns32, 3>{c[0], c[k + 1], c[k]});
+            toSource();
+            return out;
+        }
+    }
+
     const Nesting nesting = SweepContours(pts, contours, area);
 
     // Crossing edges have no nesting to speak of, and contours that touch
