@@ -15,10 +15,6 @@ struct Edge {
     double minX, maxX;
 };
 
-double Cross2(const Point2& o, const Point2& a, const Point2& b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
 std::vector<Edge> EdgesOf(const std::vector<Point2>& pts, const std::vector<Contour>& contours) {
     std::vector<Edge> edges;
     for (const Contour& c : contours)
@@ -40,8 +36,8 @@ bool EachCrossing(const std::vector<Point2>& pts, std::vector<Edge> edges, Found
         for (size_t j = i + 1; j < edges.size() && edges[j].minX <= edges[i].maxX; ++j) {
             if (++work > kWorkLimit) return false;
             const Point2 &r = pts[edges[j].a], &s = pts[edges[j].b];
-            double d1 = Cross2(p, q, r), d2 = Cross2(p, q, s), d3 = Cross2(r, s, p), d4 = Cross2(r, s, q);
-            if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) {
+            if (SegmentsCross(p, q, r, s)) {
+                double d3 = Cross2(r, s, p), d4 = Cross2(r, s, q);
                 double t = d3 / (d3 - d4);
                 if (!found(p.y + t * (q.y - p.y))) return true;
             }
@@ -52,23 +48,20 @@ bool EachCrossing(const std::vector<Point2>& pts, std::vector<Edge> edges, Found
 
 }  // namespace
 
-bool ContoursCross(const std::vector<Point2>& pts, const std::vector<Contour>& contours) {
-    bool crossed = false;
-    // An unfinished search counts as crossing: the even-odd fill is right for
-    // simple contours too, and refuses what it cannot afford.
-    bool finished = EachCrossing(pts, EdgesOf(pts, contours), [&](double) {
-        crossed = true;
-        return false;
-    });
-    return crossed || !finished;
-}
-
 bool FillEvenOdd(const std::vector<Point2>& pts, const std::vector<Contour>& contours, TQ3Uns32 base,
                  std::vector<EdgePoint>& added, std::vector<std::array<TQ3Uns32, 3>>& out) {
     std::vector<Edge> all = EdgesOf(pts, contours);
+    // Horizontal edges bound no slab.
+    std::vector<Edge> edges;
+    for (const Edge& e : all)
+        if (pts[e.a].y != pts[e.b].y) edges.push_back(e);
     std::vector<double> ys;
     for (const Contour& c : contours)
         for (TQ3Uns32 i : c) ys.push_back(pts[i].y);
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    // The vertices' slabs alone too many: refuse before the crossing search.
+    if (uint64_t(ys.size()) * edges.size() > kWorkLimit) return false;
     bool finished = EachCrossing(pts, all, [&](double y) {
         ys.push_back(y);
         return ys.size() < kWorkLimit / 64;
@@ -76,11 +69,6 @@ bool FillEvenOdd(const std::vector<Point2>& pts, const std::vector<Contour>& con
     if (!finished) return false;
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-
-    // Horizontal edges bound no slab.
-    std::vector<Edge> edges;
-    for (const Edge& e : all)
-        if (pts[e.a].y != pts[e.b].y) edges.push_back(e);
     if (uint64_t(ys.size()) * edges.size() > kWorkLimit) return false;
     auto low = [&](const Edge& e) { return std::min(pts[e.a].y, pts[e.b].y); };
     auto high = [&](const Edge& e) { return std::max(pts[e.a].y, pts[e.b].y); };

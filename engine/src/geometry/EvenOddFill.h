@@ -8,23 +8,15 @@
 #include <vector>
 
 #include "Q3Math.h"
+#include "geometry/Point2.h"
 
 namespace q3 {
-
-using Contour = std::vector<TQ3Uns32>;  // indices into the point array
-
-struct Point2 {
-    double x, y;
-};
 
 // A vertex added on the edge from one given vertex to another, at t in (0, 1).
 struct EdgePoint {
     TQ3Uns32 from, to;
     float t;
 };
-
-// Whether two edges of the contours cross properly (not at shared ends).
-bool ContoursCross(const std::vector<Point2>& pts, const std::vector<Contour>& contours);
 
 // Counter-clockwise triangles covering the even-odd interior. New vertices
 // are appended to added and numbered from base on. False (nothing written)

@@ -8,6 +8,11 @@
 namespace q3 {
 
 namespace {
+const MeshView& MeshFor(const View& view, Geometry& geometry) {
+    if (view.pass == PassKind::BoundingBox || view.pass == PassKind::BoundingSphere) return geometry.BoundsMesh();
+    return view.pass == PassKind::Rendering ? geometry.DrawingMesh() : geometry.Mesh();
+}
+
 template <typename T>
 const T* DataOrNull(const std::vector<T>& v) {
     return v.empty() ? nullptr : v.data();
@@ -58,8 +63,7 @@ const MeshView& Geometry::Mesh() {
 TQ3Status Geometry::Submit(TQ3ViewObject view) {
     View* v = ViewInPass(view);
     if (!v) return kQ3Failure;
-    const MeshView& mesh = v->pass == PassKind::Rendering ? DrawingMesh() : Mesh();
-    v->SubmitMesh(mesh, attributeSet, handle);
+    v->SubmitMesh(MeshFor(*v, *this), attributeSet, handle);
     return kQ3Success;
 }
 
@@ -109,7 +113,7 @@ TQ3GeometryObject RegisterGeometry(std::unique_ptr<Geometry> geometry) { return 
 TQ3Status SubmitImmediate(Geometry& geometry, TQ3ViewObject view) {
     View* v = ViewInPass(view);
     if (!v) return kQ3Failure;
-    v->SubmitMesh(geometry.Mesh(), geometry.attributeSet, 0);
+    v->SubmitMesh(MeshFor(*v, geometry), geometry.attributeSet, 0);
     return kQ3Success;
 }
 

@@ -43,6 +43,9 @@ public:
     // The tessellation as a rendering pass draws it; geometries that make
     // parts only drawing needs (face normals) make them here.
     virtual const MeshView& DrawingMesh() { return Mesh(); }
+    // What a bounds pass folds in: the tessellation, unless the geometry's
+    // points alone bound it.
+    virtual const MeshView& BoundsMesh() { return Mesh(); }
     void Invalidate() { built_ = false; }
 
     // Replaces a held set reference (value 0 clears); invalidates the cache.

@@ -27,6 +27,18 @@ public:
 
     std::vector<Face> faces;
 
+    // Every point of the tessellation is a vertex or lies on an edge between
+    // two, so the finite vertices bound it without cutting a face.
+    const MeshView& BoundsMesh() override {
+        boundsPoints_.clear();
+        for (const TQ3Vertex3D& v : vertices)
+            if (Finite(v.point)) boundsPoints_.push_back(v.point);
+        boundsView_ = MeshView();
+        boundsView_.numPoints = static_cast<TQ3Uns32>(boundsPoints_.size());
+        boundsView_.points = boundsPoints_.empty() ? nullptr : boundsPoints_.data();
+        return boundsView_;
+    }
+
 protected:
     void ListSets(std::vector<TQ3AttributeSet>& sets) const override {
         VertexGeometry::ListSets(sets);
@@ -44,6 +56,9 @@ protected:
         bool anyFaceColor = false;
         TQ3Uns32 next = 0;
         std::vector<EdgePoint> added;
+        // This face's copy of each vertex it uses; reset after each face
+        // entry by entry, so a face costs only its own vertices.
+        std::vector<TQ3Uns32> local(vertices.size(), UINT32_MAX), localAdded, touched;
         for (const Face& face : faces) {
             TQ3Vector3D normal;
             added.clear();
@@ -52,26 +67,30 @@ protected:
             TQ3ColorRGB color = whole;
             bool faceColored = ReadDiffuse(face.set, &color);
             anyFaceColor |= faceColored;
-            // This face's copy of each vertex it uses.
-            std::vector<TQ3Uns32> local(vertices.size() + added.size(), UINT32_MAX);
+            localAdded.assign(added.size(), UINT32_MAX);
             for (const auto& t : cut) {
                 TQ3TriMeshTriangleData tri;
                 for (int k = 0; k < 3; ++k) {
-                    TQ3Uns32 v = t[k];
-                    if (local[v] == UINT32_MAX) {
-                        local[v] = next++;
-                        if (v < vertices.size()) {
-                            used[v] = true;
-                            collector.Add(points[v], ReadVertexAttributes(vertices[v].attributeSet), normal, color);
-                        } else {
+                    const TQ3Uns32 v = t[k];
+                    const bool made = v >= vertices.size();
+                    TQ3Uns32& slot = made ? localAdded[v - vertices.size()] : local[v];
+                    if (slot == UINT32_MAX) {
+                        slot = next++;
+                        if (made) {
                             AddEdgePoint(collector, added[v - vertices.size()], normal, color);
+                        } else {
+                            used[v] = true;
+                            touched.push_back(v);
+                            collector.Add(points[v], ReadVertexAttributes(vertices[v].attributeSet), normal, color);
                         }
                     }
-                    tri.pointIndices[k] = local[v];
+                    tri.pointIndices[k] = slot;
                 }
                 triangles.push_back(tri);
                 faceColors.push_back(color);
             }
+            for (TQ3Uns32 v : touched) local[v] = UINT32_MAX;
+            touched.clear();
         }
         // Vertices no triangle uses (faces too thin to fill, loose mesh
         // vertices) are still points of the geometry: bounds take them in.
@@ -89,6 +108,9 @@ protected:
     }
 
 private:
+    std::vector<TQ3Point3D> boundsPoints_;
+    MeshView boundsView_;
+
     static bool Finite(const TQ3Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
     // A vertex made where edges cross: its place and attributes lie between
@@ -168,7 +190,11 @@ Q3_EXTERN TQ3GeometryObject Q3GeneralPolygon_New(const TQ3GeneralPolygonData* da
         return 0;
     }
     return MakeGeometry<FacedGeometry>(kQ3GeometryTypeGeneralPolygon, data->generalPolygonAttributeSet, [&](FacedGeometry& g) {
+        // Reserved whole: taking the contours one by one must not regrow
+        // the list once per contour.
+        g.vertices.reserve(total);
         Face face;
+        face.contours.reserve(data->numContours);
         for (TQ3Uns32 c = 0; c < data->numContours; ++c) {
             const TQ3GeneralPolygonContourData& contour = data->contours[c];
             TQ3Uns32 first = static_cast<TQ3Uns32>(g.vertices.size());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/ContourSweep.h"
+#include "geometry/EarClipping.h"
 #include "math/MathUtil.h"
 
 namespace q3 {
@@ -10,113 +12,10 @@ namespace {
 
 using P2 = Point2;
 
-double Cross2(const P2& o, const P2& a, const P2& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
 double SignedArea(const std::vector<P2>& pts, const Contour& c) {
     double area = 0.0;
     for (size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) area += pts[c[j]].x * pts[c[i]].y - pts[c[i]].x * pts[c[j]].y;
     return area * 0.5;
-}
-
-bool InsideContour(const std::vector<P2>& pts, const Contour& c, const P2& p) {
-    bool inside = false;
-    for (size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) {
-        const P2 &a = pts[c[i]], &b = pts[c[j]];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-    }
-    return inside;
-}
-
-// Proper crossing of segments ab and cd (shared endpoints do not count).
-bool SegmentsCross(const P2& a, const P2& b, const P2& c, const P2& d) {
-    double d1 = Cross2(a, b, c), d2 = Cross2(a, b, d), d3 = Cross2(c, d, a), d4 = Cross2(c, d, b);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-}
-
-bool Same(const P2& a, const P2& b) { return a.x == b.x && a.y == b.y; }
-
-// Joins a hole into the outline with a two-way bridge from the hole's
-// rightmost vertex to the nearest outline vertex it can see.
-void Bridge(const std::vector<P2>& pts, Contour& outline, const Contour& hole, const std::vector<Contour>& others) {
-    size_t m = 0;
-    for (size_t i = 1; i < hole.size(); ++i)
-        if (pts[hole[i]].x > pts[hole[m]].x) m = i;
-    const P2& pm = pts[hole[m]];
-    std::vector<size_t> order(outline.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto dist = [&](size_t i) {
-        double dx = pts[outline[i]].x - pm.x, dy = pts[outline[i]].y - pm.y;
-        return dx * dx + dy * dy;
-    };
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return dist(a) < dist(b); });
-    auto blocked = [&](const P2& a, const P2& b, const Contour& c) {
-        for (size_t i = 0, j = c.size() - 1; i < c.size(); j = i++)
-            if (SegmentsCross(a, b, pts[c[j]], pts[c[i]])) return true;
-        return false;
-    };
-    size_t chosen = order.empty() ? 0 : order[0];
-    for (size_t candidate : order) {
-        const P2& pc = pts[outline[candidate]];
-        if (blocked(pm, pc, outline) || blocked(pm, pc, hole)) continue;
-        bool hit = false;
-        for (const Contour& other : others)
-            if (blocked(pm, pc, other)) {
-                hit = true;
-                break;
-            }
-        if (hit) continue;
-        chosen = candidate;
-        break;
-    }
-    Contour merged;
-    merged.reserve(outline.size() + hole.size() + 2);
-    merged.insert(merged.end(), outline.begin(), outline.begin() + chosen + 1);
-    for (size_t k = 0; k <= hole.size(); ++k) merged.push_back(hole[(m + k) % hole.size()]);
-    merged.insert(merged.end(), outline.begin() + chosen, outline.end());
-    outline.swap(merged);
-}
-
-bool PointInTriangle(const P2& p, const P2& a, const P2& b, const P2& c) {
-    return Cross2(a, b, p) >= 0 && Cross2(b, c, p) >= 0 && Cross2(c, a, p) >= 0;
-}
-
-// Ear clipping of one counter-clockwise polygon (may touch itself along bridges).
-void ClipEars(const std::vector<P2>& pts, Contour poly, std::vector<std::array<TQ3Uns32, 3>>& out) {
-    while (poly.size() >= 3) {
-        const size_t n = poly.size();
-        bool clipped = false;
-        for (size_t i = 0; i < n && !clipped; ++i) {
-            TQ3Uns32 ia = poly[(i + n - 1) % n], ib = poly[i], ic = poly[(i + 1) % n];
-            const P2 &a = pts[ia], &b = pts[ib], &c = pts[ic];
-            double turn = Cross2(a, b, c);
-            if (turn <= 0) continue;
-            bool empty = true;
-            for (size_t k = 0; k < n && empty; ++k) {
-                const P2& p = pts[poly[k]];
-                if (Same(p, a) || Same(p, b) || Same(p, c)) continue;
-                if (PointInTriangle(p, a, b, c)) empty = false;
-            }
-            if (!empty) continue;
-            out.push_back({ia, ib, ic});
-            poly.erase(poly.begin() + i);
-            clipped = true;
-        }
-        if (clipped) continue;
-        // No clean ear (self-touching or collinear input): cut the most convex
-        // corner anyway, keeping its triangle only when it has area, so the
-        // loop always ends.
-        size_t best = 0;
-        double bestTurn = -INFINITY;
-        for (size_t i = 0; i < n; ++i) {
-            double turn = Cross2(pts[poly[(i + n - 1) % n]], pts[poly[i]], pts[poly[(i + 1) % n]]);
-            if (turn > bestTurn) {
-                bestTurn = turn;
-                best = i;
-            }
-        }
-        if (bestTurn > 0) out.push_back({poly[(best + n - 1) % n], poly[best], poly[(best + 1) % n]});
-        poly.erase(poly.begin() + best);
-    }
 }
 
 // A plane normal from three far-apart points, for contours whose Newell
@@ -188,58 +87,82 @@ std::vector<std::array<TQ3Uns32, 3>> Triangulate(const std::vector<TQ3Point3D>& 
     if (!(Length(best) > 0.0f) || !std::isfinite(Length(best))) return out;
     *normal = Normalized(best);
 
-    // Project, keeping the orientation seen from the normal.
+    // Project the face's own points, keeping the orientation seen from the
+    // normal. Each corner of each contour gets a place of its own (local
+    // numbering), mapped back to the caller's indices at the end.
     const TQ3Vector3D& n = *normal;
     float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-    std::vector<P2> pts(points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-        const TQ3Point3D& p = points[i];
-        if (az >= ax && az >= ay) pts[i] = n.z > 0 ? P2{p.x, p.y} : P2{p.y, p.x};
-        else if (ax >= ay) pts[i] = n.x > 0 ? P2{p.y, p.z} : P2{p.z, p.y};
-        else pts[i] = n.y > 0 ? P2{p.z, p.x} : P2{p.x, p.z};
-    }
+    std::vector<TQ3Uns32> source;
+    std::vector<P2> pts;
+    for (Contour& c : contours)
+        for (TQ3Uns32& index : c) {
+            const TQ3Point3D& p = points[index];
+            P2 q;
+            if (az >= ax && az >= ay) q = n.z > 0 ? P2{p.x, p.y} : P2{p.y, p.x};
+            else if (ax >= ay) q = n.x > 0 ? P2{p.y, p.z} : P2{p.z, p.y};
+            else q = n.y > 0 ? P2{p.z, p.x} : P2{p.x, p.z};
+            source.push_back(index);
+            index = static_cast<TQ3Uns32>(pts.size());
+            pts.push_back(q);
+        }
+    const TQ3Uns32 local = static_cast<TQ3Uns32>(pts.size());
+    auto toSource = [&] {
+        for (auto& triangle : out)
+            for (TQ3Uns32& index : triangle)
+                index = index < local ? source[index] : static_cast<TQ3Uns32>(points.size()) + (index - local);
+    };
 
-    // Crossing edges have no nesting to speak of: fill them by the even-odd rule.
-    if (added && ContoursCross(pts, contours) &&
-        FillEvenOdd(pts, contours, static_cast<TQ3Uns32>(points.size()), *added, out))
-        return out;
-
-    // Nesting depth by containment: even depths are outlines, odd ones holes.
     const size_t count = contours.size();
-    std::vector<int> depth(count, 0);
     std::vector<double> area(count);
     for (size_t i = 0; i < count; ++i) area[i] = SignedArea(pts, contours[i]);
-    for (size_t i = 0; i < count; ++i)
-        for (size_t j = 0; j < count; ++j)
-            if (i != j && std::fabs(area[j]) >= std::fabs(area[i]) &&
-                InsideContour(pts, contours[j], pts[contours[i][0]]))
-                ++depth[i];
-    for (size_t i = 0; i < count; ++i) {
-        bool outline = depth[i] % 2 == 0;
-        if (area[i] == 0.0) continue;
-        if ((area[i] > 0) != outline) std::reverse(contours[i].begin(), contours[i].end());
+    // A lone triangle or convex quad, most faces of most meshes, is a fan
+    // (turning one way at every corner, four corners cannot cross).
+    if (count == 1 && (local == 3 || local == 4) && area[0] != 0.0) {
+        const Contour& c = contours[0];
+        const double sense = area[0] > 0 ? 1.0 : -1.0;
+        bool convex = true;
+        for (TQ3Uns32 i = 0; i < local && convex; ++i)
+            convex = sense * Cross2(pts[c[(i + local - 1) % local]], pts[c[i]], pts[c[(i + 1) % local]]) > 0;
+        if (convex) {
+            for (TQ3Uns32 k = 1; k + 1 < local; ++k)
+                out.push_back(sense > 0 ? std::array<TQ3Uns32, 3>{c[0], c[k], c[k + 1]}
+                                        : std::array<TQ3Uns32, 3>{c[0], c[k + 1], c[k]});
+            toSource();
+            return out;
+        }
     }
 
-    for (size_t o = 0; o < count; ++o) {
-        if (depth[o] % 2 != 0 || area[o] == 0.0) continue;
-        Contour outline = contours[o];
-        std::vector<size_t> holes;
-        for (size_t h = 0; h < count; ++h)
-            if (depth[h] == depth[o] + 1 && area[h] != 0.0 && InsideContour(pts, contours[o], pts[contours[h][0]]))
-                holes.push_back(h);
-        std::sort(holes.begin(), holes.end(), [&](size_t a, size_t b) {
-            double ma = -INFINITY, mb = -INFINITY;
-            for (TQ3Uns32 i : contours[a]) ma = std::max(ma, pts[i].x);
-            for (TQ3Uns32 i : contours[b]) mb = std::max(mb, pts[i].x);
-            return ma > mb;
-        });
-        for (size_t k = 0; k < holes.size(); ++k) {
-            std::vector<Contour> later;
-            for (size_t r = k + 1; r < holes.size(); ++r) later.push_back(contours[holes[r]]);
-            Bridge(pts, outline, contours[holes[k]], later);
+    const Nesting nesting = SweepContours(pts, contours, area);
+
+    // Crossing edges have no nesting to speak of, and contours that touch
+    // (a hole at its outline's corner, one contour given twice) leave ears
+    // no clean way round: fill them by the even-odd rule.
+    if (added && (nesting.crossed || nesting.touching)) {
+        const size_t firstAdded = added->size();
+        if (FillEvenOdd(pts, contours, local, *added, out)) {
+            for (size_t k = firstAdded; k < added->size(); ++k) {
+                (*added)[k].from = source[(*added)[k].from];
+                (*added)[k].to = source[(*added)[k].to];
+            }
+            toSource();
+            return out;
         }
-        ClipEars(pts, std::move(outline), out);
     }
+
+    // Even depths are outlines, odd ones holes.
+    std::vector<std::vector<const Contour*>> holes(count);
+    for (size_t i = 0; i < count; ++i) {
+        const bool outline = nesting.depth[i] % 2 == 0;
+        if (area[i] == 0.0) continue;
+        if ((area[i] > 0) != outline) std::reverse(contours[i].begin(), contours[i].end());
+        const int parent = nesting.parent[i];
+        if (!outline && parent >= 0 && area[parent] != 0.0) holes[parent].push_back(&contours[i]);
+    }
+    for (size_t o = 0; o < count; ++o) {
+        if (nesting.depth[o] % 2 != 0 || area[o] == 0.0) continue;
+        ClipEars(pts, contours[o], holes[o], out);
+    }
+    toSource();
     return out;
 }
 

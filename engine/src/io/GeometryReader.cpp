@@ -1,4 +1,5 @@
 // Boxes, quadrics, polygons, lines, points, markers and polygonal meshes.
+#include <utility>
 #include <vector>
 
 #include "core/Object.h"
@@ -20,12 +21,19 @@ std::vector<TQ3Vertex3D> Vertices(const std::vector<TQ3Point3D>& points, const G
     return vertices;
 }
 
-// A count followed by that many points.
-bool ReadPoints(Fields& fields, std::vector<TQ3Point3D>& points, uint32_t minimum) {
+// A count followed by that many points, appended.
+bool AppendPoints(Fields& fields, std::vector<TQ3Point3D>& points, uint32_t minimum, uint32_t* read = nullptr) {
     uint32_t count;
     if (!fields.U32(count) || count < minimum || !fields.Fits(count, 12, 3)) return false;
-    points.resize(count);
-    return fields.Vectors(points.data(), count);
+    const size_t at = points.size();
+    points.resize(at + count);
+    if (read) *read = count;
+    return fields.Vectors(points.data() + at, count);
+}
+
+bool ReadPoints(Fields& fields, std::vector<TQ3Point3D>& points, uint32_t minimum) {
+    points.clear();
+    return AppendPoints(fields, points, minimum);
 }
 
 }  // namespace
@@ -176,22 +184,21 @@ TQ3Object Reader::MakeGeneralPolygon(const Node& root, Members members, int dept
     auto fields = form_->Data(root);
     uint32_t numContours;
     if (!fields->U32(numContours) || numContours == 0 || !fields->Fits(numContours, 4, 1)) return Invalid();
-    std::vector<std::vector<TQ3Point3D>> contours(numContours);
-    uint32_t total = 0;
-    for (auto& contour : contours) {
-        if (!ReadPoints(*fields, contour, 1)) return Invalid();
-        total += static_cast<uint32_t>(contour.size());
-    }
+    // All contours' points in one list (the vertex list runs over them in
+    // order), each contour a stretch of it.
+    std::vector<TQ3Point3D> points;
+    std::vector<uint32_t> counts(numContours);
+    for (uint32_t& count : counts)
+        if (!AppendPoints(*fields, points, 1, &count)) return Invalid();
     GeometryParts parts;
-    parts.vertexCount = total;
+    parts.vertexCount = static_cast<uint32_t>(points.size());
     ReadParts(members, parts, depth);
-    // The vertex list runs over every contour's vertices in order.
-    std::vector<std::vector<TQ3Vertex3D>> vertices(numContours);
+    std::vector<TQ3Vertex3D> vertices = Vertices(points, parts);
     std::vector<TQ3GeneralPolygonContourData> records(numContours);
     size_t next = 0;
     for (uint32_t c = 0; c < numContours; ++c) {
-        for (const TQ3Point3D& p : contours[c]) vertices[c].push_back({p, parts.VertexSet(next++)});
-        records[c] = {static_cast<TQ3Uns32>(vertices[c].size()), vertices[c].data()};
+        records[c] = {counts[c], vertices.data() + next};
+        next += counts[c];
     }
     TQ3GeneralPolygonData data{numContours, records.data(),
                                static_cast<TQ3GeneralPolygonShapeHint>(parts.shapeHint <= 2 ? parts.shapeHint : 0),
@@ -208,31 +215,36 @@ TQ3Object Reader::MakeMesh(const Node& root, Members members, int depth) {
         return Invalid();
     uint32_t numVertices = static_cast<uint32_t>(points.size());
     // Each record is a face (positive count) or a hole in the latest face.
-    std::vector<std::vector<std::vector<TQ3Uns32>>> faces;
+    // Every contour's indices go into one list, each contour a stretch of it.
+    std::vector<TQ3Uns32> indices;
+    std::vector<std::pair<size_t, uint32_t>> stretches;  // first index, count
+    std::vector<size_t> faceStarts;                      // each face's first contour
     for (uint64_t r = 0; r < uint64_t(numFaces) + numContours; ++r) {
         int32_t n;
         if (!fields->I32(n) || n == 0 || n == INT32_MIN) return Invalid();
         uint32_t count = static_cast<uint32_t>(n < 0 ? -n : n);
         if (!fields->Fits(count, 4, 1)) return Invalid();
-        std::vector<TQ3Uns32> indices(count);
-        if (!fields->Indices(indices.data(), count, 0xFFFFFFFFu)) return Invalid();
-        for (TQ3Uns32 index : indices)
-            if (index >= numVertices) return Invalid();
-        if (n > 0) faces.emplace_back();
-        else if (faces.empty()) return Invalid();
-        faces.back().push_back(std::move(indices));
+        const size_t at = indices.size();
+        indices.resize(at + count);
+        if (!fields->Indices(indices.data() + at, count, 0xFFFFFFFFu)) return Invalid();
+        for (size_t k = at; k < indices.size(); ++k)
+            if (indices[k] >= numVertices) return Invalid();
+        if (n > 0) faceStarts.push_back(stretches.size());
+        else if (faceStarts.empty()) return Invalid();
+        stretches.push_back({at, count});
     }
     GeometryParts parts;
     parts.vertexCount = numVertices;
-    parts.faceCount = static_cast<uint32_t>(faces.size());
+    parts.faceCount = static_cast<uint32_t>(faceStarts.size());
     ReadParts(members, parts, depth);
     std::vector<TQ3Vertex3D> vertices = Vertices(points, parts);
-    std::vector<std::vector<TQ3MeshContourData>> contours(faces.size());
-    std::vector<TQ3MeshFaceData> faceRecords(faces.size());
-    for (size_t f = 0; f < faces.size(); ++f) {
-        for (auto& contour : faces[f]) contours[f].push_back({static_cast<TQ3Uns32>(contour.size()), contour.data()});
+    std::vector<TQ3MeshContourData> contours(stretches.size());
+    for (size_t c = 0; c < stretches.size(); ++c) contours[c] = {stretches[c].second, indices.data() + stretches[c].first};
+    std::vector<TQ3MeshFaceData> faceRecords(faceStarts.size());
+    for (size_t f = 0; f < faceStarts.size(); ++f) {
+        const size_t end = f + 1 < faceStarts.size() ? faceStarts[f + 1] : stretches.size();
         TQ3AttributeSet set = f < parts.faceSets.size() ? parts.faceSets[f].Get() : 0;
-        faceRecords[f] = {static_cast<TQ3Uns32>(contours[f].size()), contours[f].data(), set};
+        faceRecords[f] = {static_cast<TQ3Uns32>(end - faceStarts[f]), contours.data() + faceStarts[f], set};
     }
     TQ3MeshData data{numVertices, vertices.data(), static_cast<TQ3Uns32>(faceRecords.size()), faceRecords.data(),
                      parts.set.Get()};

@@ -278,3 +278,56 @@ TEST_F(TessellationTest, CylinderPartSets) {
 }
 
 }  // namespace
+
+namespace {
+
+using FaceBoundsTest = EngineTest;
+
+TQ3BoundingBox BoxPass(TQ3ViewObject view, TQ3GeometryObject g) {
+    TQ3BoundingBox box{};
+    EXPECT_EQ(Q3View_StartBoundingBox(view, kQ3ComputeBoundsExact), kQ3Success);
+    EXPECT_EQ(Q3Object_Submit(g, view), kQ3Success);
+    EXPECT_EQ(Q3View_EndBoundingBox(view, &box), kQ3ViewStatusDone);
+    return box;
+}
+
+// Faces are bounded by their finite vertices, cut or not yet cut: loose
+// mesh vertices count, points that are not numbers do not, and the points
+// made where edges cross lie within.
+TEST_F(FaceBoundsTest, FacesAreBoundedByTheirFiniteVertices) {
+    auto bowTie = Vertices({{0, 0, 0}, {2, 2, 1}, {2, 0, 0}, {NAN, 5, 0}, {0, 2, 1}});
+    TQ3PolygonData polygon{static_cast<TQ3Uns32>(bowTie.size()), bowTie.data(), 0};
+    auto meshPoints = Vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-3, 7, 2}});  // the last one loose
+    TQ3Uns32 triangle[] = {0, 1, 2};
+    TQ3MeshContourData contour{3, triangle};
+    TQ3MeshFaceData face{1, &contour, 0};
+    TQ3MeshData mesh{4, meshPoints.data(), 1, &face, 0};
+    struct Case {
+        TQ3GeometryObject geometry;
+        TQ3Point3D min, max;
+    } cases[] = {{Q3Polygon_New(&polygon), {0, 0, 0}, {2, 2, 1}}, {Q3Mesh_New(&mesh), {-3, 0, 0}, {1, 7, 2}}};
+    TQ3ViewObject view = Q3View_New();
+    for (const Case& c : cases) {
+        ASSERT_NE(c.geometry, 0u);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "before cutting" : "after cutting");
+            const TQ3BoundingBox box = BoxPass(view, c.geometry);
+            EXPECT_FALSE(box.isEmpty);
+            const float got[6] = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+            const float want[6] = {c.min.x, c.min.y, c.min.z, c.max.x, c.max.y, c.max.z};
+            for (int k = 0; k < 6; ++k) EXPECT_EQ(got[k], want[k]) << k;
+            ExpectSound(MeshOf(c.geometry));
+        }
+        TQ3BoundingSphere sphere{};
+        ASSERT_EQ(Q3View_StartBoundingSphere(view, kQ3ComputeBoundsExact), kQ3Success);
+        Q3Object_Submit(c.geometry, view);
+        EXPECT_EQ(Q3View_EndBoundingSphere(view, &sphere), kQ3ViewStatusDone);
+        const q3::MeshView& m = MeshOf(c.geometry);
+        for (TQ3Uns32 i = 0; i < m.numPoints; ++i)
+            EXPECT_LE(q3::Length(q3::Sub(m.points[i], sphere.origin)), sphere.radius * 1.0001f + 1e-5f);
+        Q3Object_Dispose(c.geometry);
+    }
+    Q3Object_Dispose(view);
+}
+
+}  // namespace
