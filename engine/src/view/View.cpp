@@ -17,6 +17,21 @@ DrawState FreshState() {
     return state;
 }
 
+// Geometry marked highlighted takes the highlight style's attributes over
+// everything it carries itself.
+void ApplyHighlight(DrawState& state) {
+    if (!state.highlightState || !state.highlight) return;
+    const TQ3ColorRGB before = state.diffuse;
+    const TQ3ShaderObject shader = state.surfaceShader;
+    state.diffuse = TQ3ColorRGB{-1.0f, -1.0f, -1.0f};
+    state.surfaceShader = 0;
+    FoldAttributes(state.highlight, state);
+    state.overrideColors = state.diffuse.r >= 0.0f;
+    state.overrideShaders = state.surfaceShader != 0;
+    if (!state.overrideColors) state.diffuse = before;
+    if (!state.overrideShaders) state.surfaceShader = shader;
+}
+
 }  // namespace
 
 View::~View() {
@@ -71,6 +86,7 @@ void View::ReleaseHolds() {
 void View::SubmitMesh(const MeshView& mesh, TQ3AttributeSet geometrySet, TQ3Object object) {
     DrawState state = State();
     if (geometrySet) FoldAttributes(geometrySet, state);
+    ApplyHighlight(state);
     switch (pass) {
     case PassKind::Rendering:
         if (renderPass) renderPass->Draw(state, mesh);
