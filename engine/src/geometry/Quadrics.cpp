@@ -78,11 +78,14 @@ void BuildCylinder(const TQ3CylinderData& d, TQ3AttributeSet whole, MeshData& me
     ComputeTriangleNormals(mesh);
 }
 
+// v runs out from the centre (0) to the rim (1): a range from above 0 leaves
+// a hole in the middle.
 void BuildDisk(const TQ3DiskData& d, TQ3AttributeSet, MeshData& mesh) {
-    float u0, u1;
+    float u0, u1, v0, v1;
     SweepRange(d.uMin, d.uMax, &u0, &u1);
+    VRange(d.vMin, d.vMax, &v0, &v1);
     AddCap(mesh, d.origin, d.majorRadius, d.minorRadius, Cross(d.majorRadius, d.minorRadius), u0, u1,
-           SegmentsFor(u1 - u0, kRoundSegments));
+           SegmentsFor(u1 - u0, kRoundSegments), v0, v1);
     ComputeTriangleNormals(mesh);
 }
 
