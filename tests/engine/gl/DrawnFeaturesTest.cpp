@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DrawnScene.h"
+#include "io/ReadHelpers.h"
 
 namespace gltest {
 namespace {
@@ -356,6 +357,65 @@ TEST_F(DrawnFeaturesTest, BadStyleArgumentsAreRefused) {
     EXPECT_EQ(Q3WriteSwitchStyle_Submit(1, view), kQ3Failure);
     EXPECT_EQ(Q3HighlightStyle_Submit(0, view), kQ3Failure);
     Q3Object_Dispose(notASet);
+}
+
+// Styles read from files: a highlight's set nested or flattened into the
+// style's container, and the buffers and depth range a file asks for.
+TEST_F(DrawnFeaturesTest, StylesReadFromFilesDrawAsTheyAsk) {
+    const std::string square = R"(
+Container ( Polygon ( 4  -3 -3 0  3 -3 0  3 3 0  -3 3 0 )
+    Container ( AttributeSet ( ) DiffuseColor ( 1 0 0 ) HighlightState ( True ) ) ))";
+    struct Case {
+        const char* styles;
+        Rgb centre;
+    } cases[] = {
+        {"Container ( HighlightStyle ( ) AttributeSet ( ) DiffuseColor ( 1 1 0 ) )", {255, 255, 0}},
+        {"Container ( HighlightStyle ( ) Container ( AttributeSet ( ) DiffuseColor ( 0 1 1 ) ) )", {0, 255, 255}},
+        {"HighlightStyle ( )", {255, 0, 0}},
+        {"WriteSwitchStyle ( 1 )", {51, 102, 153}},
+        {"WriteSwitchStyle ( 3 ) DepthRangeStyle ( 0.25 0.5 )", {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ReadResult read;
+        ReadAll(std::string("3DMetafile ( 1 6 Normal tableofcontents0> )\n") + c.styles + square, read);
+        ASSERT_EQ(read.Count(), read.objects.size()) << c.styles;
+        PixmapTarget target(64, 64, kClear);
+        RenderView(target, [&] {
+            for (TQ3Object o : read.objects) Q3Object_Submit(o, view);
+        });
+        EXPECT_TRUE(IsColor(target.At(32, 32), c.centre)) << c.styles;
+    }
+    // Values the styles refuse drop the style and leave the rest.
+    for (const char* bad : {"WriteSwitchStyle ( 8 )", "DepthRangeStyle ( 0.8 0.2 )", "DepthRangeStyle ( 0.5 )"}) {
+        ReadResult read;
+        ReadAll(std::string("3DMetafile ( 1 6 Normal tableofcontents0> )\n") + bad + square, read);
+        EXPECT_EQ(read.Count(), 1u) << bad;
+        EXPECT_NE(read.First(kQ3GeometryTypePolygon), 0u) << bad;
+    }
+}
+
+// Binary files carry the same styles under their class codes.
+TEST_F(DrawnFeaturesTest, StylesReadFromBinaryFiles) {
+    MetafileWriter w(true);
+    w.Begin("wrsw").U32(kQ3WriteSwitchMaskColor).End();
+    w.Begin("dprg").Floats({0.0f, 0.5f}).End();
+    w.Begin("cntr").Leaf("high").Begin("cntr").Leaf("attr").Leaf("kdif", {0, 0, 1}).End().End();
+    ReadResult read;
+    ReadAll(w.Bytes(), read);
+    ASSERT_EQ(read.Count(), 3u);
+    EXPECT_EQ(Q3Style_GetType(read.objects[0]), kQ3StyleTypeWriteSwitch);
+    EXPECT_EQ(Q3Style_GetType(read.objects[1]), kQ3StyleTypeDepthRange);
+    EXPECT_EQ(Q3Style_GetType(read.objects[2]), kQ3StyleTypeHighlight);
+    TQ3AttributeSet marked = ColorSet({1, 0, 0}, true);
+    TQ3GeometryObject square = NewSquare(0, 3, marked);
+    PixmapTarget target(64, 64, kClear);
+    RenderView(target, [&] {
+        for (TQ3Object o : read.objects) Q3Object_Submit(o, view);
+        Q3Object_Submit(square, view);
+    });
+    EXPECT_TRUE(IsColor(target.At(32, 32), {0, 0, 255}));
+    Q3Object_Dispose(square);
+    Q3Object_Dispose(marked);
 }
 
 }  // namespace
