@@ -359,6 +359,29 @@ TEST_F(DrawnFeaturesTest, BadStyleArgumentsAreRefused) {
     Q3Object_Dispose(notASet);
 }
 
+// Solids whose axes are left-handed ("flipped") keep their normals pointing
+// out: lit from the camera they show the same front as their twins.
+TEST_F(DrawnFeaturesTest, FlippedSolidsAreLitOnTheirOutside) {
+    AddLight(NewDirectional({0, 0, -1}, 1.0f));
+    Q3View_SetLightGroup(view, lights);
+    Rgb centre[2];
+    for (int flipped = 0; flipped < 2; ++flipped) {
+        TQ3EllipsoidData data{{0, 0, 0}, {0, 2, 0}, {3, 0, 0}, {0, 0, flipped ? -1.0f : 1.0f}, 0, 1, 0, 1,
+                              kQ3EndCapNone, 0, 0};
+        TQ3GeometryObject ellipsoid = Q3Ellipsoid_New(&data);
+        ASSERT_NE(ellipsoid, 0u);
+        PixmapTarget target(64, 64, kClear);
+        RenderView(target, [&] {
+            Q3BackfacingStyle_Submit(kQ3BackfacingStyleRemove, view);
+            Q3Object_Submit(ellipsoid, view);
+        });
+        centre[flipped] = target.At(32, 32);
+        Q3Object_Dispose(ellipsoid);
+    }
+    EXPECT_GT(centre[0].Sum(), 600);
+    EXPECT_TRUE(IsColor(centre[1], centre[0]));
+}
+
 // Styles read from files: a highlight's set nested or flattened into the
 // style's container, and the buffers and depth range a file asks for.
 TEST_F(DrawnFeaturesTest, StylesReadFromFilesDrawAsTheyAsk) {
