@@ -1,6 +1,7 @@
 // Cones, cylinders, disks, ellipses, ellipsoids and tori, tessellated from
 // their parametric form. u runs around (in turns, uMin > uMax wraps through
-// 0), v along the axis from the base (0) to the top (1).
+// 0), v along the axis from the base (0) to the top (1), and out from the
+// centre (0) to the rim (1) on a disk.
 #include <algorithm>
 #include <cmath>
 

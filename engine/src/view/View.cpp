@@ -21,15 +21,11 @@ DrawState FreshState() {
 // everything it carries itself.
 void ApplyHighlight(DrawState& state) {
     if (!state.highlightState || !state.highlight) return;
-    const TQ3ColorRGB before = state.diffuse;
-    const TQ3ShaderObject shader = state.surfaceShader;
-    state.diffuse = TQ3ColorRGB{-1.0f, -1.0f, -1.0f};
-    state.surfaceShader = 0;
+    TQ3ColorRGB color;
+    TQ3ShaderObject shader;
+    state.overrideColors = ReadAttribute(state.highlight, kQ3AttributeTypeDiffuseColor, &color);
+    state.overrideShaders = ReadAttribute(state.highlight, kQ3AttributeTypeSurfaceShader, &shader);
     FoldAttributes(state.highlight, state);
-    state.overrideColors = state.diffuse.r >= 0.0f;
-    state.overrideShaders = state.surfaceShader != 0;
-    if (!state.overrideColors) state.diffuse = before;
-    if (!state.overrideShaders) state.surfaceShader = shader;
 }
 
 }  // namespace
