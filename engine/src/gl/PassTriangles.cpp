@@ -1,7 +1,7 @@
-// Triangles in four stages: the look (lighting, colours, outline) chosen
-// from the state and the mesh, the vertex arrays expanded where triangles
-// need vertices of their own, the triangles put in runs by surface shader,
-// and for each run its program, GL state and draw.
+// Triangles in stages: the look (lighting, colours, outline) chosen from the
+// state and the mesh, the triangles put in runs by surface shader, the
+// vertex arrays expanded (in run order) where triangles need vertices of
+// their own, and for each run its program, GL state and draw.
 #include <algorithm>
 #include <climits>
 

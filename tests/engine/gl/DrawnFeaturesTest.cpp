@@ -200,6 +200,32 @@ TEST_F(DrawnFeaturesTest, EachTriangleOfAMeshShowsItsOwnSurfaceShader) {
     for (TQ3Object o : {red, blue, green, whole}) Q3Object_Dispose(o);
 }
 
+// Outlines of a mesh drawn in runs by shader still hide the edges inside
+// its flat faces.
+TEST_F(DrawnFeaturesTest, OutlinesOfTrianglesWithShadersHideInnerEdges) {
+    TQ3ShaderObject red = NewSolidShader(255, 0, 0), blue = NewSolidShader(0, 0, 255);
+    ShadedSquare square;
+    square.shaders[0] = blue;  // runs in handle order put the upper triangle first
+    square.shaders[1] = red;
+    TQ3TriMeshData data = square.Data(0);
+    TQ3GeometryObject mesh = Q3TriMesh_New(&data);
+    ASSERT_NE(mesh, 0u);
+    PixmapTarget target(64, 64, kClear);
+    RenderView(target, [&] {
+        Q3FillStyle_Submit(kQ3FillStyleEdges, view);
+        Q3Object_Submit(mesh, view);
+    });
+    auto drawnNear = [&](int x0, int y0, bool across) {
+        for (int d = -2; d <= 2; ++d)
+            if (!IsClear(across ? target.At(x0 + d, y0) : target.At(x0, y0 + d))) return true;
+        return false;
+    };
+    EXPECT_TRUE(drawnNear(32, 48, false));  // the bottom edge
+    EXPECT_TRUE(drawnNear(15, 32, true));   // the left edge
+    for (int i = 24; i <= 40; i += 4) EXPECT_TRUE(IsClear(target.At(i, 64 - i))) << i;  // the diagonal
+    for (TQ3Object o : {red, blue, mesh}) Q3Object_Dispose(o);
+}
+
 // An immediate mesh's shader array comes from the caller as it is: handles
 // that name no shader leave their triangles untextured.
 TEST_F(DrawnFeaturesTest, ForgedShaderHandlesOfAnImmediateMeshDrawUntextured) {
