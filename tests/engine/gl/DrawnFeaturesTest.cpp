@@ -130,6 +130,37 @@ TEST_F(DrawnFeaturesTest, PartialDisksHonourTheirUAndVRanges) {
     }
 }
 
+// The other quadrics keep to their ranges too: v along the axis of a cone,
+// a cylinder and an ellipsoid, u around a torus.
+TEST_F(DrawnFeaturesTest, QuadricsDrawOnlyTheirRanges) {
+    TQ3AttributeSet blue = ColorSet({0, 0, 1});
+    const TQ3Point3D base{0, -3, 0}, centre{0, 0, 0};
+    const TQ3Vector3D up{0, 6, 0}, x{2, 0, 0}, z{0, 0, 2};
+    TQ3CylinderData cylinder{base, up, x, z, 0, 1, 0.5f, 1, kQ3EndCapNone, 0, 0, 0, 0, blue};
+    TQ3ConeData cone{base, up, x, z, 0, 1, 0, 0.5f, kQ3EndCapNone, 0, 0, 0, blue};
+    TQ3EllipsoidData ellipsoid{centre, {0, 3, 0}, {3, 0, 0}, {0, 0, 3}, 0, 1, 0.5f, 1, kQ3EndCapNone, 0, blue};
+    TQ3TorusData torus{centre, {0, 0, 1}, {3, 0, 0}, {0, 3, 0}, 0.5f, 0, 0.5f, 0, 1, kQ3EndCapNone, 0, blue};
+    struct Case {
+        TQ3GeometryObject quadric;
+        bool upper, lower;
+    } cases[] = {
+        {Q3Cylinder_New(&cylinder), true, false},
+        {Q3Cone_New(&cone), false, true},
+        {Q3Ellipsoid_New(&ellipsoid), true, false},
+        {Q3Torus_New(&torus), true, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.quadric, 0u);
+        PixmapTarget target(64, 64, kClear);
+        RenderObjects(target, {c.quadric});
+        const int upperRow = Q3Geometry_GetType(c.quadric) == kQ3GeometryTypeTorus ? 15 : 22;
+        EXPECT_EQ(IsColor(target.At(32, upperRow), {0, 0, 255}), c.upper) << Q3Geometry_GetType(c.quadric);
+        EXPECT_EQ(IsColor(target.At(32, 64 - upperRow), {0, 0, 255}), c.lower) << Q3Geometry_GetType(c.quadric);
+        Q3Object_Dispose(c.quadric);
+    }
+    Q3Object_Dispose(blue);
+}
+
 // A solid-coloured texture shader.
 TQ3ShaderObject NewSolidShader(TQ3Uns8 r, TQ3Uns8 g, TQ3Uns8 b) {
     const TQ3Uns8 pixel[4] = {0xFF, r, g, b};
