@@ -26,6 +26,8 @@ MeshView MeshData::View() const {
     view.triangleNormals = triangleNormals.size() == triangles.size() ? DataOrNull(triangleNormals) : nullptr;
     view.triangleColors = triangleColors.size() == triangles.size() ? DataOrNull(triangleColors) : nullptr;
     view.triangleShaders = triangleShaders.size() == triangles.size() ? DataOrNull(triangleShaders) : nullptr;
+    view.triangleHighlights =
+        triangleHighlights.size() == triangles.size() ? DataOrNull(triangleHighlights) : nullptr;
     view.numLines = static_cast<TQ3Uns32>(lines.size() / 2);
     view.lines = DataOrNull(lines);
     view.numMarkers = static_cast<TQ3Uns32>(markers.size());

@@ -65,6 +65,13 @@ struct TriangleLook {
     bool outline = false;           // edges only, hiding those inside flat faces
     bool expand = false;            // every triangle needs vertices of its own
     bool shaders = false;           // triangles carry surface shaders of their own
+    // Triangles marked highlighted one by one take the highlight's colour
+    // and shader; the others keep theirs, the state's colour at least.
+    const TQ3Switch* highlights = nullptr;
+    bool highlightColored = false;
+    TQ3ColorRGB highlightColor{}, diffuse{};
+    TQ3ShaderObject highlightShader = 0;
+    bool Highlighted(TQ3Uns32 triangle) const { return highlights && highlights[triangle] == kQ3On; }
 };
 
 // The vertex arrays GL reads: the mesh's own, or the expanded copies.
@@ -112,6 +119,7 @@ private:
     void OrderByShader(const TriangleLook& look, const DrawState& state, const MeshView& mesh,
                        std::vector<ShaderBatch>* batches);
     TriangleArrays ExpandVertices(const TriangleLook& look, const MeshView& mesh);
+    void ChooseTriangleHighlights(const DrawState& state, const MeshView& mesh, TriangleLook* look) const;
     const Program* ChooseProgram(const TriangleLook& look, const TriangleArrays& arrays, TQ3ShaderObject shader,
                                  const DrawState& state, ProgramKey* key);
     void SetTriangleState(const TriangleLook& look, const ProgramKey& key, const DrawState& state);

@@ -8,6 +8,7 @@
 #include "gl/GlRenderPass.h"
 #include "gl/Outline.h"
 #include "gl/TextureCache.h"
+#include "set/AttributeSet.h"
 
 namespace q3::gl {
 
@@ -38,14 +39,26 @@ TriangleLook GlRenderPass::ChooseLook(const DrawState& state, const MeshView& me
     // Outlines hide the edges inside flat faces through GL edge flags, which
     // belong to vertices: every triangle then needs vertices of its own.
     look.outline = wireframe_ || state.fill == kQ3FillStyleEdges;
-    look.shaders = !wireframe_ && mesh.triangleShaders && !state.overrideShaders;
-    look.expand = look.triangleNormals || look.triangleColors || look.outline;
+    ChooseTriangleHighlights(state, mesh, &look);
+    look.shaders = !wireframe_ && !state.overrideShaders && (mesh.triangleShaders || look.highlightShader);
+    look.expand = look.triangleNormals || look.triangleColors || look.outline || look.highlightColored;
     return look;
+}
+
+// A highlight style in effect reaches the triangles a mesh marks one by one
+// (a mesh highlighted whole has taken it already).
+void GlRenderPass::ChooseTriangleHighlights(const DrawState& state, const MeshView& mesh, TriangleLook* look) const {
+    if (!state.highlight || !mesh.triangleHighlights || state.highlightState) return;
+    look->highlights = mesh.triangleHighlights;
+    look->diffuse = state.diffuse;
+    look->highlightColored = ReadAttribute(state.highlight, kQ3AttributeTypeDiffuseColor, &look->highlightColor);
+    if (!ReadAttribute(state.highlight, kQ3AttributeTypeSurfaceShader, &look->highlightShader))
+        look->highlightShader = 0;
 }
 
 // Without shaders of their own every triangle is one run with the state's
 // shader; with them, runs of equal shaders in a stable order (a triangle
-// without one takes the state's).
+// without one takes the state's, a highlighted one the highlight's).
 void GlRenderPass::OrderByShader(const TriangleLook& look, const DrawState& state, const MeshView& mesh,
                                  std::vector<ShaderBatch>* batches) {
     batches->clear();
@@ -55,7 +68,10 @@ void GlRenderPass::OrderByShader(const TriangleLook& look, const DrawState& stat
         batches->push_back({state.surfaceShader, 0, mesh.numTriangles});
         return;
     }
-    auto shaderOf = [&](TQ3Uns32 t) { return mesh.triangleShaders[t] ? mesh.triangleShaders[t] : state.surfaceShader; };
+    auto shaderOf = [&](TQ3Uns32 t) {
+        if (look.highlightShader && look.Highlighted(t)) return look.highlightShader;
+        return mesh.triangleShaders && mesh.triangleShaders[t] ? mesh.triangleShaders[t] : state.surfaceShader;
+    };
     order.resize(mesh.numTriangles);
     for (TQ3Uns32 t = 0; t < mesh.numTriangles; ++t) order[t] = t;
     std::stable_sort(order.begin(), order.end(), [&](TQ3Uns32 a, TQ3Uns32 b) { return shaderOf(a) < shaderOf(b); });
@@ -84,7 +100,7 @@ TriangleArrays GlRenderPass::ExpandVertices(const TriangleLook& look, const Mesh
     const uint64_t n = uint64_t(mesh.numTriangles) * 3;
     e.points.resize(n);
     e.normals.resize(look.triangleNormals || arrays.normals ? n : 0);
-    e.colors.resize(look.triangleColors || arrays.colors ? n : 0);
+    e.colors.resize(look.triangleColors || arrays.colors || look.highlightColored ? n : 0);
     e.uvs.resize(arrays.uvs ? n : 0);
     if (look.outline) {
         gl::OutlineFlags(mesh, &e.outline);
@@ -98,8 +114,10 @@ TriangleArrays GlRenderPass::ExpandVertices(const TriangleLook& look, const Mesh
             e.points[out] = arrays.points[p];
             if (look.triangleNormals) e.normals[out] = mesh.triangleNormals[t];
             else if (arrays.normals) e.normals[out] = arrays.normals[p];
-            if (look.triangleColors) e.colors[out] = mesh.triangleColors[t];
+            if (look.highlightColored && look.Highlighted(t)) e.colors[out] = look.highlightColor;
+            else if (look.triangleColors) e.colors[out] = mesh.triangleColors[t];
             else if (arrays.colors) e.colors[out] = arrays.colors[p];
+            else if (look.highlightColored) e.colors[out] = look.diffuse;
             if (arrays.uvs) e.uvs[out] = arrays.uvs[p];
             if (look.outline) e.edgeFlags[out] = e.outline[uint64_t(t) * 3 + k];
         }

@@ -34,6 +34,7 @@ struct MeshView {
     const TQ3Vector3D* triangleNormals = nullptr;       // per triangle, or null
     const TQ3ColorRGB* triangleColors = nullptr;        // per triangle diffuse, or null
     const TQ3ShaderObject* triangleShaders = nullptr;   // per triangle surface shader (0: the state's), or null
+    const TQ3Switch* triangleHighlights = nullptr;      // per triangle HighlightState, or null
     TQ3Uns32 numLines = 0;                     // line segments (lines, polylines), 2 indices each
     const TQ3Uns32* lines = nullptr;
     TQ3Uns32 numMarkers = 0;                   // lone points (point geometry, markers), 1 index each

@@ -341,6 +341,36 @@ TEST_F(DrawnFeaturesTest, HighlightColourWinsOverVertexColours) {
     for (TQ3Object o : {highlight, marked, blue, square}) Q3Object_Dispose(o);
 }
 
+// A mesh may mark its triangles highlighted one by one: those take the
+// highlight's colour or shader, the others keep their own look.
+TEST_F(DrawnFeaturesTest, HighlightReachesTrianglesMarkedOneByOne) {
+    TQ3ShaderObject blueTexture = NewSolidShader(0, 0, 255);
+    TQ3AttributeSet yellow = ColorSet({1, 1, 0}), textured = Q3AttributeSet_New();
+    Q3AttributeSet_Add(textured, kQ3AttributeTypeSurfaceShader, &blueTexture);
+    TQ3AttributeSet red = ColorSet({1, 0, 0});
+    for (TQ3AttributeSet highlight : {yellow, textured}) {
+        ShadedSquare square;
+        TQ3Switch marks[2] = {kQ3On, kQ3Off};
+        TQ3TriMeshAttributeData markArray{kQ3AttributeTypeHighlightState, marks, nullptr};
+        TQ3TriMeshData data = square.Data(red);
+        data.triangleAttributeTypes = &markArray;
+        TQ3GeometryObject mesh = Q3TriMesh_New(&data);
+        ASSERT_NE(mesh, 0u);
+        PixmapTarget target(64, 64, kClear);
+        RenderView(target, [&] {
+            Q3HighlightStyle_Submit(highlight, view);
+            Q3Object_Submit(mesh, view);
+        });
+        EXPECT_TRUE(IsColor(target.At(44, 44), highlight == yellow ? Rgb{255, 255, 0} : Rgb{0, 0, 255}));
+        EXPECT_TRUE(IsColor(target.At(20, 20), {255, 0, 0}));
+        // Without a highlight style the marks change nothing.
+        RenderObjects(target, {mesh});
+        EXPECT_TRUE(IsColor(target.At(44, 44), {255, 0, 0}));
+        Q3Object_Dispose(mesh);
+    }
+    for (TQ3Object o : {blueTexture, yellow, textured, red}) Q3Object_Dispose(o);
+}
+
 // A square that writes only depth cuts a hole through what is drawn behind
 // it afterwards; one that writes only colour hides nothing drawn later.
 TEST_F(DrawnFeaturesTest, WriteSwitchStyleChoosesTheBuffersWritten) {
