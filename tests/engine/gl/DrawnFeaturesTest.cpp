@@ -161,6 +161,38 @@ TEST_F(DrawnFeaturesTest, QuadricsDrawOnlyTheirRanges) {
     Q3Object_Dispose(blue);
 }
 
+// A sweep short of a full turn is open; with an interior cap the two faces
+// of the cut close it, in the interior set's colour. The gap here faces the
+// camera, so the cut faces show on each side of the axis.
+TEST_F(DrawnFeaturesTest, InteriorCapsCloseACutSweep) {
+    TQ3AttributeSet yellow = ColorSet({1, 1, 0});
+    const TQ3Vector3D front{0, 0, 3}, side{3, 0, 0};
+    for (TQ3EndCap caps : {kQ3EndCapNone, kQ3EndCapMaskInterior}) {
+        TQ3CylinderData cylinder{{0, -2, 0}, {0, 4, 0}, front, side, 0.1f, 0.9f, 0, 1, caps, yellow, 0, 0, 0, 0};
+        TQ3ConeData cone{{0, -2, 0}, {0, 4, 0}, front, side, 0.1f, 0.9f, 0, 1, caps, yellow, 0, 0, 0};
+        TQ3EllipsoidData ellipsoid{{0, 0, 0}, {0, 3, 0}, front, side, 0.1f, 0.9f, 0, 1, caps, yellow, 0};
+        struct Case {
+            TQ3GeometryObject solid;
+            int row, left, right;
+        } cases[] = {
+            {Q3Cylinder_New(&cylinder), 32, 26, 38},
+            {Q3Cone_New(&cone), 38, 28, 36},
+            {Q3Ellipsoid_New(&ellipsoid), 32, 26, 38},
+        };
+        for (const Case& c : cases) {
+            ASSERT_NE(c.solid, 0u);
+            PixmapTarget target(64, 64, kClear);
+            RenderObjects(target, {c.solid});
+            const bool closed = caps == kQ3EndCapMaskInterior;
+            EXPECT_EQ(IsColor(target.At(c.left, c.row), {255, 255, 0}), closed) << Q3Geometry_GetType(c.solid);
+            EXPECT_EQ(IsColor(target.At(c.right, c.row), {255, 255, 0}), closed) << Q3Geometry_GetType(c.solid);
+            EXPECT_FALSE(IsClear(target.At(c.left, c.row)));  // open, the inside of the far wall shows
+            Q3Object_Dispose(c.solid);
+        }
+    }
+    Q3Object_Dispose(yellow);
+}
+
 // A solid-coloured texture shader.
 TQ3ShaderObject NewSolidShader(TQ3Uns8 r, TQ3Uns8 g, TQ3Uns8 b) {
     const TQ3Uns8 pixel[4] = {0xFF, r, g, b};
