@@ -164,6 +164,8 @@ enum {
     kQ3StyleTypeHighlight = Q3_OBJECT_TYPE('h', 'i', 'g', 'h'),
     kQ3StyleTypeAntiAlias = Q3_OBJECT_TYPE('a', 'n', 't', 'i'),
     kQ3StyleTypeCastShadows = Q3_OBJECT_TYPE('c', 'a', 's', 'h'),
+    kQ3StyleTypeDepthRange = Q3_OBJECT_TYPE('d', 'p', 'r', 'g'),
+    kQ3StyleTypeWriteSwitch = Q3_OBJECT_TYPE('w', 'r', 's', 'w'),
 
     kQ3TransformTypeMatrix = Q3_OBJECT_TYPE('m', 't', 'r', 'x'),
     kQ3TransformTypeScale = Q3_OBJECT_TYPE('s', 'c', 'a', 'l'),

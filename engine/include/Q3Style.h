@@ -39,6 +39,14 @@ typedef struct TQ3FogStyleData {
 /* Pick identities are pointer-sized, so a host reference fits. */
 typedef uintptr_t TQ3PickID;
 
+/* The share of the depth buffer that geometry is drawn into: 0 <= nearValue <= farValue <= 1. */
+typedef struct TQ3DepthRangeStyleData {
+    float nearValue, farValue;
+} TQ3DepthRangeStyleData;
+
+/* Which buffers geometry writes; the default writes both. */
+enum { kQ3WriteSwitchMaskDepth = 1, kQ3WriteSwitchMaskColor = 2 };
+
 Q3_EXTERN TQ3ObjectType Q3Style_GetType(TQ3StyleObject style);
 Q3_EXTERN TQ3Status Q3Style_Submit(TQ3StyleObject style, TQ3ViewObject view);
 
@@ -55,6 +63,15 @@ Q3_EXTERN TQ3StyleObject Q3FillStyle_New(TQ3FillStyle style);
 Q3_EXTERN TQ3StyleObject Q3OrientationStyle_New(TQ3OrientationStyle style);
 Q3_EXTERN TQ3StyleObject Q3FogStyle_New(const TQ3FogStyleData* data);
 Q3_EXTERN TQ3StyleObject Q3PickIDStyle_New(TQ3PickID id);
+
+/* Geometry whose attribute set has HighlightState on takes the highlight
+   set's attributes over its own; 0 turns highlighting off. */
+Q3_EXTERN TQ3StyleObject Q3HighlightStyle_New(TQ3AttributeSet highlightAttribute);
+Q3_EXTERN TQ3Status Q3HighlightStyle_Submit(TQ3AttributeSet highlightAttribute, TQ3ViewObject view);
+Q3_EXTERN TQ3StyleObject Q3DepthRangeStyle_New(const TQ3DepthRangeStyleData* data);
+Q3_EXTERN TQ3Status Q3DepthRangeStyle_Submit(const TQ3DepthRangeStyleData* data, TQ3ViewObject view);
+Q3_EXTERN TQ3StyleObject Q3WriteSwitchStyle_New(TQ3Uns32 mask);
+Q3_EXTERN TQ3Status Q3WriteSwitchStyle_Submit(TQ3Uns32 mask, TQ3ViewObject view);
 
 #ifdef __cplusplus
 }

@@ -30,10 +30,14 @@ MeshView MeshData::View() const {
     view.triangles = DataOrNull(triangles);
     view.triangleNormals = triangleNormals.size() == triangles.size() ? DataOrNull(triangleNormals) : nullptr;
     view.triangleColors = triangleColors.size() == triangles.size() ? DataOrNull(triangleColors) : nullptr;
+    view.triangleShaders = triangleShaders.size() == triangles.size() ? DataOrNull(triangleShaders) : nullptr;
+    view.triangleHighlights =
+        triangleHighlights.size() == triangles.size() ? DataOrNull(triangleHighlights) : nullptr;
     view.numLines = static_cast<TQ3Uns32>(lines.size() / 2);
     view.lines = DataOrNull(lines);
     view.numMarkers = static_cast<TQ3Uns32>(markers.size());
     view.markers = DataOrNull(markers);
+    view.markerImages = markerImages.size() == markers.size() ? DataOrNull(markerImages) : nullptr;
     return view;
 }
 

@@ -23,8 +23,11 @@ struct MeshData {
     std::vector<TQ3TriMeshTriangleData> triangles;
     std::vector<TQ3Vector3D> triangleNormals;
     std::vector<TQ3ColorRGB> triangleColors;
+    std::vector<TQ3ShaderObject> triangleShaders;
+    std::vector<TQ3Switch> triangleHighlights;
     std::vector<TQ3Uns32> lines;     // index pairs
     std::vector<TQ3Uns32> markers;
+    std::vector<MarkerImage> markerImages;  // empty, or one per marker
 
     void Clear() { *this = MeshData(); }
     MeshView View() const;

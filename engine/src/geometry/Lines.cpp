@@ -24,14 +24,44 @@ public:
 
 protected:
     void Build(MeshData& mesh) override {
+        if (segments && SegmentsColored()) BuildColoredSegments(mesh);
+        else BuildShared(mesh);
+        MarkerImage image;
+        image.xOffset = marker.xOffset;
+        image.yOffset = marker.yOffset;
+        if (pixmap) {
+            image.pixmap = pixmap;
+        } else if (!bitmap.empty()) {
+            image.width = marker.bitmap.width;
+            image.height = marker.bitmap.height;
+            image.rowBytes = marker.bitmap.rowBytes;
+            image.bits = bitmap.data();
+            image.bitOrder = marker.bitmap.bitOrder;
+        }
+        if (image.pixmap || image.bits) mesh.markerImages.assign(mesh.markers.size(), image);
+    }
+
+private:
+    // Whether a segment of a polyline has a colour of its own.
+    bool SegmentsColored() const {
+        TQ3ColorRGB color;
+        for (TQ3AttributeSet set : segmentSets)
+            if (ReadDiffuse(set, &color)) return true;
+        return false;
+    }
+
+    // Every vertex once; segments (or lone points) index them.
+    void BuildShared(MeshData& mesh) {
         const TQ3ColorRGB whole = FallbackColor(attributeSet);
         VertexCollector collector;
-        for (const TQ3Vertex3D& v : vertices)
-            collector.Add(v.point, ReadVertexAttributes(v.attributeSet), {0, 0, 0}, whole);
+        bool anyNormal = false;
+        for (const TQ3Vertex3D& v : vertices) {
+            const VertexAttributes attributes = ReadVertexAttributes(v.attributeSet);
+            anyNormal |= attributes.hasNormal;
+            collector.Add(v.point, attributes, {0, 0, 0}, whole);
+        }
         collector.Emit(mesh);
         // Lines and points carry no surface normal.
-        bool anyNormal = false;
-        for (const TQ3Vertex3D& v : vertices) anyNormal |= ReadVertexAttributes(v.attributeSet).hasNormal;
         if (!anyNormal) mesh.normals.clear();
         const TQ3Uns32 n = static_cast<TQ3Uns32>(vertices.size());
         if (segments) {
@@ -42,6 +72,29 @@ protected:
         } else {
             for (TQ3Uns32 i = 0; i < n; ++i) mesh.markers.push_back(i);
         }
+    }
+
+    // Each segment with ends of its own, so that its colour stays its own: a
+    // vertex's colour wins over its segment's, which wins over the geometry's.
+    void BuildColoredSegments(MeshData& mesh) {
+        const TQ3ColorRGB whole = FallbackColor(attributeSet);
+        VertexCollector collector;
+        bool anyNormal = false;
+        for (size_t s = 0; s + 1 < vertices.size(); ++s) {
+            TQ3ColorRGB segment = whole;
+            const bool colored = s < segmentSets.size() && ReadDiffuse(segmentSets[s], &segment);
+            for (size_t end = s; end <= s + 1; ++end) {
+                VertexAttributes attributes = ReadVertexAttributes(vertices[end].attributeSet);
+                anyNormal |= attributes.hasNormal;
+                if (!attributes.hasColor && colored) {
+                    attributes.hasColor = true;
+                    attributes.color = segment;
+                }
+                mesh.lines.push_back(collector.Add(vertices[end].point, attributes, {0, 0, 0}, whole));
+            }
+        }
+        collector.Emit(mesh);
+        if (!anyNormal) mesh.normals.clear();
     }
 };
 
@@ -84,8 +137,8 @@ Q3_EXTERN TQ3GeometryObject Q3Point_New(const TQ3PointData* data) {
     });
 }
 
-// The marker's bitmap is kept (rowBytes x height bytes); it is drawn as a
-// point at its location.
+// The marker's bitmap is kept (rowBytes x height bytes); it is drawn on the
+// screen at its location's projection (a lone pixel when it has no image).
 Q3_EXTERN TQ3GeometryObject Q3Marker_New(const TQ3MarkerData* data) {
     if (!NotNull(data) || !ValidOptionalSet(data->markerAttributeSet)) return 0;
     const TQ3Bitmap& bitmap = data->bitmap;

@@ -120,20 +120,34 @@ void AddSurface(MeshData& data, int nu, int nv, float u0, float u1, float v0, fl
 }
 
 void AddCap(MeshData& data, const TQ3Point3D& centre, const TQ3Vector3D& a, const TQ3Vector3D& b,
-            const TQ3Vector3D& normal, float u0, float u1, int segments) {
-    const TQ3Uns32 c = static_cast<TQ3Uns32>(data.points.size());
-    TQ3Vector3D n = Normalized(normal);
-    data.points.push_back(centre);
-    data.normals.push_back(n);
-    data.uvs.push_back({0.5f, 0.5f});
-    for (int i = 0; i <= segments; ++i) {
-        float angle = 2.0f * kQ3Pi * (u0 + (u1 - u0) * i / segments);
-        float cs = std::cos(angle), sn = std::sin(angle);
+            const TQ3Vector3D& normal, float u0, float u1, int segments, float inner, float outer) {
+    const TQ3Vector3D n = Normalized(normal);
+    auto ringPoint = [&](float share, int i) {
+        const float angle = 2.0f * kQ3Pi * (u0 + (u1 - u0) * i / segments);
+        const float cs = std::cos(angle) * share, sn = std::sin(angle) * share;
         data.points.push_back(Add(centre, Add(Scale(a, cs), Scale(b, sn))));
         data.normals.push_back(n);
         data.uvs.push_back({0.5f + 0.5f * cs, 0.5f + 0.5f * sn});
+    };
+    const TQ3Uns32 first = static_cast<TQ3Uns32>(data.points.size());
+    if (!(inner > 0.0f)) {
+        data.points.push_back(centre);
+        data.normals.push_back(n);
+        data.uvs.push_back({0.5f, 0.5f});
+        for (int i = 0; i <= segments; ++i) ringPoint(outer, i);
+        for (int i = 0; i < segments; ++i) AddTriangleFacing(data, first, first + 1 + i, first + 2 + i, n);
+        return;
     }
-    for (int i = 0; i < segments; ++i) AddTriangleFacing(data, c, c + 1 + i, c + 2 + i, n);
+    // Inner and outer points alternate around the ring.
+    for (int i = 0; i <= segments; ++i) {
+        ringPoint(inner, i);
+        ringPoint(outer, i);
+    }
+    for (int i = 0; i < segments; ++i) {
+        const TQ3Uns32 in0 = first + 2 * i, out0 = in0 + 1, in1 = in0 + 2, out1 = in0 + 3;
+        AddTriangleFacing(data, in0, out0, out1, n);
+        AddTriangleFacing(data, in0, out1, in1, n);
+    }
 }
 
 }  // namespace q3

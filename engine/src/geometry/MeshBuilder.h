@@ -53,9 +53,11 @@ using OutwardFn = std::function<TQ3Vector3D(float u, float v, const TQ3Point3D& 
 void AddSurface(MeshData& data, int nu, int nv, float u0, float u1, float v0, float v1, const SurfaceFn& position,
                 const OutwardFn& outward);
 
-// An elliptical cap (centre, radii a and b) facing normal, from angle u0 to u1 (in turns).
+// An elliptical cap (centre, radii a and b) facing normal, from angle u0 to
+// u1 (in turns), between the shares inner and outer of the radii (inner 0:
+// out from the centre; above 0: a ring with a hole).
 void AddCap(MeshData& data, const TQ3Point3D& centre, const TQ3Vector3D& a, const TQ3Vector3D& b,
-            const TQ3Vector3D& normal, float u0, float u1, int segments);
+            const TQ3Vector3D& normal, float u0, float u1, int segments, float inner = 0.0f, float outer = 1.0f);
 
 // A triangle a, b, c wound to face normal.
 void AddTriangleFacing(MeshData& data, TQ3Uns32 a, TQ3Uns32 b, TQ3Uns32 c, const TQ3Vector3D& normal);

@@ -1,6 +1,7 @@
 // Cones, cylinders, disks, ellipses, ellipsoids and tori, tessellated from
 // their parametric form. u runs around (in turns, uMin > uMax wraps through
-// 0), v along the axis from the base (0) to the top (1).
+// 0), v along the axis from the base (0) to the top (1), and out from the
+// centre (0) to the rim (1) on a disk.
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +32,43 @@ void ColorPart(MeshData& mesh, size_t first, TQ3AttributeSet part, TQ3AttributeS
     else if (!mesh.triangleColors.empty()) ColorTriangles(mesh, first, fill, fill);
 }
 
+// The faces where a sweep short of a full turn is cut open (the interior
+// caps): at u0 and at u1 the strip between the inside of the solid (inner)
+// and its surface (outer), across the v range, facing out of the cut. They
+// take the interior set's colour.
+template <typename Inner, typename Outer>
+void AddCuts(MeshData& mesh, TQ3EndCap caps, float u0, float u1, float v0, float v1, int nv, Inner inner,
+             Outer outer, TQ3AttributeSet interior, TQ3AttributeSet whole) {
+    if (!(caps & kQ3EndCapMaskInterior) || !(u1 - u0 < 1.0f)) return;
+    const size_t first = mesh.triangles.size();
+    const float e = 1e-3f, middle = 0.5f * (v0 + v1);
+    for (const float u : {u0, u1}) {
+        // Out of the cut is against the sweep at its start, with it at its end.
+        const TQ3Vector3D along = Sub(outer(u + e, middle), outer(u - e, middle));
+        const TQ3Vector3D facing = u == u0 ? Scale(along, -1.0f) : along;
+        const TQ3Vector3D normal = Normalized(facing);
+        const TQ3Uns32 base = static_cast<TQ3Uns32>(mesh.points.size());
+        for (int j = 0; j <= nv; ++j) {
+            const float t = float(j) / float(nv), v = v0 + (v1 - v0) * t;
+            mesh.points.push_back(inner(u, v));
+            mesh.points.push_back(outer(u, v));
+            mesh.normals.insert(mesh.normals.end(), 2, normal);
+            mesh.uvs.push_back({0.0f, t});
+            mesh.uvs.push_back({1.0f, t});
+        }
+        for (int j = 0; j < nv; ++j) {
+            const TQ3Uns32 in0 = base + 2 * j, out0 = in0 + 1, in1 = in0 + 2, out1 = in0 + 3;
+            const auto& pts = mesh.points;
+            // Cells that collapse (at an apex, or round a torus's centre line) are left out.
+            if (Length(Cross(Sub(pts[out0], pts[in0]), Sub(pts[out1], pts[in0]))) > 0.0f)
+                AddTriangleFacing(mesh, in0, out0, out1, facing);
+            if (Length(Cross(Sub(pts[out1], pts[in0]), Sub(pts[in1], pts[in0]))) > 0.0f)
+                AddTriangleFacing(mesh, in0, out1, in1, facing);
+        }
+    }
+    ColorPart(mesh, first, interior, whole);
+}
+
 void BuildCone(const TQ3ConeData& d, TQ3AttributeSet whole, MeshData& mesh) {
     float u0, u1, v0, v1;
     SweepRange(d.uMin, d.uMax, &u0, &u1);
@@ -49,6 +87,8 @@ void BuildCone(const TQ3ConeData& d, TQ3AttributeSet whole, MeshData& mesh) {
                u1, nu);
         ColorPart(mesh, first, d.bottomAttributeSet, whole);
     }
+    auto axis = [&](float, float v) { return Add(d.origin, Scale(d.orientation, v)); };
+    AddCuts(mesh, d.caps, u0, u1, v0, v1, kRings / 2, axis, position, d.interiorAttributeSet, whole);
     ComputeTriangleNormals(mesh);
 }
 
@@ -75,14 +115,19 @@ void BuildCylinder(const TQ3CylinderData& d, TQ3AttributeSet whole, MeshData& me
                nu);
         ColorPart(mesh, first, d.topAttributeSet, whole);
     }
+    auto axis = [&](float, float v) { return Add(d.origin, Scale(d.orientation, v)); };
+    AddCuts(mesh, d.caps, u0, u1, v0, v1, 1, axis, position, d.interiorAttributeSet, whole);
     ComputeTriangleNormals(mesh);
 }
 
+// v runs out from the centre (0) to the rim (1): a range from above 0 leaves
+// a hole in the middle.
 void BuildDisk(const TQ3DiskData& d, TQ3AttributeSet, MeshData& mesh) {
-    float u0, u1;
+    float u0, u1, v0, v1;
     SweepRange(d.uMin, d.uMax, &u0, &u1);
+    VRange(d.vMin, d.vMax, &v0, &v1);
     AddCap(mesh, d.origin, d.majorRadius, d.minorRadius, Cross(d.majorRadius, d.minorRadius), u0, u1,
-           SegmentsFor(u1 - u0, kRoundSegments));
+           SegmentsFor(u1 - u0, kRoundSegments), v0, v1);
     ComputeTriangleNormals(mesh);
 }
 
@@ -100,7 +145,7 @@ void BuildEllipse(const TQ3EllipseData& d, TQ3AttributeSet, MeshData& mesh) {
     }
 }
 
-void BuildEllipsoid(const TQ3EllipsoidData& d, TQ3AttributeSet, MeshData& mesh) {
+void BuildEllipsoid(const TQ3EllipsoidData& d, TQ3AttributeSet whole, MeshData& mesh) {
     float u0, u1, v0, v1;
     SweepRange(d.uMin, d.uMax, &u0, &u1);
     VRange(d.vMin, d.vMax, &v0, &v1);
@@ -111,10 +156,12 @@ void BuildEllipsoid(const TQ3EllipsoidData& d, TQ3AttributeSet, MeshData& mesh) 
     };
     auto outward = [&](float, float, const TQ3Point3D& p) { return Sub(p, d.origin); };
     AddSurface(mesh, SegmentsFor(u1 - u0, kRoundSegments), kRings, u0, u1, v0, v1, position, outward);
+    auto axis = [&](float, float v) { return Add(d.origin, Scale(d.orientation, -std::cos(kQ3Pi * v))); };
+    AddCuts(mesh, d.caps, u0, u1, v0, v1, kRings, axis, position, d.interiorAttributeSet, whole);
     ComputeTriangleNormals(mesh);
 }
 
-void BuildTorus(const TQ3TorusData& d, TQ3AttributeSet, MeshData& mesh) {
+void BuildTorus(const TQ3TorusData& d, TQ3AttributeSet whole, MeshData& mesh) {
     float u0, u1, v0, v1;
     SweepRange(d.uMin, d.uMax, &u0, &u1);
     SweepRange(d.vMin, d.vMax, &v0, &v1);
@@ -132,6 +179,9 @@ void BuildTorus(const TQ3TorusData& d, TQ3AttributeSet, MeshData& mesh) {
     auto unitOut = [&](float u, float t, const TQ3Point3D& p) { return outward(u, v0 + (v1 - v0) * t, p); };
     AddSurface(mesh, SegmentsFor(u1 - u0, kRoundSegments), SegmentsFor(v1 - v0, kRings), u0, u1, 0.0f, 1.0f, unit,
                unitOut);
+    // A cut tube shows its cross-section, a fan round the tube's centre line.
+    auto line = [&](float u, float) { return centre(u); };
+    AddCuts(mesh, d.caps, u0, u1, 0.0f, 1.0f, SegmentsFor(v1 - v0, kRings), line, unit, d.interiorAttributeSet, whole);
     ComputeTriangleNormals(mesh);
 }
 

@@ -213,6 +213,12 @@ MeshView TriMeshView(const TQ3TriMeshData& d, MeshData& scratch, bool computeNor
                         zero, scratch.triangleNormals, &triangleNormalUse);
     view.triangleColors = AttributeValues(d.triangleAttributeTypes, d.numTriangleAttributeTypes,
                                           kQ3AttributeTypeDiffuseColor, d.numTriangles, white, scratch.triangleColors);
+    view.triangleShaders = AttributeValues(d.triangleAttributeTypes, d.numTriangleAttributeTypes,
+                                           kQ3AttributeTypeSurfaceShader, d.numTriangles, TQ3ShaderObject(0),
+                                           scratch.triangleShaders);
+    view.triangleHighlights = AttributeValues(d.triangleAttributeTypes, d.numTriangleAttributeTypes,
+                                              kQ3AttributeTypeHighlightState, d.numTriangles, kQ3Off,
+                                              scratch.triangleHighlights);
     // Triangles without a normal of their own get their face's.
     if (triangleNormalUse)
         for (TQ3Uns32 i = 0; i < d.numTriangles; ++i)

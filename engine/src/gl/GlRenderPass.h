@@ -2,7 +2,8 @@
 // straight from the MeshView's arrays (client-side vertex arrays, no copy)
 // into a framebuffer the size of the draw context's area; Finish copies the
 // pixels into the draw context's target. RenderPass.cpp starts and finishes
-// passes, PassDraw.cpp draws.
+// passes, PassDraw.cpp draws lines, points and markers and holds what every
+// draw shares, PassTriangles.cpp draws triangles in named stages.
 #pragma once
 
 #include <cmath>
@@ -54,6 +55,39 @@ inline float Determinant3(const TQ3Matrix4x4& m) {
            v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
 }
 
+// How a mesh's triangles are drawn, chosen once per draw from the state and
+// the arrays the mesh has.
+struct TriangleLook {
+    bool lit = false, flat = false, filled = false;
+    bool triangleNormals = false;   // lit from the triangles' own normals
+    bool triangleColors = false;    // coloured by the triangles' own colours
+    const TQ3ColorRGB* vertexColors = nullptr;  // null when the state's colour wins
+    bool outline = false;           // edges only, hiding those inside flat faces
+    bool expand = false;            // every triangle needs vertices of its own
+    bool shaders = false;           // triangles carry surface shaders of their own
+    // Triangles marked highlighted one by one take the highlight's colour
+    // and shader; the others keep theirs, the state's colour at least.
+    const TQ3Switch* highlights = nullptr;
+    bool highlightColored = false;
+    TQ3ColorRGB highlightColor{}, diffuse{};
+    TQ3ShaderObject highlightShader = 0;
+    bool Highlighted(TQ3Uns32 triangle) const { return highlights && highlights[triangle] == kQ3On; }
+};
+
+// The vertex arrays GL reads: the mesh's own, or the expanded copies.
+struct TriangleArrays {
+    const TQ3Point3D* points = nullptr;
+    const TQ3Vector3D* normals = nullptr;
+    const TQ3ColorRGB* colors = nullptr;
+    const TQ3Param2D* uvs = nullptr;
+};
+
+// Triangles that share one surface shader: a run of the drawing order.
+struct ShaderBatch {
+    TQ3ShaderObject shader = 0;
+    uint64_t first = 0, count = 0;  // in triangles
+};
+
 // Arrays for meshes whose per-triangle normals or colours, or outline edge
 // flags, must reach the vertices: every triangle gets three vertices of its own.
 struct Expanded {
@@ -63,6 +97,8 @@ struct Expanded {
     std::vector<TQ3Param2D> uvs;
     std::vector<uint8_t> outline;    // per triangle corner: the edge to the next corner shows
     std::vector<GLboolean> edgeFlags;
+    std::vector<TQ3Uns32> order;     // triangles by shader, when they carry shaders
+    std::vector<TQ3Uns32> indices;   // the point indices in that order (unexpanded meshes)
 };
 
 class GlRenderPass final : public RenderPass {
@@ -79,7 +115,21 @@ public:
 private:
     void DrawMesh(const DrawState& state, const MeshView& mesh);
     void DrawTriangles(const DrawState& state, const MeshView& mesh);
+    TriangleLook ChooseLook(const DrawState& state, const MeshView& mesh) const;
+    void OrderByShader(const TriangleLook& look, const DrawState& state, const MeshView& mesh,
+                       std::vector<ShaderBatch>* batches);
+    TriangleArrays ExpandVertices(const TriangleLook& look, const MeshView& mesh);
+    void ChooseTriangleHighlights(const DrawState& state, const MeshView& mesh, TriangleLook* look) const;
+    const Program* ChooseProgram(const TriangleLook& look, const TriangleArrays& arrays, TQ3ShaderObject shader,
+                                 const DrawState& state, ProgramKey* key);
+    void SetTriangleState(const TriangleLook& look, const ProgramKey& key, const DrawState& state);
+    void BindTriangleArrays(const TriangleLook& look, const ProgramKey& key, const TriangleArrays& arrays,
+                            const DrawState& state);
+    void DrawBatch(const TriangleLook& look, const ShaderBatch& batch, const MeshView& mesh);
+    void ResetTriangleState(const TriangleLook& look);
+
     void DrawLinesAndPoints(const DrawState& state, const MeshView& mesh);
+    void DrawMarkerImages(const DrawState& state, const MeshView& mesh);
     const Program* Use(const ProgramKey& key, const DrawState& state);
     void Bind();
 
@@ -94,6 +144,17 @@ private:
     TQ3Matrix4x4 worldToClip_;   // world to GL clip space
     float eyeDepth_[4] = {0, 0, 0, 0};
     Expanded expanded_;
+    std::vector<ShaderBatch> batches_;
 };
+
+// The depth range and the buffers a state lets geometry write, and back to
+// the defaults after the draw.
+void ApplyWrites(const DrawState& state);
+void ResetWrites();
+
+// The program's fog mode for a state (0: none).
+uint32_t FogMode(const DrawState& state);
+// Draws count primitives of perPrimitive indices in slices GL's signed counts can hold.
+void DrawIndexed(GLenum mode, uint32_t perPrimitive, uint64_t count, const TQ3Uns32* indices);
 
 }  // namespace q3::gl

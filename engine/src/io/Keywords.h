@@ -46,7 +46,8 @@ constexpr TQ3ObjectType kTranslate = Code("trns"), kScale = Code("scal"), kMatri
                         kQuaternion = Code("qtrn"), kReset = Code("rset");
 // Styles.
 constexpr TQ3ObjectType kBackfacing = Code("bckf"), kInterpolation = Code("intp"), kFill = Code("fist"),
-                        kOrientation = Code("ofdr"), kFog = Code("fogg"), kPickID = Code("pkid");
+                        kOrientation = Code("ofdr"), kFog = Code("fogg"), kPickID = Code("pkid"),
+                        kHighlight = Code("high"), kDepthRange = Code("dprg"), kWriteSwitch = Code("wrsw");
 // Groups.
 constexpr TQ3ObjectType kGroup = Code("grup"), kDisplayGroup = Code("dspg"), kOrderedGroup = Code("ordg"),
                         kProxyGroup = Code("iopx"), kLightGroup = Code("lghg"), kInfoGroup = Code("info"),

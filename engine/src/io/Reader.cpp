@@ -275,7 +275,10 @@ TQ3Object Reader::Make(const Node& root, Members members, int depth) {
         case cls::kFill:
         case cls::kOrientation:
         case cls::kFog:
-        case cls::kPickID: return MakeStyle(root);
+        case cls::kPickID:
+        case cls::kDepthRange:
+        case cls::kWriteSwitch: return MakeStyle(root);
+        case cls::kHighlight: return MakeHighlightStyle(members, depth);
         default:
             // Cameras, lights, view hints, strings, custom elements and
             // classes this reader does not know are stepped over.

@@ -116,6 +116,7 @@ private:
     TQ3Object MakeTexture(const Node& node);
     TQ3Object MakeTransform(const Node& node);
     TQ3Object MakeStyle(const Node& node);
+    TQ3Object MakeHighlightStyle(Members members, int depth);
 
     std::unique_ptr<Form> form_;
     uint32_t pos_ = 0;

@@ -104,10 +104,35 @@ TQ3Object Reader::MakeStyle(const Node& node) {
             d.mode = static_cast<TQ3FogMode>(mode);
             return Q3FogStyle_New(&d);
         }
+        case cls::kDepthRange: {
+            TQ3DepthRangeStyleData d{};
+            if (!fields->F32(d.nearValue) || !fields->F32(d.farValue)) break;
+            return Q3DepthRangeStyle_New(&d);
+        }
+        case cls::kWriteSwitch:
+            if (!fields->U32(value)) break;
+            return Q3WriteSwitchStyle_New(value);
         default: break;
     }
     PostError(kQ3ErrorInvalidMetafile);
     return 0;
+}
+
+// The highlight's attribute set comes nested in a container of its own or,
+// as files write it, flattened into the style's container.
+TQ3Object Reader::MakeHighlightStyle(Members members, int depth) {
+    Owned set;
+    ForEach(members, [&](const Node& member) {
+        if (set) return;
+        Node root;
+        Members inner;
+        const bool nested = member.type == cls::kReference ||
+                            (member.type == cls::kContainer && Root(member, root, inner) &&
+                             root.type == cls::kAttributeSet);
+        if (nested) set.Reset(AttributeSetOf(member, depth));
+    });
+    if (!set) set.Reset(MakeAttributeSet(members, depth));
+    return Q3HighlightStyle_New(set.Get());
 }
 
 }  // namespace q3::io

@@ -10,6 +10,17 @@
 
 namespace q3 {
 
+// The picture a marker shows at its projected point: a one-bit bitmap drawn
+// in the marker's colour, or a pixmap's own pixels. Its upper-left corner
+// sits xOffset pixels right of and yOffset pixels below the point.
+struct MarkerImage {
+    TQ3Int32 xOffset = 0, yOffset = 0;
+    TQ3Uns32 width = 0, height = 0, rowBytes = 0;
+    const TQ3Uns8* bits = nullptr;             // rowBytes x height bytes, or null
+    TQ3Endian bitOrder = kQ3EndianBig;         // big: the leftmost pixel is a byte's high bit
+    TQ3TextureObject pixmap = 0;               // the pixmap's pixels instead (borrowed), or 0
+};
+
 // Geometry ready for drawing, picking and bounding: views over arrays the
 // geometry (or the caller's immediate record) owns, valid during the call.
 struct MeshView {
@@ -22,10 +33,13 @@ struct MeshView {
     const TQ3TriMeshTriangleData* triangles = nullptr;  // indices < numPoints (checked by the producer)
     const TQ3Vector3D* triangleNormals = nullptr;       // per triangle, or null
     const TQ3ColorRGB* triangleColors = nullptr;        // per triangle diffuse, or null
+    const TQ3ShaderObject* triangleShaders = nullptr;   // per triangle surface shader (0: the state's), or null
+    const TQ3Switch* triangleHighlights = nullptr;      // per triangle HighlightState, or null
     TQ3Uns32 numLines = 0;                     // line segments (lines, polylines), 2 indices each
     const TQ3Uns32* lines = nullptr;
     TQ3Uns32 numMarkers = 0;                   // lone points (point geometry, markers), 1 index each
     const TQ3Uns32* markers = nullptr;
+    const MarkerImage* markerImages = nullptr;  // per marker its image, or null (a lone pixel)
 };
 
 // The state folded from the stack when a geometry is submitted.
@@ -41,6 +55,12 @@ struct DrawState {
     float alpha = 1.0f;                        // from the transparency colour attribute
     TQ3ShaderObject surfaceShader = 0;         // texture shader in effect, or 0 (borrowed)
     TQ3PickID pickID = 0;
+    TQ3AttributeSet highlight = 0;             // attributes for highlighted geometry, or 0 (borrowed)
+    bool highlightState = false;               // the HighlightState attribute in effect
+    // An applied highlight's colour and shader win over the mesh's own.
+    bool overrideColors = false, overrideShaders = false;
+    float depthNear = 0.0f, depthFar = 1.0f;   // the share of the depth buffer geometry is drawn into
+    TQ3Uns32 writeMask = kQ3WriteSwitchMaskDepth | kQ3WriteSwitchMaskColor;
 };
 
 // What the view hands the renderer at the start of a pass (borrowed handles).

@@ -1,6 +1,7 @@
 #include "style/Style.h"
 
 #include "core/Engine.h"
+#include "geometry/Geometry.h"
 #include "view/View.h"
 
 namespace q3 {
@@ -13,14 +14,27 @@ void ApplyStyle(const StyleValue& value, DrawState& state) {
     case kQ3StyleTypeOrientation: state.orientation = TQ3OrientationStyle(value.value); break;
     case kQ3StyleTypeFog: state.fog = value.fog; break;
     case kQ3StyleTypePickID: state.pickID = value.pickID; break;
+    case kQ3StyleTypeHighlight: state.highlight = value.highlight; break;
+    case kQ3StyleTypeDepthRange:
+        state.depthNear = value.depthRange.nearValue;
+        state.depthFar = value.depthRange.farValue;
+        break;
+    case kQ3StyleTypeWriteSwitch: state.writeMask = value.writeMask; break;
     default: break;
     }
 }
 
+void SubmitStyle(const StyleValue& value, View& view) {
+    ApplyStyle(value, view.State());
+    if (value.highlight) view.Hold(value.highlight);
+}
+
+Style::~Style() { ReleaseAndClear(value.highlight); }
+
 TQ3Status Style::Submit(TQ3ViewObject view) {
     View* v = ViewInPass(view);
     if (!v) return kQ3Failure;
-    ApplyStyle(value, v->State());
+    SubmitStyle(value, *v);
     return kQ3Success;
 }
 
@@ -45,7 +59,7 @@ bool ValidFog(const TQ3FogStyleData* data) {
 TQ3Status SubmitValue(const StyleValue& value, TQ3ViewObject view) {
     View* v = ViewInPass(view);
     if (!v) return kQ3Failure;
-    ApplyStyle(value, v->State());
+    SubmitStyle(value, *v);
     return kQ3Success;
 }
 
@@ -67,6 +81,42 @@ StyleValue PickID(TQ3PickID id) {
     StyleValue style;
     style.kind = kQ3StyleTypePickID;
     style.pickID = id;
+    return style;
+}
+
+StyleValue Highlight(TQ3AttributeSet set) {
+    StyleValue style;
+    style.kind = kQ3StyleTypeHighlight;
+    style.highlight = set;
+    return style;
+}
+
+// Both ends inside 0..1, the near one first.
+bool ValidDepthRange(const TQ3DepthRangeStyleData* data) {
+    if (!NotNull(data)) return false;
+    const float n = data->nearValue, f = data->farValue;
+    if (n >= 0.0f && f <= 1.0f && n <= f) return true;
+    PostError(kQ3ErrorInvalidParameter);
+    return false;
+}
+
+StyleValue DepthRange(const TQ3DepthRangeStyleData& data) {
+    StyleValue style;
+    style.kind = kQ3StyleTypeDepthRange;
+    style.depthRange = data;
+    return style;
+}
+
+bool ValidWriteMask(TQ3Uns32 mask) {
+    if ((mask & ~TQ3Uns32(kQ3WriteSwitchMaskDepth | kQ3WriteSwitchMaskColor)) == 0) return true;
+    PostError(kQ3ErrorInvalidParameter);
+    return false;
+}
+
+StyleValue WriteSwitch(TQ3Uns32 mask) {
+    StyleValue style;
+    style.kind = kQ3StyleTypeWriteSwitch;
+    style.writeMask = mask;
     return style;
 }
 
@@ -139,5 +189,38 @@ Q3_EXTERN TQ3StyleObject Q3FogStyle_New(const TQ3FogStyleData* data) {
 }
 
 Q3_EXTERN TQ3StyleObject Q3PickIDStyle_New(TQ3PickID id) { return NewStyle(PickID(id)); }
+
+Q3_EXTERN TQ3StyleObject Q3HighlightStyle_New(TQ3AttributeSet highlightAttribute) {
+    if (!ValidOptionalSet(highlightAttribute)) return 0;
+    // The style keeps a reference of its own, which it releases when it goes
+    // (also when it could not be registered).
+    if (highlightAttribute) AddReference(highlightAttribute);
+    return NewStyle(Highlight(highlightAttribute));
+}
+
+Q3_EXTERN TQ3Status Q3HighlightStyle_Submit(TQ3AttributeSet highlightAttribute, TQ3ViewObject view) {
+    if (!ValidOptionalSet(highlightAttribute)) return kQ3Failure;
+    return SubmitValue(Highlight(highlightAttribute), view);
+}
+
+Q3_EXTERN TQ3StyleObject Q3DepthRangeStyle_New(const TQ3DepthRangeStyleData* data) {
+    if (!ValidDepthRange(data)) return 0;
+    return NewStyle(DepthRange(*data));
+}
+
+Q3_EXTERN TQ3Status Q3DepthRangeStyle_Submit(const TQ3DepthRangeStyleData* data, TQ3ViewObject view) {
+    if (!ValidDepthRange(data)) return kQ3Failure;
+    return SubmitValue(DepthRange(*data), view);
+}
+
+Q3_EXTERN TQ3StyleObject Q3WriteSwitchStyle_New(TQ3Uns32 mask) {
+    if (!ValidWriteMask(mask)) return 0;
+    return NewStyle(WriteSwitch(mask));
+}
+
+Q3_EXTERN TQ3Status Q3WriteSwitchStyle_Submit(TQ3Uns32 mask, TQ3ViewObject view) {
+    if (!ValidWriteMask(mask)) return kQ3Failure;
+    return SubmitValue(WriteSwitch(mask), view);
+}
 
 }  // extern "C"

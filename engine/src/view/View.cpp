@@ -17,6 +17,17 @@ DrawState FreshState() {
     return state;
 }
 
+// Geometry marked highlighted takes the highlight style's attributes over
+// everything it carries itself.
+void ApplyHighlight(DrawState& state) {
+    if (!state.highlightState || !state.highlight) return;
+    TQ3ColorRGB color;
+    TQ3ShaderObject shader;
+    state.overrideColors = ReadAttribute(state.highlight, kQ3AttributeTypeDiffuseColor, &color);
+    state.overrideShaders = ReadAttribute(state.highlight, kQ3AttributeTypeSurfaceShader, &shader);
+    FoldAttributes(state.highlight, state);
+}
+
 }  // namespace
 
 View::~View() {
@@ -71,6 +82,7 @@ void View::ReleaseHolds() {
 void View::SubmitMesh(const MeshView& mesh, TQ3AttributeSet geometrySet, TQ3Object object) {
     DrawState state = State();
     if (geometrySet) FoldAttributes(geometrySet, state);
+    ApplyHighlight(state);
     switch (pass) {
     case PassKind::Rendering:
         if (renderPass) renderPass->Draw(state, mesh);
