@@ -175,6 +175,14 @@ TQ3Status Release(TQ3Object handle) {
 
 uint32_t LiveCount() { return TheTable().live; }
 
+namespace {
+uint64_t gLatestEdit = 0;
+}  // namespace
+
+void MarkEdited(Object& object) { object.editStamp = ++gLatestEdit; }
+
+uint64_t LatestEdit() { return gLatestEdit; }
+
 uint32_t DisposeAll() {
     Table& table = TheTable();
     uint32_t disposed = table.live;

@@ -32,6 +32,8 @@ public:
 
     TQ3Object handle = 0;      // set by the table
     uint32_t references = 1;   // counted references
+    // When the object's data last changed (MarkEdited); 0 for never.
+    uint64_t editStamp = 0;
 
 private:
     std::vector<TQ3ObjectType> types_;
@@ -77,5 +79,12 @@ inline void ReleaseAndClear(TQ3Object& handle) {
 }
 
 bool EngineRunning();
+
+// Records a change to the object's data: its stamp becomes the newest, so
+// every cache built from it (or from a scene holding it) is seen stale.
+void MarkEdited(Object& object);
+// The newest stamp handed out; a cache built at this stamp is current until
+// the next edit anywhere.
+uint64_t LatestEdit();
 
 }  // namespace q3

@@ -256,6 +256,7 @@ bool TriMesh::Assign(const TQ3TriMeshData& d) {
     for (const TQ3Point3D& p : points) BoxAddPoint(bBox, p);
     SetHeld(attributeSet, d.triMeshAttributeSet);
     viewBuilt_ = false;
+    MarkEdited(*this);
     return true;
 }
 

@@ -1,0 +1,85 @@
+#include "pick/TriangleBvh.h"
+
+#include <cmath>
+
+#include "math/MathUtil.h"
+
+namespace q3 {
+
+bool IntersectTriangle(const ObjectRay& ray, const TQ3Point3D& a, const TQ3Point3D& b, const TQ3Point3D& c,
+                       TriangleHit* hit) {
+    TQ3Vector3D e1 = Sub(b, a), e2 = Sub(c, a);
+    TQ3Vector3D p = Cross(ray.direction, e2);
+    float det = Dot(e1, p);
+    if (!(std::fabs(det) >= 1e-20f)) return false;
+    float inv = 1.0f / det;
+    TQ3Vector3D s = Sub(ray.origin, a);
+    float u = Dot(s, p) * inv;
+    if (!(u >= 0.0f && u <= 1.0f)) return false;
+    TQ3Vector3D q = Cross(s, e1);
+    float v = Dot(ray.direction, q) * inv;
+    if (!(v >= 0.0f && u + v <= 1.0f)) return false;
+    float t = Dot(e2, q) * inv;
+    if (!(t >= 0.0f) || !std::isfinite(t)) return false;
+    if (ray.cull) {
+        TQ3Vector3D front = Cross(e1, e2);
+        if (ray.clockwise) front = Scale(front, -1.0f);
+        if (!(Dot(front, ray.direction) < 0.0f)) return false;
+    }
+    hit->found = true;
+    hit->t = t;
+    hit->u = u;
+    hit->v = v;
+    return true;
+}
+
+namespace {
+
+void Offer(const ObjectRay& ray, const MeshView& mesh, TQ3Uns32 i, TriangleHit* best) {
+    const TQ3Uns32* idx = mesh.triangles[i].pointIndices;
+    TriangleHit hit;
+    if (!IntersectTriangle(ray, mesh.points[idx[0]], mesh.points[idx[1]], mesh.points[idx[2]], &hit)) return;
+    hit.triangle = i;
+    if (hit.Beats(*best)) *best = hit;
+}
+
+bool FinitePoint(const TQ3Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+}  // namespace
+
+TriangleHit NearestByLoop(const ObjectRay& ray, const MeshView& mesh) {
+    TriangleHit best;
+    for (TQ3Uns32 i = 0; i < mesh.numTriangles; ++i) Offer(ray, mesh, i, &best);
+    return best;
+}
+
+std::vector<Box3> TriangleBvh::TriangleBoxes(const MeshView& mesh) {
+    std::vector<Box3> boxes(mesh.numTriangles);
+    for (TQ3Uns32 i = 0; i < mesh.numTriangles; ++i)
+        for (TQ3Uns32 corner : mesh.triangles[i].pointIndices) boxes[i].Add(mesh.points[corner]);
+    return boxes;
+}
+
+TriangleBvh::TriangleBvh(const MeshView& mesh) : tree_(TriangleBoxes(mesh)) {
+    for (TQ3Uns32 i = 0; i < mesh.numTriangles; ++i) {
+        const TQ3Uns32* idx = mesh.triangles[i].pointIndices;
+        if (!FinitePoint(mesh.points[idx[0]]) || !FinitePoint(mesh.points[idx[1]]) || !FinitePoint(mesh.points[idx[2]]))
+            loose_.push_back(i);
+    }
+}
+
+TriangleHit TriangleBvh::Nearest(const ObjectRay& ray, const MeshView& mesh) const {
+    TriangleHit best;
+    for (TQ3Uns32 i : loose_) Offer(ray, mesh, i, &best);
+    const BoxRay boxRay(ray.origin, ray.direction);
+    // Leaves starting beyond the best hit so far are passed over; the padding
+    // of the boxes keeps a leaf holding an equally near triangle in reach.
+    float far = best.found ? best.t : INFINITY;
+    tree_.Walk(boxRay, &far, [&](uint32_t i) {
+        Offer(ray, mesh, i, &best);
+        if (best.found) far = best.t;
+    });
+    return best;
+}
+
+}  // namespace q3

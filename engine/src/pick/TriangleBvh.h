@@ -1,0 +1,60 @@
+// The triangles of one mesh in a box tree, in the mesh's own space, and the
+// one ray-triangle test that both the tree and the plain loop use, so that
+// the two find the same triangle to the bit.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pick/BoxTree.h"
+#include "render/RenderPass.h"
+
+namespace q3 {
+
+// A pick ray carried into a mesh's space. t is measured along direction as
+// given, so it is the same parameter as along the world ray it came from.
+struct ObjectRay {
+    TQ3Point3D origin{};
+    TQ3Vector3D direction{};
+    bool cull = false;        // back faces are not hit
+    bool clockwise = false;   // front faces wind clockwise in this space
+};
+
+struct TriangleHit {
+    bool found = false;
+    float t = 0.0f;
+    TQ3Uns32 triangle = 0;
+    float u = 0.0f, v = 0.0f;   // barycentric weights of the second and third corners
+
+    // Nearer wins; at equal t the lower triangle index, as a loop in order would keep.
+    bool Beats(const TriangleHit& other) const {
+        return found && (!other.found || t < other.t || (t == other.t && triangle < other.triangle));
+    }
+};
+
+// Moller-Trumbore with the engine's rules: no hit behind the origin, none on
+// a back face when culling, none that is not finite.
+bool IntersectTriangle(const ObjectRay& ray, const TQ3Point3D& a, const TQ3Point3D& b, const TQ3Point3D& c,
+                       TriangleHit* hit);
+
+// The nearest hit of every triangle in order: what the tree must agree with.
+TriangleHit NearestByLoop(const ObjectRay& ray, const MeshView& mesh);
+
+class TriangleBvh {
+public:
+    explicit TriangleBvh(const MeshView& mesh);
+
+    // The nearest hit, as NearestByLoop finds it, over the mesh the tree was built from.
+    TriangleHit Nearest(const ObjectRay& ray, const MeshView& mesh) const;
+    // The triangles' box (padded); empty for a mesh without triangles.
+    const Box3& Bounds() const { return tree_.Bounds(); }
+    // Whether some triangle has a point that is not finite; the box then says nothing about it.
+    bool HasLoose() const { return !loose_.empty(); }
+
+private:
+    static std::vector<Box3> TriangleBoxes(const MeshView& mesh);
+    BoxTree tree_;
+    std::vector<TQ3Uns32> loose_;   // triangles with a point that is not finite: always tested
+};
+
+}  // namespace q3
