@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Engine.h"
+#include "pick/GroupPickPlan.h"
 #include "view/View.h"
 
 namespace q3 {
@@ -61,6 +62,7 @@ TQ3GroupPosition Group::Add(TQ3Object object) {
     TQ3GroupPosition position = NewPosition();
     entries_.push_back({position, AddReference(object)});
     index_[position] = std::prev(entries_.end());
+    MarkEdited(*this);
     return position;
 }
 
@@ -69,6 +71,7 @@ void Group::Empty() {
     std::list<Entry> old;
     old.swap(entries_);
     index_.clear();
+    MarkEdited(*this);
     for (Entry& entry : old) Release(entry.object);
 }
 
@@ -87,6 +90,7 @@ TQ3Status Group::Replace(TQ3GroupPosition position, TQ3Object object) {
     TQ3Object old = entry->object;
     entry->object = AddReference(object);
     Release(old);
+    MarkEdited(*this);
     return kQ3Success;
 }
 
@@ -99,6 +103,7 @@ TQ3Object Group::Remove(TQ3GroupPosition position) {
     TQ3Object object = it->second->object;
     entries_.erase(it->second);
     index_.erase(it);
+    MarkEdited(*this);
     return object;
 }
 
@@ -135,6 +140,8 @@ TQ3Status Group::Submit(TQ3ViewObject view) {
         PostError(kQ3ErrorInvalidData);
         return kQ3Failure;
     }
+    TQ3Status planned;
+    if (v->pass == PassKind::Picking && GroupPickPlan::Submit(*this, *v, view, &planned)) return planned;
     const bool inlined = state & kQ3DisplayGroupStateMaskIsInline;
     // Hold ourselves and walk a snapshot: a member's submission may change the group.
     TQ3Object self = AddReference(handle);
@@ -289,6 +296,7 @@ Q3_EXTERN TQ3Status Q3DisplayGroup_SetState(TQ3GroupObject group, TQ3DisplayGrou
     Group* g = DisplayGroupOf(group);
     if (!g) return kQ3Failure;
     g->state = state;
+    MarkEdited(*g);
     return kQ3Success;
 }
 

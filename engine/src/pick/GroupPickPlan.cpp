@@ -1,0 +1,147 @@
+#include "pick/GroupPickPlan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "geometry/Geometry.h"
+#include "group/Group.h"
+#include "math/MathUtil.h"
+#include "pick/TriangleBvh.h"
+#include "transform/Transform.h"
+#include "view/View.h"
+
+namespace q3 {
+namespace {
+
+bool Affine(const TQ3Matrix4x4& m) {
+    return m.value[0][3] == 0.0f && m.value[1][3] == 0.0f && m.value[2][3] == 0.0f && m.value[3][3] == 1.0f;
+}
+
+// The box around a box's corners carried by an affine matrix.
+Box3 Carried(const Box3& box, const TQ3Matrix4x4& m) {
+    Box3 out;
+    if (box.Empty()) return out;
+    for (int corner = 0; corner < 8; ++corner) {
+        const TQ3Point3D p{(corner & 1) ? box.max[0] : box.min[0], (corner & 2) ? box.max[1] : box.min[1],
+                           (corner & 4) ? box.max[2] : box.min[2]};
+        out.Add(TransformPoint(p, m));
+    }
+    return out;
+}
+
+// What a member is to a pick: nothing (skipped by every walk), a change of
+// state, something that can be hit inside a box, or something that can be
+// hit and that no box stands for.
+enum class Role { Skipped, State, Boxed, Unboxed };
+
+}  // namespace
+
+std::shared_ptr<GroupPickPlan> GroupPickPlan::For(Group& group, int depth) {
+    if (group.pickPlan && group.pickPlan->stamp_ == LatestEdit()) return group.pickPlan;
+    auto plan = std::make_shared<GroupPickPlan>();
+    plan->Build(group, depth);
+    group.pickPlan = plan;
+    return plan;
+}
+
+void GroupPickPlan::Build(Group& group, int depth) {
+    stamp_ = LatestEdit();
+    if (depth >= kMaxSubmitDepth) return;
+    TQ3Matrix4x4 local = Identity();   // member space to group space, as the transforms so far make it
+    std::vector<Box3> boxes;
+    for (const Group::Entry& entry : group.Entries()) {
+        const uint32_t index = static_cast<uint32_t>(members_.size());
+        members_.push_back(entry.object);
+        Object* object = Peek(entry.object);
+        Role role = Role::Unboxed;
+        Box3 box;
+        if (!object || object->IsType(kQ3ShapeTypeLight) || object->IsType(kQ3ShapeTypeCamera) ||
+            object->IsType(kQ3ShapeTypeUnknown)) {
+            role = Role::Skipped;
+        } else if (object->IsType(kQ3ShapeTypeTransform)) {
+            const Transform& t = *static_cast<Transform*>(object);
+            if (t.LeafType() == kQ3TransformTypeReset || !Affine(t.matrix)) return;
+            local = Multiply(t.matrix, local);
+            role = Role::State;
+        } else if (object->IsType(kQ3ShapeTypeStyle) || object->IsType(kQ3ShapeTypeShader) ||
+                   object->IsType(kQ3SetTypeAttribute)) {
+            role = Role::State;
+        } else if (object->IsType(kQ3ShapeTypeGeometry)) {
+            Geometry& geometry = *static_cast<Geometry*>(object);
+            const MeshView& mesh = geometry.Mesh();
+            const TriangleBvh* tree = geometry.PickTree();
+            // Lines and markers are hit by their pixels, within a tolerance no box holds.
+            const bool pixels = (mesh.numLines > 0 && mesh.lines) || (mesh.numMarkers > 0 && mesh.markers);
+            if (tree && !pixels && !tree->HasLoose()) {
+                box = Carried(tree->Bounds(), local);
+                role = box.Empty() ? Role::Skipped : Role::Boxed;
+            }
+        } else if (object->IsType(kQ3GroupTypeDisplay)) {
+            Group& member = *static_cast<Group*>(object);
+            // An inline group's state stays after it: it is not one member but part of this walk.
+            if (member.state & kQ3DisplayGroupStateMaskIsInline) return;
+            const std::shared_ptr<GroupPickPlan> inner = For(member, depth + 1);
+            if (inner->usable_ && inner->boxed_) {
+                box = Carried(inner->bounds_, local);
+                role = box.Empty() ? Role::Skipped : Role::Boxed;
+            }
+        }
+        switch (role) {
+        case Role::Skipped: break;
+        case Role::State: always_.push_back(index); break;
+        case Role::Boxed:
+            bounds_.Add(box);
+            boxes.push_back(box);
+            treeMembers_.push_back(index);
+            break;
+        case Role::Unboxed:
+            always_.push_back(index);
+            boxed_ = false;
+            break;
+        }
+    }
+    tree_ = std::make_unique<BoxTree>(boxes);
+    usable_ = true;
+}
+
+bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status* status) {
+    if (!PickAcceleration()) return false;
+    const TQ3Matrix4x4& toWorld = v.State().localToWorld;
+    TQ3Matrix4x4 toGroup;
+    if (!Affine(toWorld) || !Invert(toWorld, &toGroup)) return false;
+    std::shared_ptr<GroupPickPlan> plan;
+    std::vector<uint32_t> order;
+    try {
+        plan = For(group, v.depth);
+        if (!plan->usable_) return false;
+        // The members the ray may hit, then every member that is always submitted, in group order.
+        const BoxRay ray(TransformPoint(v.ray.origin, toGroup), TransformVector(v.ray.direction, toGroup));
+        float far = INFINITY;
+        plan->tree_->Walk(ray, &far, [&](uint32_t item) { order.push_back(plan->treeMembers_[item]); });
+        std::sort(order.begin(), order.end());
+        const size_t crossed = order.size();
+        order.insert(order.end(), plan->always_.begin(), plan->always_.end());
+        std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(crossed), order.end());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const bool inlined = group.state & kQ3DisplayGroupStateMaskIsInline;
+    TQ3Object self = AddReference(group.handle);
+    if (!inlined) v.Push();
+    ++v.depth;
+    *status = kQ3Success;
+    for (uint32_t index : order) {
+        // Held while it is submitted, as the full walk holds every member.
+        TQ3Object member = AddReference(plan->members_[index]);
+        Object* object = member ? Peek(member) : nullptr;
+        if (object && object->Submit(view) != kQ3Success) *status = kQ3Failure;
+        if (member) Release(member);
+    }
+    --v.depth;
+    if (!inlined && v.InPass()) v.Pop();
+    Release(self);
+    return true;
+}
+
+}  // namespace q3
