@@ -7,16 +7,13 @@
 #include "geometry/Geometry.h"
 #include "group/Group.h"
 #include "math/MathUtil.h"
+#include "pick/PickSpace.h"
 #include "pick/TriangleBvh.h"
 #include "transform/Transform.h"
 #include "view/View.h"
 
 namespace q3 {
 namespace {
-
-bool Affine(const TQ3Matrix4x4& m) {
-    return m.value[0][3] == 0.0f && m.value[1][3] == 0.0f && m.value[2][3] == 0.0f && m.value[3][3] == 1.0f;
-}
 
 // The box around a box's corners carried by an affine matrix.
 Box3 Carried(const Box3& box, const TQ3Matrix4x4& m) {
@@ -29,6 +26,10 @@ Box3 Carried(const Box3& box, const TQ3Matrix4x4& m) {
     }
     return out;
 }
+
+// Groups this small are submitted whole: the group holding them has tested
+// their box already, and a walk of their own would cost more than it saves.
+constexpr size_t kWalkedWhole = 8;
 
 // What a member is to a pick: nothing (skipped by every walk), a change of
 // state, something that can be hit inside a box, or something that can be
@@ -107,22 +108,26 @@ void GroupPickPlan::Build(Group& group, int depth) {
 
 bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status* status) {
     if (!PickAcceleration()) return false;
-    const TQ3Matrix4x4& toWorld = v.State().localToWorld;
-    TQ3Matrix4x4 toGroup;
-    if (!Affine(toWorld) || !Invert(toWorld, &toGroup)) return false;
     std::shared_ptr<GroupPickPlan> plan;
     std::vector<uint32_t> order;
+    bool whole = true;
     try {
         plan = For(group, v.depth);
         if (!plan->usable_) return false;
-        // The members the ray may hit, then every member that is always submitted, in group order.
-        const BoxRay ray(TransformPoint(v.ray.origin, toGroup), TransformVector(v.ray.direction, toGroup));
-        float far = INFINITY;
-        plan->tree_->Walk(ray, &far, [&](uint32_t item) { order.push_back(plan->treeMembers_[item]); });
-        std::sort(order.begin(), order.end());
-        const size_t crossed = order.size();
-        order.insert(order.end(), plan->always_.begin(), plan->always_.end());
-        std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(crossed), order.end());
+        whole = plan->members_.size() <= kWalkedWhole;
+        if (!whole) {
+            TQ3Matrix4x4 toGroup;
+            float determinant;
+            if (!InvertAffine(v.State().localToWorld, &toGroup, &determinant)) return false;
+            // The members the ray may hit, then every member that is always submitted, in group order.
+            const BoxRay ray(TransformPoint(v.ray.origin, toGroup), TransformVector(v.ray.direction, toGroup));
+            float far = INFINITY;
+            plan->tree_->Walk(ray, &far, [&](uint32_t item) { order.push_back(plan->treeMembers_[item]); });
+            std::sort(order.begin(), order.end());
+            const size_t crossed = order.size();
+            order.insert(order.end(), plan->always_.begin(), plan->always_.end());
+            std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(crossed), order.end());
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -131,12 +136,19 @@ bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status*
     if (!inlined) v.Push();
     ++v.depth;
     *status = kQ3Success;
-    for (uint32_t index : order) {
-        // Held while it is submitted, as the full walk holds every member.
-        TQ3Object member = AddReference(plan->members_[index]);
-        Object* object = member ? Peek(member) : nullptr;
-        if (object && object->Submit(view) != kQ3Success) *status = kQ3Failure;
-        if (member) Release(member);
+    // Members are named by handle and looked up as they come: one that a
+    // submission before it disposed of is passed over, never reached.
+    auto submit = [&](uint32_t index) {
+        Object* object = Peek(plan->members_[index]);
+        if (!object || object->IsType(kQ3ShapeTypeLight) || object->IsType(kQ3ShapeTypeCamera) ||
+            object->IsType(kQ3ShapeTypeUnknown))
+            return;
+        if (object->Submit(view) != kQ3Success) *status = kQ3Failure;
+    };
+    if (whole) {
+        for (uint32_t index = 0; index < plan->members_.size(); ++index) submit(index);
+    } else {
+        for (uint32_t index : order) submit(index);
     }
     --v.depth;
     if (!inlined && v.InPass()) v.Pop();

@@ -6,6 +6,7 @@
 #include "geometry/Geometry.h"
 #include "math/MathUtil.h"
 #include "pick/Pick.h"
+#include "pick/PickSpace.h"
 #include "pick/TriangleBvh.h"
 
 namespace q3 {
@@ -45,18 +46,6 @@ bool ToPixel(const PickRay& ray, const TQ3Point3D& p, TQ3Point2D* pixel, float* 
 
 float Distance(const TQ3Point3D& a, const TQ3Point3D& b) { return Length(Sub(a, b)); }
 
-// Whether the matrix maps points without a divide (w stays 1): then a ray
-// moves into the mesh's space as a ray with the same parameter.
-bool Affine(const TQ3Matrix4x4& m) {
-    return m.value[0][3] == 0.0f && m.value[1][3] == 0.0f && m.value[2][3] == 0.0f && m.value[3][3] == 1.0f;
-}
-
-float LinearDeterminant(const TQ3Matrix4x4& m) {
-    const auto& a = m.value;
-    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
-}
-
 // The found triangle as the pick reports it: world point, distance from the
 // eye, world face normal (as the winding and orientation say), and uv.
 Candidate TriangleCandidate(const PickRay& ray, const DrawState& state, const MeshView& mesh,
@@ -90,9 +79,8 @@ void TestTriangles(const PickRay& ray, const DrawState& state, const MeshView& m
     const bool cull = state.backfacing == kQ3BackfacingStyleRemove;
     const bool clockwise = state.orientation == kQ3OrientationStyleClockwise;
     TQ3Matrix4x4 worldToLocal;
-    const float determinant = LinearDeterminant(state.localToWorld);
-    if (Affine(state.localToWorld) && std::isfinite(determinant) && determinant != 0.0f &&
-        Invert(state.localToWorld, &worldToLocal)) {
+    float determinant;
+    if (InvertAffine(state.localToWorld, &worldToLocal, &determinant)) {
         ObjectRay local;
         local.origin = TransformPoint(ray.origin, worldToLocal);
         local.direction = TransformVector(ray.direction, worldToLocal);
