@@ -94,12 +94,6 @@ void Destroy(std::unique_ptr<Object> object) {
 
 }  // namespace
 
-bool Object::IsType(TQ3ObjectType type) const {
-    for (TQ3ObjectType t : types_)
-        if (t == type) return true;
-    return false;
-}
-
 TQ3Status Object::Submit(TQ3ViewObject) {
     PostError(kQ3ErrorInvalidObjectType);
     return kQ3Failure;

@@ -60,6 +60,7 @@ void GroupPickPlan::Build(Group& group, int depth) {
         if (!object || object->IsType(kQ3ShapeTypeLight) || object->IsType(kQ3ShapeTypeCamera) ||
             object->IsType(kQ3ShapeTypeUnknown)) {
             role = Role::Skipped;
+            object = nullptr;
         } else if (object->IsType(kQ3ShapeTypeTransform)) {
             const Transform& t = *static_cast<Transform*>(object);
             if (t.LeafType() == kQ3TransformTypeReset || !Affine(t.matrix)) return;
@@ -88,6 +89,7 @@ void GroupPickPlan::Build(Group& group, int depth) {
                 role = box.Empty() ? Role::Skipped : Role::Boxed;
             }
         }
+        if (object && role != Role::Skipped) submitted_.push_back(index);
         switch (role) {
         case Role::Skipped: break;
         case Role::State: always_.push_back(index); break;
@@ -140,13 +142,10 @@ bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status*
     // submission before it disposed of is passed over, never reached.
     auto submit = [&](uint32_t index) {
         Object* object = Peek(plan->members_[index]);
-        if (!object || object->IsType(kQ3ShapeTypeLight) || object->IsType(kQ3ShapeTypeCamera) ||
-            object->IsType(kQ3ShapeTypeUnknown))
-            return;
-        if (object->Submit(view) != kQ3Success) *status = kQ3Failure;
+        if (object && object->Submit(view) != kQ3Success) *status = kQ3Failure;
     };
     if (whole) {
-        for (uint32_t index = 0; index < plan->members_.size(); ++index) submit(index);
+        for (uint32_t index : plan->submitted_) submit(index);
     } else {
         for (uint32_t index : order) submit(index);
     }
