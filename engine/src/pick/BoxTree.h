@@ -62,8 +62,12 @@ public:
     bool Empty() const { return nodes_.empty(); }
     const Box3& Bounds() const { return bounds_; }
 
-    // Calls visit(item) for each item in every leaf the ray crosses before
-    // *far, nearer leaves first; visit may lower *far (nearest-hit walks).
+    // The items in leaf order: each leaf holds a run of them.
+    const std::vector<uint32_t>& Order() const { return items_; }
+
+    // Calls visit(first, count) with the run of Order() of every leaf the ray
+    // crosses before *far, nearer leaves first; visit may lower *far
+    // (nearest-hit walks).
     template <typename Visit>
     void Walk(const BoxRay& ray, float* far, Visit visit) const;
 
@@ -93,7 +97,7 @@ void BoxTree::Walk(const BoxRay& ray, float* far, Visit visit) const {
     for (;;) {
         const Node& node = nodes_[current];
         if (node.count != 0) {
-            for (uint32_t i = node.first; i < node.first + node.count; ++i) visit(items_[i]);
+            visit(node.first, node.count);
         } else {
             const uint32_t a = current + 1, b = node.first;
             float nearA, nearB;

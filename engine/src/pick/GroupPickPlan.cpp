@@ -124,7 +124,10 @@ bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status*
             // The members the ray may hit, then every member that is always submitted, in group order.
             const BoxRay ray(TransformPoint(v.ray.origin, toGroup), TransformVector(v.ray.direction, toGroup));
             float far = INFINITY;
-            plan->tree_->Walk(ray, &far, [&](uint32_t item) { order.push_back(plan->treeMembers_[item]); });
+            const std::vector<uint32_t>& items = plan->tree_->Order();
+            plan->tree_->Walk(ray, &far, [&](uint32_t first, uint32_t count) {
+                for (uint32_t i = first; i < first + count; ++i) order.push_back(plan->treeMembers_[items[i]]);
+            });
             std::sort(order.begin(), order.end());
             const size_t crossed = order.size();
             order.insert(order.end(), plan->always_.begin(), plan->always_.end());

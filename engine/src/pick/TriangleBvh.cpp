@@ -61,6 +61,9 @@ std::vector<Box3> TriangleBvh::TriangleBoxes(const MeshView& mesh) {
 }
 
 TriangleBvh::TriangleBvh(const MeshView& mesh) : tree_(TriangleBoxes(mesh)) {
+    corners_.reserve(tree_.Order().size() * 3);
+    for (uint32_t i : tree_.Order())
+        for (TQ3Uns32 corner : mesh.triangles[i].pointIndices) corners_.push_back(mesh.points[corner]);
     for (TQ3Uns32 i = 0; i < mesh.numTriangles; ++i) {
         const TQ3Uns32* idx = mesh.triangles[i].pointIndices;
         if (!FinitePoint(mesh.points[idx[0]]) || !FinitePoint(mesh.points[idx[1]]) || !FinitePoint(mesh.points[idx[2]]))
@@ -75,8 +78,15 @@ TriangleHit TriangleBvh::Nearest(const ObjectRay& ray, const MeshView& mesh) con
     // Leaves starting beyond the best hit so far are passed over; the padding
     // of the boxes keeps a leaf holding an equally near triangle in reach.
     float far = best.found ? best.t : INFINITY;
-    tree_.Walk(boxRay, &far, [&](uint32_t i) {
-        Offer(ray, mesh, i, &best);
+    const std::vector<uint32_t>& order = tree_.Order();
+    tree_.Walk(boxRay, &far, [&](uint32_t first, uint32_t count) {
+        for (uint32_t k = first; k < first + count; ++k) {
+            const TQ3Point3D* c = &corners_[3 * size_t(k)];
+            TriangleHit hit;
+            if (!IntersectTriangle(ray, c[0], c[1], c[2], &hit)) continue;
+            hit.triangle = order[k];
+            if (hit.Beats(best)) best = hit;
+        }
         if (best.found) far = best.t;
     });
     return best;

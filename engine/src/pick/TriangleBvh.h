@@ -54,6 +54,9 @@ public:
 private:
     static std::vector<Box3> TriangleBoxes(const MeshView& mesh);
     BoxTree tree_;
+    // The corners of the tree's triangles in leaf order, three a triangle, so
+    // that a leaf is read from one place rather than gathered from the mesh.
+    std::vector<TQ3Point3D> corners_;
     std::vector<TQ3Uns32> loose_;   // triangles with a point that is not finite: always tested
 };
 
