@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "geometry/Geometry.h"
@@ -51,6 +52,8 @@ void GroupPickPlan::Build(Group& group, int depth) {
     if (depth >= kMaxSubmitDepth) return;
     TQ3Matrix4x4 local = Identity();   // member space to group space, as the transforms so far make it
     std::vector<Box3> boxes;
+    runs_.resize(group.Count());
+    transformAt_.assign(group.Count(), UINT32_MAX);
     for (const Group::Entry& entry : group.Entries()) {
         const uint32_t index = static_cast<uint32_t>(members_.size());
         members_.push_back(entry.object);
@@ -65,6 +68,8 @@ void GroupPickPlan::Build(Group& group, int depth) {
             const Transform& t = *static_cast<Transform*>(object);
             if (t.LeafType() == kQ3TransformTypeReset || !Affine(t.matrix)) return;
             local = Multiply(t.matrix, local);
+            transformAt_[index] = static_cast<uint32_t>(matrices_.size());
+            matrices_.push_back(t.matrix);
             role = Role::State;
         } else if (object->IsType(kQ3ShapeTypeStyle) || object->IsType(kQ3ShapeTypeShader) ||
                    object->IsType(kQ3SetTypeAttribute)) {
@@ -83,11 +88,17 @@ void GroupPickPlan::Build(Group& group, int depth) {
             Group& member = *static_cast<Group*>(object);
             // An inline group's state stays after it: it is not one member but part of this walk.
             if (member.state & kQ3DisplayGroupStateMaskIsInline) return;
+            leaves_ = false;
             const std::shared_ptr<GroupPickPlan> inner = For(member, depth + 1);
-            if (inner->usable_ && inner->boxed_) {
+            if (!(member.state & kQ3DisplayGroupStateMaskIsPicked)) {
+                role = Role::Skipped;   // its submission does nothing in a pick pass
+            } else if (inner->usable_ && inner->boxed_) {
                 box = Carried(inner->bounds_, local);
                 role = box.Empty() ? Role::Skipped : Role::Boxed;
+                if (role == Role::Boxed && inner->leaves_) Inline(index, *inner);
             }
+        } else {
+            leaves_ = false;
         }
         if (object && role != Role::Skipped) submitted_.push_back(index);
         switch (role) {
@@ -106,6 +117,40 @@ void GroupPickPlan::Build(Group& group, int depth) {
     }
     tree_ = std::make_unique<BoxTree>(boxes);
     usable_ = true;
+}
+
+void GroupPickPlan::Inline(uint32_t member, const GroupPickPlan& inner) {
+    runs_[member] = {static_cast<uint32_t>(steps_.size()), static_cast<uint32_t>(inner.submitted_.size())};
+    for (uint32_t index : inner.submitted_) {
+        if (inner.transformAt_[index] != UINT32_MAX) {
+            steps_.push_back({0, static_cast<uint32_t>(matrices_.size())});
+            matrices_.push_back(inner.matrices_[inner.transformAt_[index]]);
+        } else {
+            steps_.push_back({inner.members_[index], 0});
+        }
+    }
+}
+
+void GroupPickPlan::SubmitMember(View& v, TQ3ViewObject view, uint32_t member, TQ3Status* status) const {
+    const StepRun run = runs_[member];
+    if (run.count == 0 || v.depth + 1 >= kMaxSubmitDepth) {
+        Object* object = Peek(members_[member]);
+        if (object && object->Submit(view) != kQ3Success) *status = kQ3Failure;
+        return;
+    }
+    // As the subgroup's own submission would: push, its members, pop.
+    v.Push();
+    ++v.depth;
+    for (uint32_t i = run.first; i < run.first + run.count; ++i) {
+        const Step& step = steps_[i];
+        if (step.object == 0) {
+            v.ApplyTransform(matrices_[step.matrix]);
+        } else if (Object* object = Peek(step.object)) {
+            if (object->Submit(view) != kQ3Success) *status = kQ3Failure;
+        }
+    }
+    --v.depth;
+    if (v.InPass()) v.Pop();
 }
 
 bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status* status) {
@@ -143,14 +188,10 @@ bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status*
     *status = kQ3Success;
     // Members are named by handle and looked up as they come: one that a
     // submission before it disposed of is passed over, never reached.
-    auto submit = [&](uint32_t index) {
-        Object* object = Peek(plan->members_[index]);
-        if (object && object->Submit(view) != kQ3Success) *status = kQ3Failure;
-    };
     if (whole) {
-        for (uint32_t index : plan->submitted_) submit(index);
+        for (uint32_t index : plan->submitted_) plan->SubmitMember(v, view, index, status);
     } else {
-        for (uint32_t index : order) submit(index);
+        for (uint32_t index : order) plan->SubmitMember(v, view, index, status);
     }
     --v.depth;
     if (!inlined && v.InPass()) v.Pop();

@@ -30,6 +30,20 @@ private:
     // The group's current plan, built when the scene was edited since.
     static std::shared_ptr<GroupPickPlan> For(Group& group, int depth);
     void Build(Group& group, int depth);
+    // Takes a subgroup's walk into this plan when it holds nothing but
+    // transforms, styles, shaders, sets and geometry: a pick then submits
+    // those straight from here, with the push and pop the subgroup would do.
+    void Inline(uint32_t member, const GroupPickPlan& inner);
+    void SubmitMember(View& v, TQ3ViewObject view, uint32_t member, TQ3Status* status) const;
+
+    // One member of a taken-in subgroup: a transform's matrix, or an object to submit.
+    struct Step {
+        TQ3Object object;    // 0 for a transform
+        uint32_t matrix;     // into matrices_, for a transform
+    };
+    struct StepRun {
+        uint32_t first = 0, count = 0;   // into steps_; none: the member is submitted itself
+    };
 
     uint64_t stamp_ = 0;              // LatestEdit() when built
     bool usable_ = false;
@@ -40,6 +54,11 @@ private:
     std::vector<uint32_t> always_;    // members submitted on every pick, ascending
     std::vector<uint32_t> treeMembers_;  // tree item -> member
     std::unique_ptr<BoxTree> tree_;
+    bool leaves_ = true;              // holds no group and nothing unknown: it can be taken in
+    std::vector<StepRun> runs_;       // per member
+    std::vector<Step> steps_;
+    std::vector<TQ3Matrix4x4> matrices_;
+    std::vector<uint32_t> transformAt_;  // per member: its matrix in matrices_ when it is a transform
 };
 
 }  // namespace q3
