@@ -18,13 +18,13 @@ float HalfArea(const Box3& b) {
     return x * y + y * z + z * x;
 }
 
-bool Finite(const Box3& b) {
+}  // namespace
+
+bool Box3::Finite() const {
     for (int a = 0; a < 3; ++a)
-        if (!std::isfinite(b.min[a]) || !std::isfinite(b.max[a])) return false;
+        if (!std::isfinite(min[a]) || !std::isfinite(max[a])) return false;
     return true;
 }
-
-}  // namespace
 
 void Box3::Add(const TQ3Point3D& p) {
     const float c[3] = {p.x, p.y, p.z};
@@ -88,7 +88,7 @@ BoxTree::BoxTree(const std::vector<Box3>& boxes) {
     for (size_t i = 0; i < boxes.size(); ++i) {
         build.boxes.push_back(boxes[i].Padded());
         const Box3& b = build.boxes.back();
-        if (b.Empty() || !Finite(b)) continue;
+        if (b.Empty() || !b.Finite()) continue;
         for (int a = 0; a < 3; ++a) build.centres[3 * i + a] = 0.5f * (b.min[a] + b.max[a]);
         items_.push_back(static_cast<uint32_t>(i));
     }

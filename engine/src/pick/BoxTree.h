@@ -16,6 +16,7 @@ struct Box3 {
     float max[3] = {-1.0f, -1.0f, -1.0f};   // empty until a point is added
 
     bool Empty() const { return !(min[0] <= max[0] && min[1] <= max[1] && min[2] <= max[2]); }
+    bool Finite() const;
     void Add(const TQ3Point3D& p);
     void Add(const Box3& other);
     // Grown by a small part of its size and place, so that a ray that the
@@ -55,8 +56,9 @@ inline bool EntersBox(const BoxRay& ray, const float* min, const float* max, flo
 
 class BoxTree {
 public:
-    // Builds over item boxes (empty or non-finite boxes are left out; the
-    // caller tests such items itself). Items are named by their index.
+    // Builds over item boxes (empty boxes, and boxes not finite once padded,
+    // are left out: the caller tests such items itself). Items are named by
+    // their index.
     explicit BoxTree(const std::vector<Box3>& boxes);
 
     bool Empty() const { return nodes_.empty(); }

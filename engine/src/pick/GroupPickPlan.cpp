@@ -32,6 +32,10 @@ Box3 Carried(const Box3& box, const TQ3Matrix4x4& m) {
 // their box already, and a walk of their own would cost more than it saves.
 constexpr size_t kWalkedWhole = 8;
 
+// Whether the tree can hold the box: one that is not finite (a transform
+// gone to infinity or NaN) is left to the member's own tests.
+bool Holdable(const Box3& box) { return !box.Empty() && box.Padded().Finite(); }
+
 // What a member is to a pick: nothing (skipped by every walk), a change of
 // state, something that can be hit inside a box, or something that can be
 // hit and that no box stands for.
@@ -81,8 +85,9 @@ void GroupPickPlan::Build(Group& group, int depth) {
             // Lines and markers are hit by their pixels, within a tolerance no box holds.
             const bool pixels = (mesh.numLines > 0 && mesh.lines) || (mesh.numMarkers > 0 && mesh.markers);
             if (tree && !pixels && !tree->HasLoose()) {
-                box = Carried(tree->Bounds(), local);
-                role = box.Empty() ? Role::Skipped : Role::Boxed;
+                // Nothing to hit at all, or a box the tree can hold.
+                if (tree->Bounds().Empty()) role = Role::Skipped;
+                else if (Holdable(box = Carried(tree->Bounds(), local))) role = Role::Boxed;
             }
         } else if (object->IsType(kQ3GroupTypeDisplay)) {
             Group& member = *static_cast<Group*>(object);
@@ -93,9 +98,12 @@ void GroupPickPlan::Build(Group& group, int depth) {
             if (!(member.state & kQ3DisplayGroupStateMaskIsPicked)) {
                 role = Role::Skipped;   // its submission does nothing in a pick pass
             } else if (inner->usable_ && inner->boxed_) {
-                box = Carried(inner->bounds_, local);
-                role = box.Empty() ? Role::Skipped : Role::Boxed;
-                if (role == Role::Boxed && inner->leaves_) Inline(index, *inner);
+                if (inner->bounds_.Empty()) {
+                    role = Role::Skipped;
+                } else if (Holdable(box = Carried(inner->bounds_, local))) {
+                    role = Role::Boxed;
+                    if (inner->leaves_) Inline(index, *inner);
+                }
             }
         } else {
             leaves_ = false;

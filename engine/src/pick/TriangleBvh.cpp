@@ -66,8 +66,11 @@ TriangleBvh::TriangleBvh(const MeshView& mesh) : tree_(TriangleBoxes(mesh)) {
         for (TQ3Uns32 corner : mesh.triangles[i].pointIndices) corners_.push_back(mesh.points[corner]);
     for (TQ3Uns32 i = 0; i < mesh.numTriangles; ++i) {
         const TQ3Uns32* idx = mesh.triangles[i].pointIndices;
-        if (!FinitePoint(mesh.points[idx[0]]) || !FinitePoint(mesh.points[idx[1]]) || !FinitePoint(mesh.points[idx[2]]))
-            loose_.push_back(i);
+        Box3 box;
+        for (int k = 0; k < 3; ++k) box.Add(mesh.points[idx[k]]);
+        const bool held = FinitePoint(mesh.points[idx[0]]) && FinitePoint(mesh.points[idx[1]]) &&
+                          FinitePoint(mesh.points[idx[2]]) && box.Padded().Finite();
+        if (!held) loose_.push_back(i);
     }
 }
 
@@ -85,6 +88,7 @@ TriangleHit TriangleBvh::Nearest(const ObjectRay& ray, const MeshView& mesh) con
             TriangleHit hit;
             if (!IntersectTriangle(ray, c[0], c[1], c[2], &hit)) continue;
             hit.triangle = order[k];
+            hit.corners = c;
             if (hit.Beats(best)) best = hit;
         }
         if (best.found) far = best.t;

@@ -25,6 +25,7 @@ struct TriangleHit {
     float t = 0.0f;
     TQ3Uns32 triangle = 0;
     float u = 0.0f, v = 0.0f;   // barycentric weights of the second and third corners
+    const TQ3Point3D* corners = nullptr;   // the triangle's three points, where the tree keeps them
 
     // Nearer wins; at equal t the lower triangle index, as a loop in order would keep.
     bool Beats(const TriangleHit& other) const {
@@ -48,7 +49,7 @@ public:
     TriangleHit Nearest(const ObjectRay& ray, const MeshView& mesh) const;
     // The triangles' box (padded); empty for a mesh without triangles.
     const Box3& Bounds() const { return tree_.Bounds(); }
-    // Whether some triangle has a point that is not finite; the box then says nothing about it.
+    // Whether some triangle is outside every box; Bounds() then says nothing about it.
     bool HasLoose() const { return !loose_.empty(); }
 
 private:
@@ -57,7 +58,9 @@ private:
     // The corners of the tree's triangles in leaf order, three a triangle, so
     // that a leaf is read from one place rather than gathered from the mesh.
     std::vector<TQ3Point3D> corners_;
-    std::vector<TQ3Uns32> loose_;   // triangles with a point that is not finite: always tested
+    // Triangles no box holds (a point not finite, or so far out that the
+    // padded box is not): always tested.
+    std::vector<TQ3Uns32> loose_;
 };
 
 }  // namespace q3

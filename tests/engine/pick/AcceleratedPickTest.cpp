@@ -1,6 +1,7 @@
 // Picks through the triangle trees and group plans against picks that test
 // every triangle and submit every member, on random scenes: the hit lists
 // must be the same to the bit.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -25,7 +26,8 @@ struct Hit {
 };
 
 // Random triangle soups, some lying in shared axis planes (so that rays meet
-// equally near triangles and box faces edge on), some with degenerate triangles.
+// equally near triangles and box faces edge on), some with degenerate
+// triangles and points that are not numbers.
 TQ3GeometryObject RandomMesh(std::mt19937& random) {
     std::uniform_real_distribution<float> coordinate(-1.5f, 1.5f);
     std::uniform_int_distribution<int> triangles(1, 120), shape(0, 3);
@@ -39,6 +41,7 @@ TQ3GeometryObject RandomMesh(std::mt19937& random) {
             TQ3Point3D p{coordinate(random), coordinate(random), coordinate(random)};
             if (kind == 1) p.z = 0.25f;                     // every triangle in one plane
             if (kind == 2) p.z = float(i % 3) * 0.5f;       // stacked planes
+            if (kind == 3 && i % 11 == 5 && k == 0) p.x = NAN;  // a point no box holds
             points.push_back(p);
             uvs.push_back({p.x, p.y});
         }
@@ -67,8 +70,10 @@ TQ3TransformObject RandomTransform(std::mt19937& random) {
         return Q3TranslateTransform_New(&t);
     }
     case 1: {
-        // Sometimes a mirror, which turns the winding over.
-        TQ3Vector3D s{scale(random), scale(random), kind(random) == 0 ? -scale(random) : scale(random)};
+        // Sometimes a mirror, which turns the winding over, or a flattening
+        // one, which has no inverse.
+        const int flavour = kind(random);
+        TQ3Vector3D s{scale(random), scale(random), flavour == 0 ? -scale(random) : flavour == 1 ? 0.0f : scale(random)};
         return Q3ScaleTransform_New(&s);
     }
     case 2: {
