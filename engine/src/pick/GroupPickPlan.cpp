@@ -124,6 +124,8 @@ void GroupPickPlan::Build(Group& group, int depth) {
         }
     }
     tree_ = std::make_unique<BoxTree>(boxes);
+    leafBoxes_.reserve(tree_->Order().size());
+    for (uint32_t item : tree_->Order()) leafBoxes_.push_back(boxes[item].Padded());
     usable_ = true;
 }
 
@@ -179,7 +181,12 @@ bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status*
             float far = INFINITY;
             const std::vector<uint32_t>& items = plan->tree_->Order();
             plan->tree_->Walk(ray, &far, [&](uint32_t first, uint32_t count) {
-                for (uint32_t i = first; i < first + count; ++i) order.push_back(plan->treeMembers_[items[i]]);
+                // Each member of the leaf by its own box: every one let through costs a submission.
+                for (uint32_t i = first; i < first + count; ++i) {
+                    const Box3& box = plan->leafBoxes_[i];
+                    float near;
+                    if (EntersBox(ray, box.min, box.max, far, &near)) order.push_back(plan->treeMembers_[items[i]]);
+                }
             });
             std::sort(order.begin(), order.end());
             const size_t crossed = order.size();

@@ -54,6 +54,7 @@ private:
     std::vector<uint32_t> always_;    // members submitted on every pick, ascending
     std::vector<uint32_t> treeMembers_;  // tree item -> member
     std::unique_ptr<BoxTree> tree_;
+    std::vector<Box3> leafBoxes_;     // the tree's items' own boxes (padded), in its leaf order
     bool leaves_ = true;              // holds no group and nothing unknown: it can be taken in
     std::vector<StepRun> runs_;       // per member
     std::vector<Step> steps_;
