@@ -102,6 +102,10 @@ void BoxTree::Walk(const BoxRay& ray, float* far, Visit visit) const {
             visit(node.first, node.count);
         } else {
             const uint32_t a = current + 1, b = node.first;
+            // The next level is a trip to memory on a large tree: ask for it
+            // while this one is tested.
+            if (nodes_[a].count == 0) __builtin_prefetch(&nodes_[nodes_[a].first]);
+            if (nodes_[b].count == 0) __builtin_prefetch(&nodes_[nodes_[b].first]);
             float nearA, nearB;
             const bool hitA = EntersBox(ray, nodes_[a].min, nodes_[a].max, *far, &nearA);
             const bool hitB = EntersBox(ray, nodes_[b].min, nodes_[b].max, *far, &nearB);
