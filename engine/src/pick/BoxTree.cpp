@@ -97,6 +97,57 @@ BoxTree::BoxTree(const std::vector<Box3>& boxes) {
     Grow(build, 0, static_cast<uint32_t>(items_.size()), 0);
     bounds_.Add(Box3{{nodes_[0].min[0], nodes_[0].min[1], nodes_[0].min[2]},
                      {nodes_[0].max[0], nodes_[0].max[1], nodes_[0].max[2]}});
+    wide_.reserve(nodes_.size() / 3 + 1);
+    Widen(0);
+    nodes_.clear();
+    nodes_.shrink_to_fit();
+}
+
+// A four-way node over the binary node's subtree: its children, with the
+// largest inner ones opened until there are four. A binary leaf at the root
+// becomes a four-way node with that one leaf.
+uint32_t BoxTree::Widen(uint32_t node) {
+    uint32_t slots[4];
+    uint32_t used = 0;
+    if (nodes_[node].count != 0) {
+        slots[used++] = node;
+    } else {
+        slots[used++] = node + 1;
+        slots[used++] = nodes_[node].first;
+    }
+    while (used < 4) {
+        int open = -1;
+        float largest = -1.0f;
+        for (uint32_t s = 0; s < used; ++s) {
+            const Node& n = nodes_[slots[s]];
+            if (n.count != 0) continue;
+            const Box3 b{{n.min[0], n.min[1], n.min[2]}, {n.max[0], n.max[1], n.max[2]}};
+            if (HalfArea(b) > largest) {
+                largest = HalfArea(b);
+                open = int(s);
+            }
+        }
+        if (open < 0) break;
+        const uint32_t opened = slots[open];
+        slots[open] = opened + 1;
+        slots[used++] = nodes_[opened].first;
+    }
+    const uint32_t index = static_cast<uint32_t>(wide_.size());
+    wide_.push_back(Wide{});
+    wide_[index].children = used;
+    for (uint32_t s = 0; s < used; ++s) {
+        const Node& n = nodes_[slots[s]];
+        uint32_t child = n.first;
+        if (n.count == 0) child = Widen(slots[s]);
+        Wide& w = wide_[index];
+        for (int a = 0; a < 3; ++a) {
+            w.min[a][s] = n.min[a];
+            w.max[a][s] = n.max[a];
+        }
+        w.child[s] = child;
+        w.count[s] = n.count;
+    }
+    return index;
 }
 
 uint32_t BoxTree::Grow(Build& build, uint32_t begin, uint32_t end, int depth) {

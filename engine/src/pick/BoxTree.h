@@ -61,7 +61,7 @@ public:
     // their index.
     explicit BoxTree(const std::vector<Box3>& boxes);
 
-    bool Empty() const { return nodes_.empty(); }
+    bool Empty() const { return wide_.empty(); }
     const Box3& Bounds() const { return bounds_; }
 
     // The items in leaf order: each leaf holds a run of them.
@@ -74,63 +74,79 @@ public:
     void Walk(const BoxRay& ray, float* far, Visit visit) const;
 
 private:
+    // Built as a binary tree, then walked as a tree of four-way nodes: half
+    // the levels, so half the trips to memory on a large tree.
     struct Node {
         float min[3];
         uint32_t first;   // leaf: first entry in items_; inner: the second child (the first follows)
         float max[3];
         uint32_t count;   // leaf: items; 0 for an inner node
     };
+    struct Wide {
+        float min[3][4];     // per axis, per child
+        float max[3][4];
+        uint32_t child[4];   // a leaf's first entry in items_, or an inner child's index in wide_
+        uint32_t count[4];   // a leaf's items; 0 for an inner child
+        uint32_t children;   // slots in use, 1 to 4
+    };
     struct Build;
     uint32_t Grow(Build& build, uint32_t begin, uint32_t end, int depth);
+    uint32_t Widen(uint32_t node);
 
-    std::vector<Node> nodes_;
+    std::vector<Node> nodes_;   // the binary tree, while building
+    std::vector<Wide> wide_;
     std::vector<uint32_t> items_;
     Box3 bounds_;
 };
 
 template <typename Visit>
 void BoxTree::Walk(const BoxRay& ray, float* far, Visit visit) const {
-    if (nodes_.empty()) return;
-    uint32_t stack[128];
+    if (wide_.empty()) return;
+    struct Pending {
+        float near;
+        uint32_t child, count;
+    };
+    // Each level pushes at most three more than it takes, and the depth is
+    // bounded when the tree is built (see BoxTree.cpp), so this never fills.
+    Pending stack[320];
     int top = 0;
     float near;
-    if (!EntersBox(ray, nodes_[0].min, nodes_[0].max, *far, &near)) return;
-    uint32_t current = 0;
-    for (;;) {
-        const Node& node = nodes_[current];
-        if (node.count != 0) {
-            visit(node.first, node.count);
-        } else {
-            const uint32_t a = current + 1, b = node.first;
-            // The next level is a trip to memory on a large tree: ask for it
-            // while this one is tested.
-            if (nodes_[a].count == 0) __builtin_prefetch(&nodes_[nodes_[a].first]);
-            if (nodes_[b].count == 0) __builtin_prefetch(&nodes_[nodes_[b].first]);
-            float nearA, nearB;
-            const bool hitA = EntersBox(ray, nodes_[a].min, nodes_[a].max, *far, &nearA);
-            const bool hitB = EntersBox(ray, nodes_[b].min, nodes_[b].max, *far, &nearB);
-            if (hitA && hitB) {
-                // The depth of the tree is bounded when it is built, so the stack never fills.
-                if (nearA <= nearB) {
-                    stack[top++] = b;
-                    current = a;
-                } else {
-                    stack[top++] = a;
-                    current = b;
-                }
-                continue;
-            }
-            if (hitA || hitB) {
-                current = hitA ? a : b;
-                continue;
-            }
+    if (!EntersBox(ray, bounds_.min, bounds_.max, *far, &near)) return;
+    stack[top++] = {near, 0, 0};
+    while (top > 0) {
+        const Pending p = stack[--top];
+        if (p.near > *far) continue;
+        if (p.count != 0) {
+            visit(p.child, p.count);
+            continue;
         }
-        // Next pending node the ray still reaches (far may have come nearer).
-        for (;;) {
-            if (top == 0) return;
-            current = stack[--top];
-            if (EntersBox(ray, nodes_[current].min, nodes_[current].max, *far, &near)) break;
+        const Wide& node = wide_[p.child];
+        // The four slab tests side by side; a ray lying in a padded face's
+        // plane may go either way here, and can hit nothing inside anyway.
+        float tNear[4] = {0.0f, 0.0f, 0.0f, 0.0f}, tFar[4] = {*far, *far, *far, *far};
+        for (int axis = 0; axis < 3; ++axis)
+            for (int c = 0; c < 4; ++c) {
+                const float lo = (node.min[axis][c] - ray.origin[axis]) * ray.inverse[axis];
+                const float hi = (node.max[axis][c] - ray.origin[axis]) * ray.inverse[axis];
+                const float enter = lo < hi ? lo : hi, leave = lo < hi ? hi : lo;
+                tNear[c] = enter > tNear[c] ? enter : tNear[c];
+                tFar[c] = leave < tFar[c] ? leave : tFar[c];
+            }
+        Pending hit[4];
+        int hits = 0;
+        for (uint32_t c = 0; c < node.children; ++c) {
+            if (!(tNear[c] <= tFar[c])) continue;
+            const float childNear = tNear[c];
+            if (node.count[c] == 0) __builtin_prefetch(&wide_[node.child[c]]);
+            // Kept nearest last, so that the nearest is taken first.
+            int at = hits++;
+            while (at > 0 && hit[at - 1].near < childNear) {
+                hit[at] = hit[at - 1];
+                --at;
+            }
+            hit[at] = {childNear, node.child[c], node.count[c]};
         }
+        for (int h = 0; h < hits; ++h) stack[top++] = hit[h];
     }
 }
 

@@ -2,36 +2,8 @@
 
 #include <cmath>
 
-#include "math/MathUtil.h"
 
 namespace q3 {
-
-bool IntersectTriangle(const ObjectRay& ray, const TQ3Point3D& a, const TQ3Point3D& b, const TQ3Point3D& c,
-                       TriangleHit* hit) {
-    TQ3Vector3D e1 = Sub(b, a), e2 = Sub(c, a);
-    TQ3Vector3D p = Cross(ray.direction, e2);
-    float det = Dot(e1, p);
-    if (!(std::fabs(det) >= 1e-20f)) return false;
-    float inv = 1.0f / det;
-    TQ3Vector3D s = Sub(ray.origin, a);
-    float u = Dot(s, p) * inv;
-    if (!(u >= 0.0f && u <= 1.0f)) return false;
-    TQ3Vector3D q = Cross(s, e1);
-    float v = Dot(ray.direction, q) * inv;
-    if (!(v >= 0.0f && u + v <= 1.0f)) return false;
-    float t = Dot(e2, q) * inv;
-    if (!(t >= 0.0f) || !std::isfinite(t)) return false;
-    if (ray.cull) {
-        TQ3Vector3D front = Cross(e1, e2);
-        if (ray.clockwise) front = Scale(front, -1.0f);
-        if (!(Dot(front, ray.direction) < 0.0f)) return false;
-    }
-    hit->found = true;
-    hit->t = t;
-    hit->u = u;
-    hit->v = v;
-    return true;
-}
 
 namespace {
 

@@ -3,9 +3,11 @@
 // the two find the same triangle to the bit.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "math/MathUtil.h"
 #include "pick/BoxTree.h"
 #include "render/RenderPass.h"
 
@@ -35,8 +37,33 @@ struct TriangleHit {
 
 // Moller-Trumbore with the engine's rules: no hit behind the origin, none on
 // a back face when culling, none that is not finite.
-bool IntersectTriangle(const ObjectRay& ray, const TQ3Point3D& a, const TQ3Point3D& b, const TQ3Point3D& c,
-                       TriangleHit* hit);
+inline bool IntersectTriangle(const ObjectRay& ray, const TQ3Point3D& a, const TQ3Point3D& b, const TQ3Point3D& c,
+                       TriangleHit* hit) {
+    TQ3Vector3D e1 = Sub(b, a), e2 = Sub(c, a);
+    TQ3Vector3D p = Cross(ray.direction, e2);
+    float det = Dot(e1, p);
+    if (!(std::fabs(det) >= 1e-20f)) return false;
+    float inv = 1.0f / det;
+    TQ3Vector3D s = Sub(ray.origin, a);
+    float u = Dot(s, p) * inv;
+    if (!(u >= 0.0f && u <= 1.0f)) return false;
+    TQ3Vector3D q = Cross(s, e1);
+    float v = Dot(ray.direction, q) * inv;
+    if (!(v >= 0.0f && u + v <= 1.0f)) return false;
+    float t = Dot(e2, q) * inv;
+    if (!(t >= 0.0f) || !std::isfinite(t)) return false;
+    if (ray.cull) {
+        TQ3Vector3D front = Cross(e1, e2);
+        if (ray.clockwise) front = Scale(front, -1.0f);
+        if (!(Dot(front, ray.direction) < 0.0f)) return false;
+    }
+    hit->found = true;
+    hit->t = t;
+    hit->u = u;
+    hit->v = v;
+    return true;
+}
+
 
 // The nearest hit of every triangle in order: what the tree must agree with.
 TriangleHit NearestByLoop(const ObjectRay& ray, const MeshView& mesh);
