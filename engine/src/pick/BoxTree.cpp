@@ -10,7 +10,9 @@ namespace {
 constexpr uint32_t kLeafItems = 4;     // at most this many items end a branch at once
 constexpr uint32_t kMaxLeafItems = 16; // a leaf may be this full when no split pays
 constexpr int kBins = 16;
-constexpr int kSahDepth = 60;          // below this, halve by count so the depth stays bounded
+// Below this depth a branch is halved by count, so no tree is deeper than
+// kSahDepth + 32 levels: the walk's fixed stack relies on it.
+constexpr int kSahDepth = 60;
 
 float HalfArea(const Box3& b) {
     if (b.Empty()) return 0.0f;

@@ -1,6 +1,7 @@
 // Ray and tolerance tests of one geometry against a pick ray: triangles in
 // the geometry's own space, lines and markers by their pixels.
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "geometry/Geometry.h"
@@ -94,7 +95,13 @@ void TestTriangles(const PickRay& ray, const DrawState& state, const MeshView& m
         if (found.found) best->Offer(TriangleCandidate(ray, state, mesh, nullptr, found));
         return;
     }
-    std::vector<TQ3Point3D> world(mesh.numPoints);
+    std::vector<TQ3Point3D> world;
+    try {
+        world.resize(mesh.numPoints);
+    } catch (const std::bad_alloc&) {
+        PostError(kQ3ErrorOutOfMemory);
+        return;
+    }
     for (TQ3Uns32 i = 0; i < mesh.numPoints; ++i) world[i] = TransformPoint(mesh.points[i], state.localToWorld);
     MeshView worldMesh = mesh;
     worldMesh.points = world.data();

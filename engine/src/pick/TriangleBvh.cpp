@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-
 namespace q3 {
-
 namespace {
 
 void Offer(const ObjectRay& ray, const MeshView& mesh, TQ3Uns32 i, TriangleHit* best) {
