@@ -245,6 +245,17 @@ TEST_F(AcceleratedPickTest, EditsBetweenPicksAreSeen) {
     TQ3TriMeshData nearRecord = near.Record(), farRecord = far.Record();
     TQ3GeometryObject mesh = Q3TriMesh_New(&nearRecord);
     Q3Group_AddObject(inner, mesh);
+    // Members out of the ray's way, enough for the group to be walked through its tree.
+    for (int i = 0; i < 10; ++i) {
+        TQ3Vector3D away{50.0f + float(i), 0, 0};
+        TQ3GroupObject aside = Q3DisplayGroup_New();
+        TQ3TransformObject shift = Q3TranslateTransform_New(&away);
+        TQ3GeometryObject filler = Q3TriMesh_New(&nearRecord);
+        Q3Group_AddObject(aside, shift);
+        Q3Group_AddObject(aside, filler);
+        Q3Group_AddObject(inner, aside);
+        for (TQ3Object o : {shift, filler, aside}) Q3Object_Dispose(o);
+    }
     TQ3GroupPosition innerAt = Q3Group_AddObject(root, inner);
     TQ3WindowPointPickData data{};
     data.data.sort = kQ3PickSortNearToFar;
