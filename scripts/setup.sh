@@ -10,6 +10,7 @@ packages=(
   libffi-dev liblua5.4-dev libpng-dev zlib1g-dev
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
   clang libclang-rt-dev
+  libembree-dev
   git ca-certificates
 )
 

@@ -228,6 +228,8 @@ Q3_EXTERN TQ3Error Q3Error_Get(TQ3Error* firstError);
 Q3_EXTERN TQ3Status Q3Object_Dispose(TQ3Object object);
 Q3_EXTERN TQ3Object Q3Shared_GetReference(TQ3SharedObject object);
 Q3_EXTERN TQ3Uns32 Q3Shared_GetReferenceCount(TQ3SharedObject object);
+Q3_EXTERN TQ3Status Q3Shared_Edited(TQ3SharedObject object);
+Q3_EXTERN TQ3Uns32 Q3Shared_GetEditIndex(TQ3SharedObject object);
 Q3_EXTERN TQ3Boolean Q3Object_IsType(TQ3Object object, TQ3ObjectType type);
 /* The leaf type of an object (e.g. kQ3GeometryTypeBox); kQ3ObjectTypeInvalid for a bad handle. */
 Q3_EXTERN TQ3ObjectType Q3Object_GetType(TQ3Object object);

@@ -93,6 +93,22 @@ Q3_EXTERN TQ3Uns32 Q3Shared_GetReferenceCount(TQ3SharedObject object) {
     return shared ? shared->references : 0;
 }
 
+// A caller that changed an object's data behind the engine's back (arrays
+// it was handed) says so here, so that structures built from the old data
+// are rebuilt.
+Q3_EXTERN TQ3Status Q3Shared_Edited(TQ3SharedObject object) {
+    Object* shared = Get<Object>(object, kQ3ObjectTypeShared);
+    if (!shared) return kQ3Failure;
+    MarkEdited(*shared);
+    return kQ3Success;
+}
+
+// Changes whenever the object is edited; 32 bits of the engine's edit stamp.
+Q3_EXTERN TQ3Uns32 Q3Shared_GetEditIndex(TQ3SharedObject object) {
+    Object* shared = Get<Object>(object, kQ3ObjectTypeShared);
+    return shared ? static_cast<TQ3Uns32>(shared->editStamp) : 0;
+}
+
 Q3_EXTERN TQ3Boolean Q3Object_IsType(TQ3Object object, TQ3ObjectType type) {
     Object* found = Find(object);
     return found && found->IsType(type) ? kQ3True : kQ3False;

@@ -94,12 +94,6 @@ void Destroy(std::unique_ptr<Object> object) {
 
 }  // namespace
 
-bool Object::IsType(TQ3ObjectType type) const {
-    for (TQ3ObjectType t : types_)
-        if (t == type) return true;
-    return false;
-}
-
 TQ3Status Object::Submit(TQ3ViewObject) {
     PostError(kQ3ErrorInvalidObjectType);
     return kQ3Failure;
@@ -174,6 +168,14 @@ TQ3Status Release(TQ3Object handle) {
 }
 
 uint32_t LiveCount() { return TheTable().live; }
+
+namespace {
+uint64_t gLatestEdit = 0;
+}  // namespace
+
+void MarkEdited(Object& object) { object.editStamp = ++gLatestEdit; }
+
+uint64_t LatestEdit() { return gLatestEdit; }
 
 uint32_t DisposeAll() {
     Table& table = TheTable();

@@ -4,9 +4,12 @@
 // handle fails with an engine error and never reaches freed memory.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "Q3Engine.h"
@@ -17,14 +20,21 @@ class Object {
 public:
     // types: the type codes from the root down to the leaf, e.g.
     // {kQ3ObjectTypeShared, kQ3SharedTypeShape, kQ3ShapeTypeGeometry, kQ3GeometryTypeBox}.
-    explicit Object(std::initializer_list<TQ3ObjectType> types) : types_(types) {}
+    explicit Object(std::initializer_list<TQ3ObjectType> types)
+        : typeCount_(static_cast<uint8_t>(std::min(types.size(), kMaxTypeDepth))) {
+        std::copy_n(types.begin(), typeCount_, types_.begin());
+    }
     virtual ~Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    TQ3ObjectType LeafType() const { return types_.empty() ? kQ3ObjectTypeInvalid : types_.back(); }
-    bool IsType(TQ3ObjectType type) const;
-    const std::vector<TQ3ObjectType>& Types() const { return types_; }
+    TQ3ObjectType LeafType() const { return typeCount_ == 0 ? kQ3ObjectTypeInvalid : types_[typeCount_ - 1]; }
+    bool IsType(TQ3ObjectType type) const {
+        for (uint8_t i = 0; i < typeCount_; ++i)
+            if (types_[i] == type) return true;
+        return false;
+    }
+    std::span<const TQ3ObjectType> Types() const { return {types_.data(), typeCount_}; }
 
     // Called when the object is submitted into a running pass (geometry,
     // groups, styles, transforms, shaders, attribute sets). Default: fails.
@@ -32,9 +42,15 @@ public:
 
     TQ3Object handle = 0;      // set by the table
     uint32_t references = 1;   // counted references
+    // When the object's data last changed (MarkEdited); 0 for never.
+    uint64_t editStamp = 0;
 
 private:
-    std::vector<TQ3ObjectType> types_;
+    // Held in the object itself: type checks come on every call and every
+    // submitted member, and should not cost a trip to memory of their own.
+    static constexpr size_t kMaxTypeDepth = 6;
+    std::array<TQ3ObjectType, kMaxTypeDepth> types_{};
+    uint8_t typeCount_ = 0;
 };
 
 // Sets the engine error that Q3Error_Get reports.
@@ -77,5 +93,12 @@ inline void ReleaseAndClear(TQ3Object& handle) {
 }
 
 bool EngineRunning();
+
+// Records a change to the object's data: its stamp becomes the newest, so
+// every cache built from it (or from a scene holding it) is seen stale.
+void MarkEdited(Object& object);
+// The newest stamp handed out; a cache built at this stamp is current until
+// the next edit anywhere.
+uint64_t LatestEdit();
 
 }  // namespace q3

@@ -2,6 +2,7 @@
 
 #include "core/Engine.h"
 #include "core/Memory.h"
+#include "pick/TriangleBvh.h"
 #include "set/AttributeSet.h"
 #include "view/View.h"
 
@@ -60,8 +61,26 @@ const MeshView& Geometry::Mesh() {
         view_ = data_.View();
         built_ = true;
         builtStamp_ = AttributeSet::CurrentStamp();
+        ++meshBuilds_;
     }
     return view_;
+}
+
+void Geometry::DropTree::operator()(TriangleBvh* tree) const { delete tree; }
+
+const TriangleBvh* Geometry::PickTree() {
+    const MeshView& mesh = Mesh();
+    if (!pickTree_ || pickTreeEdit_ != editStamp || pickTreeBuild_ != meshBuilds_) {
+        pickTree_.reset();
+        try {
+            pickTree_.reset(new TriangleBvh(mesh));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        pickTreeEdit_ = editStamp;
+        pickTreeBuild_ = meshBuilds_;
+    }
+    return pickTree_.get();
 }
 
 TQ3Status Geometry::Submit(TQ3ViewObject view) {

@@ -13,6 +13,8 @@
 
 namespace q3 {
 
+class TriangleBvh;
+
 // Arrays a MeshView can point into. Per-vertex arrays are either empty or
 // as long as points; per-triangle arrays likewise for triangles.
 struct MeshData {
@@ -49,7 +51,14 @@ public:
     // What a bounds pass folds in: the tessellation, unless the geometry's
     // points alone bound it.
     virtual const MeshView& BoundsMesh() { return Mesh(); }
-    void Invalidate() { built_ = false; }
+    void Invalidate() {
+        built_ = false;
+        MarkEdited(*this);
+    }
+    // The pick tree over Mesh()'s triangles: built on the first pick, built
+    // again once the geometry was edited or its tessellation rebuilt. Null
+    // when there is no memory for it (the pick then tests every triangle).
+    const TriangleBvh* PickTree();
 
     // Replaces a held set reference (value 0 clears); invalidates the cache.
     void SetHeld(TQ3AttributeSet& slot, TQ3AttributeSet value);
@@ -71,6 +80,12 @@ private:
     mutable std::vector<TQ3AttributeSet> sets_;  // reused by Stale
     bool built_ = false;
     uint64_t builtStamp_ = 0;
+    uint64_t meshBuilds_ = 0;                   // tessellations made so far
+    struct DropTree {
+        void operator()(TriangleBvh* tree) const;
+    };
+    std::unique_ptr<TriangleBvh, DropTree> pickTree_;
+    uint64_t pickTreeEdit_ = 0, pickTreeBuild_ = 0;
 };
 
 // A geometry over a list of vertices whose attribute sets it holds.

@@ -323,6 +323,7 @@ void TriMesh::Take(TriMeshArrays&& arrays) {
     for (const TQ3Point3D& p : points) BoxAddPoint(bBox, p);
     SetHeld(attributeSet, arrays.attributeSet);
     viewBuilt_ = false;
+    MarkEdited(*this);
 }
 
 bool TriMesh::Assign(const TQ3TriMeshData& d) {

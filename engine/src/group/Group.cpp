@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Engine.h"
+#include "pick/GroupPickPlan.h"
 #include "view/View.h"
 
 namespace q3 {
@@ -61,6 +62,7 @@ TQ3GroupPosition Group::Add(TQ3Object object) {
     TQ3GroupPosition position = NewPosition();
     entries_.push_back({position, AddReference(object)});
     index_[position] = std::prev(entries_.end());
+    MarkEdited(*this);
     return position;
 }
 
@@ -78,6 +80,7 @@ void Group::Empty() {
         if (walk->visiting) KeepVisited(*walk, walk->current->object);
         walk->next = entries_.end();
     }
+    MarkEdited(*this);
     for (Entry& entry : old) Release(entry.object);
 }
 
@@ -98,6 +101,7 @@ TQ3Status Group::Replace(TQ3GroupPosition position, TQ3Object object) {
     for (Walk* walk = walks_; walk; walk = walk->outer)
         if (walk->visiting && &*walk->current == entry) KeepVisited(*walk, old);
     Release(old);
+    MarkEdited(*this);
     return kQ3Success;
 }
 
@@ -114,6 +118,7 @@ TQ3Object Group::Remove(TQ3GroupPosition position) {
     }
     entries_.erase(it->second);
     index_.erase(it);
+    MarkEdited(*this);
     return object;
 }
 
@@ -150,6 +155,8 @@ TQ3Status Group::Submit(TQ3ViewObject view) {
         PostError(kQ3ErrorInvalidData);
         return kQ3Failure;
     }
+    TQ3Status planned;
+    if (v->pass == PassKind::Picking && GroupPickPlan::Submit(*this, *v, view, &planned)) return planned;
     const bool inlined = state & kQ3DisplayGroupStateMaskIsInline;
     // Hold ourselves and walk the entries in place: a member's submission may
     // change the group (Remove and the others step the walk on). No more
@@ -311,6 +318,7 @@ Q3_EXTERN TQ3Status Q3DisplayGroup_SetState(TQ3GroupObject group, TQ3DisplayGrou
     Group* g = DisplayGroupOf(group);
     if (!g) return kQ3Failure;
     g->state = state;
+    MarkEdited(*g);
     return kQ3Success;
 }
 

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <unordered_map>
 
 #include "Q3Engine.h"
 #include "core/Object.h"
 
 namespace q3 {
+
+class GroupPickPlan;
 
 class Group : public Object {
 public:
@@ -44,6 +47,8 @@ public:
 
     TQ3DisplayGroupState state = kQ3DisplayGroupStateMaskIsDrawn | kQ3DisplayGroupStateMaskIsPicked |
                                  kQ3DisplayGroupStateMaskIsWritten;
+    // How picks walk this group, kept until the scene is next edited.
+    std::shared_ptr<GroupPickPlan> pickPlan;
 
 private:
     // A submission walking the entries in place. Entries taken out under it

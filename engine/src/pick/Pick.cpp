@@ -6,6 +6,13 @@
 #include "core/Engine.h"
 
 namespace q3 {
+namespace {
+bool gAccelerated = true;
+}  // namespace
+
+void SetPickAcceleration(bool on) { gAccelerated = on; }
+
+bool PickAcceleration() { return gAccelerated; }
 
 void Pick::AddHit(PickHit hit) {
     if (hit.object) hit.object = AddReference(hit.object);

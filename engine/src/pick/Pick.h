@@ -48,7 +48,14 @@ struct PickRay {
     float edgeTolerance = 0.0f;
 };
 
-// Tests one submitted geometry and records its nearest hit, if any.
+// Whether picks go through the triangle trees and group plans (the default)
+// or test every triangle and submit every member in order. Both find the
+// same hits; the plain way is kept so that this can be checked.
+void SetPickAcceleration(bool on);
+bool PickAcceleration();
+
+// Tests one submitted geometry and records its nearest hit, if any; object
+// is the geometry's handle (0 for immediate geometry, which has no tree).
 void PickMesh(Pick& pick, const PickRay& ray, const DrawState& state, const MeshView& mesh, TQ3Object object);
 
 }  // namespace q3

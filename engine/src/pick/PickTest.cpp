@@ -1,9 +1,14 @@
-// Ray and tolerance tests of one geometry against a pick ray, in world space.
+// Ray and tolerance tests of one geometry against a pick ray: triangles in
+// the geometry's own space, lines and markers by their pixels.
 #include <cmath>
+#include <new>
 #include <vector>
 
+#include "geometry/Geometry.h"
 #include "math/MathUtil.h"
 #include "pick/Pick.h"
+#include "pick/PickSpace.h"
+#include "pick/TriangleBvh.h"
 
 namespace q3 {
 namespace {
@@ -42,52 +47,73 @@ bool ToPixel(const PickRay& ray, const TQ3Point3D& p, TQ3Point2D* pixel, float* 
 
 float Distance(const TQ3Point3D& a, const TQ3Point3D& b) { return Length(Sub(a, b)); }
 
-void TestTriangles(const PickRay& ray, const DrawState& state, const MeshView& mesh,
-                   const std::vector<TQ3Point3D>& world, Candidate* best) {
-    const bool cull = state.backfacing == kQ3BackfacingStyleRemove;
-    const bool clockwise = state.orientation == kQ3OrientationStyleClockwise;
-    for (TQ3Uns32 i = 0; i < mesh.numTriangles; ++i) {
-        const TQ3Uns32* idx = mesh.triangles[i].pointIndices;
-        const TQ3Point3D& a = world[idx[0]];
-        const TQ3Point3D& b = world[idx[1]];
-        const TQ3Point3D& c = world[idx[2]];
-        // Moller-Trumbore.
-        TQ3Vector3D e1 = Sub(b, a), e2 = Sub(c, a);
-        TQ3Vector3D p = Cross(ray.direction, e2);
-        float det = Dot(e1, p);
-        if (!(std::fabs(det) >= 1e-20f)) continue;
-        float inv = 1.0f / det;
-        TQ3Vector3D s = Sub(ray.origin, a);
-        float u = Dot(s, p) * inv;
-        if (!(u >= 0.0f && u <= 1.0f)) continue;
-        TQ3Vector3D q = Cross(s, e1);
-        float v = Dot(ray.direction, q) * inv;
-        if (!(v >= 0.0f && u + v <= 1.0f)) continue;
-        float t = Dot(e2, q) * inv;
-        if (!(t >= 0.0f)) continue;
-        TQ3Vector3D front = Cross(e1, e2);
-        if (clockwise) front = Scale(front, -1.0f);
-        if (cull && !(Dot(front, ray.direction) < 0.0f)) continue;
-        Candidate hit;
-        hit.found = true;
-        hit.xyz = Add(ray.origin, Scale(ray.direction, t));
-        hit.t = Distance(hit.xyz, ray.eye);
-        hit.normal = Normalized(front);
-        hit.hasNormal = true;
-        if (mesh.uvs) {
-            const TQ3Param2D &ua = mesh.uvs[idx[0]], &ub = mesh.uvs[idx[1]], &uc = mesh.uvs[idx[2]];
-            float w = 1.0f - u - v;
-            hit.uv = {ua.u * w + ub.u * u + uc.u * v, ua.v * w + ub.v * u + uc.v * v};
-            hit.hasUV = true;
-        }
-        best->Offer(hit);
+// The found triangle as the pick reports it: world point, distance from the
+// eye, world face normal (as the winding and orientation say), and uv.
+Candidate TriangleCandidate(const PickRay& ray, const DrawState& state, const MeshView& mesh,
+                            const TQ3Point3D* worldPoints, const TriangleHit& found) {
+    const TQ3Uns32* idx = mesh.triangles[found.triangle].pointIndices;
+    TQ3Point3D corner[3];
+    for (int k = 0; k < 3; ++k) {
+        const TQ3Point3D& local = found.corners ? found.corners[k] : mesh.points[idx[k]];
+        corner[k] = worldPoints ? worldPoints[idx[k]] : TransformPoint(local, state.localToWorld);
     }
+    TQ3Vector3D front = Cross(Sub(corner[1], corner[0]), Sub(corner[2], corner[0]));
+    if (state.orientation == kQ3OrientationStyleClockwise) front = Scale(front, -1.0f);
+    Candidate hit;
+    hit.found = true;
+    hit.xyz = Add(ray.origin, Scale(ray.direction, found.t));
+    hit.t = Distance(hit.xyz, ray.eye);
+    hit.normal = Normalized(front);
+    hit.hasNormal = true;
+    if (mesh.uvs) {
+        const TQ3Param2D &ua = mesh.uvs[idx[0]], &ub = mesh.uvs[idx[1]], &uc = mesh.uvs[idx[2]];
+        const float u = found.u, v = found.v, w = 1.0f - u - v;
+        hit.uv = {ua.u * w + ub.u * u + uc.u * v, ua.v * w + ub.v * u + uc.v * v};
+        hit.hasUV = true;
+    }
+    return hit;
 }
 
-void TestLines(const PickRay& ray, const MeshView& mesh, const std::vector<TQ3Point3D>& world, Candidate* best) {
+// The nearest triangle, tested in the mesh's own space (through the
+// geometry's tree when there is one). A transform with a divide or without
+// an inverse has no such space: its points go to world space as they are.
+void TestTriangles(const PickRay& ray, const DrawState& state, const MeshView& mesh, Geometry* geometry,
+                   Candidate* best) {
+    const bool cull = state.backfacing == kQ3BackfacingStyleRemove;
+    const bool clockwise = state.orientation == kQ3OrientationStyleClockwise;
+    TQ3Matrix4x4 worldToLocal;
+    float determinant;
+    if (InvertAffine(state.localToWorld, &worldToLocal, &determinant)) {
+        ObjectRay local;
+        local.origin = TransformPoint(ray.origin, worldToLocal);
+        local.direction = TransformVector(ray.direction, worldToLocal);
+        local.cull = cull;
+        // A mirroring transform turns the winding over.
+        local.clockwise = clockwise != (determinant < 0.0f);
+        const TriangleBvh* tree = geometry && PickAcceleration() ? geometry->PickTree() : nullptr;
+        const TriangleHit found = tree ? tree->Nearest(local, mesh) : NearestByLoop(local, mesh);
+        if (found.found) best->Offer(TriangleCandidate(ray, state, mesh, nullptr, found));
+        return;
+    }
+    std::vector<TQ3Point3D> world;
+    try {
+        world.resize(mesh.numPoints);
+    } catch (const std::bad_alloc&) {
+        PostError(kQ3ErrorOutOfMemory);
+        return;
+    }
+    for (TQ3Uns32 i = 0; i < mesh.numPoints; ++i) world[i] = TransformPoint(mesh.points[i], state.localToWorld);
+    MeshView worldMesh = mesh;
+    worldMesh.points = world.data();
+    ObjectRay worldRay{ray.origin, ray.direction, cull, clockwise};
+    const TriangleHit found = NearestByLoop(worldRay, worldMesh);
+    if (found.found) best->Offer(TriangleCandidate(ray, state, mesh, world.data(), found));
+}
+
+void TestLines(const PickRay& ray, const DrawState& state, const MeshView& mesh, Candidate* best) {
     for (TQ3Uns32 i = 0; i < mesh.numLines; ++i) {
-        const TQ3Point3D& a = world[mesh.lines[2 * i]];
-        const TQ3Point3D& b = world[mesh.lines[2 * i + 1]];
+        const TQ3Point3D a = TransformPoint(mesh.points[mesh.lines[2 * i]], state.localToWorld);
+        const TQ3Point3D b = TransformPoint(mesh.points[mesh.lines[2 * i + 1]], state.localToWorld);
         TQ3Point2D pa, pb;
         float wa, wb;
         if (!ToPixel(ray, a, &pa, &wa) || !ToPixel(ray, b, &pb, &wb)) continue;
@@ -108,9 +134,9 @@ void TestLines(const PickRay& ray, const MeshView& mesh, const std::vector<TQ3Po
     }
 }
 
-void TestMarkers(const PickRay& ray, const MeshView& mesh, const std::vector<TQ3Point3D>& world, Candidate* best) {
+void TestMarkers(const PickRay& ray, const DrawState& state, const MeshView& mesh, Candidate* best) {
     for (TQ3Uns32 i = 0; i < mesh.numMarkers; ++i) {
-        const TQ3Point3D& p = world[mesh.markers[i]];
+        const TQ3Point3D p = TransformPoint(mesh.points[mesh.markers[i]], state.localToWorld);
         TQ3Point2D pixel;
         float w;
         if (!ToPixel(ray, p, &pixel, &w)) continue;
@@ -128,13 +154,13 @@ void TestMarkers(const PickRay& ray, const MeshView& mesh, const std::vector<TQ3
 
 void PickMesh(Pick& pick, const PickRay& ray, const DrawState& state, const MeshView& mesh, TQ3Object object) {
     if (mesh.numPoints == 0 || !mesh.points) return;
-    std::vector<TQ3Point3D> world(mesh.numPoints);
-    for (TQ3Uns32 i = 0; i < mesh.numPoints; ++i) world[i] = TransformPoint(mesh.points[i], state.localToWorld);
+    Object* found = object ? Peek(object) : nullptr;
+    Geometry* geometry = found && found->IsType(kQ3ShapeTypeGeometry) ? static_cast<Geometry*>(found) : nullptr;
 
     Candidate best;
-    if (mesh.triangles) TestTriangles(ray, state, mesh, world, &best);
-    if (mesh.lines) TestLines(ray, mesh, world, &best);
-    if (mesh.markers) TestMarkers(ray, mesh, world, &best);
+    if (mesh.triangles) TestTriangles(ray, state, mesh, geometry, &best);
+    if (mesh.lines) TestLines(ray, state, mesh, &best);
+    if (mesh.markers) TestMarkers(ray, state, mesh, &best);
     if (!best.found) return;
 
     PickHit hit;

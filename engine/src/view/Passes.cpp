@@ -5,6 +5,7 @@
 #include "core/Engine.h"
 #include "math/Bounds.h"
 #include "math/MathUtil.h"
+#include "pick/PickSpace.h"
 #include "view/View.h"
 
 using namespace q3;
@@ -51,7 +52,7 @@ bool MakeRay(const View& v, const Pick& pick, PickRay* ray) {
     }
     ray->worldToFrustum = camera->WorldToFrustum();
     TQ3Matrix4x4 frustumToWorld;
-    if (!Invert(ray->worldToFrustum, &frustumToWorld)) {
+    if (!InvertFrustum(ray->worldToFrustum, &frustumToWorld)) {
         PostError(kQ3ErrorNonInvertibleMatrix);
         return false;
     }

@@ -1,0 +1,93 @@
+// The triangles of one mesh in a box tree, in the mesh's own space, and the
+// one ray-triangle test that both the tree and the plain loop use, so that
+// the two find the same triangle to the bit.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "math/MathUtil.h"
+#include "pick/BoxTree.h"
+#include "render/RenderPass.h"
+
+namespace q3 {
+
+// A pick ray carried into a mesh's space. t is measured along direction as
+// given, so it is the same parameter as along the world ray it came from.
+struct ObjectRay {
+    TQ3Point3D origin{};
+    TQ3Vector3D direction{};
+    bool cull = false;        // back faces are not hit
+    bool clockwise = false;   // front faces wind clockwise in this space
+};
+
+struct TriangleHit {
+    bool found = false;
+    float t = 0.0f;
+    TQ3Uns32 triangle = 0;
+    float u = 0.0f, v = 0.0f;   // barycentric weights of the second and third corners
+    const TQ3Point3D* corners = nullptr;   // the triangle's three points, where the tree keeps them
+
+    // Nearer wins; at equal t the lower triangle index, as a loop in order would keep.
+    bool Beats(const TriangleHit& other) const {
+        return found && (!other.found || t < other.t || (t == other.t && triangle < other.triangle));
+    }
+};
+
+// Moller-Trumbore with the engine's rules: no hit behind the origin, none on
+// a back face when culling, none that is not finite.
+inline bool IntersectTriangle(const ObjectRay& ray, const TQ3Point3D& a, const TQ3Point3D& b, const TQ3Point3D& c,
+                       TriangleHit* hit) {
+    TQ3Vector3D e1 = Sub(b, a), e2 = Sub(c, a);
+    TQ3Vector3D p = Cross(ray.direction, e2);
+    float det = Dot(e1, p);
+    if (!(std::fabs(det) >= 1e-20f)) return false;
+    float inv = 1.0f / det;
+    TQ3Vector3D s = Sub(ray.origin, a);
+    float u = Dot(s, p) * inv;
+    if (!(u >= 0.0f && u <= 1.0f)) return false;
+    TQ3Vector3D q = Cross(s, e1);
+    float v = Dot(ray.direction, q) * inv;
+    if (!(v >= 0.0f && u + v <= 1.0f)) return false;
+    float t = Dot(e2, q) * inv;
+    if (!(t >= 0.0f) || !std::isfinite(t)) return false;
+    if (ray.cull) {
+        TQ3Vector3D front = Cross(e1, e2);
+        if (ray.clockwise) front = Scale(front, -1.0f);
+        if (!(Dot(front, ray.direction) < 0.0f)) return false;
+    }
+    hit->found = true;
+    hit->t = t;
+    hit->u = u;
+    hit->v = v;
+    return true;
+}
+
+
+// The nearest hit of every triangle in order: what the tree must agree with.
+TriangleHit NearestByLoop(const ObjectRay& ray, const MeshView& mesh);
+
+class TriangleBvh {
+public:
+    explicit TriangleBvh(const MeshView& mesh);
+
+    // The nearest hit, as NearestByLoop finds it, over the mesh the tree was built from.
+    TriangleHit Nearest(const ObjectRay& ray, const MeshView& mesh) const;
+    // The triangles' box (padded); empty for a mesh without triangles.
+    const Box3& Bounds() const { return tree_.Bounds(); }
+    // Whether some triangle is outside every box; Bounds() then says nothing about it.
+    bool HasLoose() const { return !loose_.empty(); }
+
+private:
+    static std::vector<Box3> TriangleBoxes(const MeshView& mesh);
+    BoxTree tree_;
+    // The corners of the tree's triangles in leaf order, three a triangle, so
+    // that a leaf is read from one place rather than gathered from the mesh.
+    std::vector<TQ3Point3D> corners_;
+    // Triangles no box holds (a point not finite, or so far out that the
+    // padded box is not): always tested.
+    std::vector<TQ3Uns32> loose_;
+};
+
+}  // namespace q3
