@@ -2,6 +2,7 @@
 // each. Sums and products are taken in double precision and stored in single.
 #include <cstdint>
 
+#include "geometry/Magnitude.h"
 #include "geometry/SinglePrecision.h"
 #include "geometry/Vector3D.h"
 #include "mesh/MeshList.h"
@@ -49,7 +50,7 @@ void MultiplyAllBy(NIMBObject self, double factor) {
 }
 
 void NormalizeAll(NIMBObject self) {
-    for (TQ3Vector3D& e : List::All(List::Record(self))) Q3Vector3D_Normalize(&e, &e);
+    for (TQ3Vector3D& e : List::All(List::Record(self))) e = UnitVector(e);
 }
 
 // this[i] = combine(a[i], b[i]) over the indices all three lists have, in

@@ -133,6 +133,13 @@ TEST_F(MeshListTest, BulkArithmeticRoundsOncePerComponent) {
     Call(list, "NormalizeAll");
     ExpectNear(At(list, 0), {0.6, 0.8, 0}, 1e-6);
     ExpectNear(At(list, 1), {0, 0, -1}, 1e-6);
+
+    // Normals far from unit length keep their direction.
+    SetAt(list, 0, {3e19, 4e19, 0});
+    SetAt(list, 1, {0, 0, -2e-25});
+    Call(list, "NormalizeAll");
+    ExpectNear(At(list, 0), {0.6, 0.8, 0}, 1e-6);
+    ExpectNear(At(list, 1), {0, 0, -1}, 1e-6);
 }
 
 // Lists of 3, 5, 8 and 10 elements, element i of the list of n holding
