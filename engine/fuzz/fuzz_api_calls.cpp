@@ -136,6 +136,7 @@ private:
     TQ3AttributeSet SomeSet() { return in_.Bool() ? Handle() : 0; }
     void MakeGeometry();
     void MakeMore();
+    void MakeReadyView();
     void GroupCall();
     void SetCall();
     void GeometryCall();
@@ -458,8 +459,33 @@ void Session::MakeMore() {
         Own(Q3WindowPointPick_New(&data));
         break;
     }
+    case 28: MakeReadyView(); break;
     default: MakeGeometry(); break;
     }
+}
+
+// A view with all its parts, so that passes get past their set-up and draw,
+// pick and bound whatever follows.
+void Session::MakeReadyView() {
+    TQ3ViewObject view = Own(Q3View_New());
+    TQ3ViewAngleAspectCameraData camera{};
+    camera.cameraData.placement = {{0, 0, 10}, {0, 0, 0}, {0, 1, 0}};
+    camera.cameraData.range = {1, 100};
+    camera.cameraData.viewPort = {{-1, 1}, 2, 2};
+    camera.fov = 1.0f;
+    camera.aspectRatioXToY = 1.0f;
+    TQ3PixmapDrawContextData context{};
+    context.drawContextData.clearImageMethod = kQ3ClearMethodWithColor;
+    context.pixmap = {gPixels, kSide, kSide, kSide * 4, 32, kQ3PixelTypeARGB32, kQ3EndianBig, kQ3EndianLittle};
+    TQ3LightData light{kQ3True, 1.0f, {1, 1, 1}};
+    TQ3DirectionalLightData directional{light, kQ3False, {0, 0, -1}};
+    TQ3GroupObject lights = Own(Q3LightGroup_New());
+    Q3Group_AddObject(lights, Own(Q3DirectionalLight_New(&directional)));
+    Q3View_SetCamera(view, Own(Q3ViewAngleAspectCamera_New(&camera)));
+    Q3View_SetDrawContext(view, Own(Q3PixmapDrawContext_New(&context)));
+    Q3View_SetRenderer(view, Own(Q3Renderer_NewFromType(in_.Bool() ? kQ3RendererTypeInteractive
+                                                                    : kQ3RendererTypeWireFrame)));
+    Q3View_SetLightGroup(view, lights);
 }
 
 void Session::GroupCall() {
