@@ -81,11 +81,21 @@ if [ $mode = merge ]; then
     kept="$root/engine/fuzz/corpus/$target"
     fresh=$(mktemp -d)
     mkdir -p "$kept"
-    "$build/bin/$target" -merge=1 -max_len="$(max_len "$target")" "$fresh" "$kept" "$scratch" \
+    # Edges alone (not hit counts) decide what stays, which keeps the corpus small.
+    "$build/bin/$target" -merge=1 -use_counters=0 -max_len="$(max_len "$target")" "$fresh" "$kept" "$scratch" \
       >"$work/$target/merge.log" 2>&1
+    # Named inputs (seeds and the regression inputs of past findings) stay
+    # whatever the merge thought of them; the fuzzer's own are named by hash.
+    for file in "$kept"/*; do
+      name=$(basename "$file")
+      [[ "$name" =~ ^[0-9a-f]{40}$ ]] && continue
+      rm -f "$fresh/$(sha1sum "$file" | cut -c1-40)"
+      cp "$file" "$fresh/$name"
+    done
     rm -rf "$kept"
     mv "$fresh" "$kept"
-    echo "$target: $(ls "$kept" | wc -l) inputs, $(du -sh "$kept" | cut -f1)"
+    chmod 755 "$kept"
+    echo "$target: $(ls "$kept" | wc -l) inputs, $(cat "$kept"/* | wc -c) bytes"
   done
   exit 0
 fi
