@@ -10,14 +10,17 @@
 
 #include "Q3Engine.h"
 
-inline int FuzzRead(const uint8_t* data, size_t size, const uint8_t* header, size_t headerSize) {
-    static bool started = Q3Initialize() == kQ3Success;
-    if (!started || size > (1u << 24)) return 0;
+// The input as a whole file: its own bytes when they begin like the header,
+// else the header followed by them.
+inline std::vector<uint8_t> WithHeader(const uint8_t* data, size_t size, const uint8_t* header, size_t headerSize) {
     std::vector<uint8_t> bytes;
     if (size < 4 || std::memcmp(data, header, 4) != 0) bytes.assign(header, header + headerSize);
     bytes.insert(bytes.end(), data, data + size);
+    return bytes;
+}
 
-    TQ3GroupObject group = Q3DisplayGroup_New();
+// Reads every top-level object of the bytes into the group.
+inline void ReadInto(TQ3GroupObject group, std::vector<uint8_t>& bytes) {
     TQ3FileObject file = Q3File_New();
     TQ3StorageObject storage = Q3MemoryStorage_NewBuffer(bytes.data(), static_cast<TQ3Uns32>(bytes.size()),
                                                          static_cast<TQ3Uns32>(bytes.size()));
@@ -34,8 +37,21 @@ inline int FuzzRead(const uint8_t* data, size_t size, const uint8_t* header, siz
     }
     Q3File_Close(file);
     Q3Object_Dispose(file);
-    Q3Object_Dispose(group);
-    if (Q3Object_GetLiveCount() != 0) std::abort();  // a leaked or over-referenced object
+}
+
+// Every object released, none may be left: a leak or an extra reference.
+inline void CheckNothingAlive() {
+    if (Q3Object_GetLiveCount() != 0) std::abort();
     Q3Error_Get(nullptr);
+}
+
+inline int FuzzRead(const uint8_t* data, size_t size, const uint8_t* header, size_t headerSize) {
+    static bool started = Q3Initialize() == kQ3Success;
+    if (!started || size > (1u << 24)) return 0;
+    std::vector<uint8_t> bytes = WithHeader(data, size, header, headerSize);
+    TQ3GroupObject group = Q3DisplayGroup_New();
+    ReadInto(group, bytes);
+    Q3Object_Dispose(group);
+    CheckNothingAlive();
     return 0;
 }

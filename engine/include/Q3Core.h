@@ -5,6 +5,8 @@
  * Every object reference (TQ3Object and its subtypes) is a 32-bit handle into
  * the engine's object table (index + generation). A stale, forged or zero
  * handle makes a call fail with an engine error instead of touching memory.
+ * Enumerated arguments are checked as the integers a caller passes: a value
+ * outside its enumeration fails the call with an engine error.
  */
 #ifndef Q3_CORE_H
 #define Q3_CORE_H

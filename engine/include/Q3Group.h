@@ -31,7 +31,9 @@ Q3_EXTERN TQ3GroupObject Q3OrderedDisplayGroup_New(void);
 Q3_EXTERN TQ3GroupObject Q3LightGroup_New(void);
 Q3_EXTERN TQ3ObjectType Q3Group_GetType(TQ3GroupObject group);
 
-/* Appends; the group takes its own reference. Answers the new position, 0 on failure. */
+/* Appends; the group takes its own reference. Answers the new position, 0 on
+ * failure. Groups hold shapes and attribute sets, light groups lights only;
+ * anything else is refused with kQ3ErrorInvalidObjectType. */
 Q3_EXTERN TQ3GroupPosition Q3Group_AddObject(TQ3GroupObject group, TQ3Object object);
 Q3_EXTERN TQ3Status Q3Group_CountObjects(TQ3GroupObject group, TQ3Uns32* count);
 Q3_EXTERN TQ3Status Q3Group_EmptyObjects(TQ3GroupObject group);

@@ -36,7 +36,8 @@ Q3_EXTERN TQ3Boolean Q3AttributeSet_Contains(TQ3AttributeSet set, TQ3AttributeTy
 Q3_EXTERN TQ3Status Q3AttributeSet_Get(TQ3AttributeSet set, TQ3AttributeType type, void* data);
 Q3_EXTERN TQ3Status Q3AttributeSet_Clear(TQ3AttributeSet set, TQ3AttributeType type);
 Q3_EXTERN TQ3Status Q3AttributeSet_Empty(TQ3AttributeSet set);
-/* Steps through the types present: start with kQ3AttributeTypeNone; ends with None. */
+/* Steps through the types present: start with kQ3AttributeTypeNone; ends with
+ * None (as does any start at or past the last type). */
 Q3_EXTERN TQ3Status Q3AttributeSet_GetNextAttributeType(TQ3AttributeSet set, TQ3AttributeType* type);
 Q3_EXTERN TQ3Status Q3AttributeSet_Submit(TQ3AttributeSet set, TQ3ViewObject view);
 /* Byte size of a type's value, 0 for an unknown type. */

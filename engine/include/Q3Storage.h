@@ -28,7 +28,8 @@ Q3_EXTERN TQ3Status Q3Storage_GetData(TQ3StorageObject storage, TQ3Uns32 offset,
                                       unsigned char* data, TQ3Uns32* sizeRead);
 
 Q3_EXTERN TQ3FileObject Q3File_New(void);
-/* The file takes its own reference to the storage. */
+/* The file takes its own reference to the storage (and an open file one more);
+ * a file whose storage is disposed from under it reads as ended. */
 Q3_EXTERN TQ3Status Q3File_SetStorage(TQ3FileObject file, TQ3StorageObject storage);
 Q3_EXTERN TQ3Status Q3File_GetStorage(TQ3FileObject file, TQ3StorageObject* storage);
 /* Data that is not 3DMF fails here and reads as end of file at once. */

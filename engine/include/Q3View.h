@@ -58,6 +58,7 @@ Q3_EXTERN TQ3ViewObject Q3View_New(void);
 /* Setters take their own reference and release the previous object. */
 Q3_EXTERN TQ3Status Q3View_SetCamera(TQ3ViewObject view, TQ3CameraObject camera);
 Q3_EXTERN TQ3Status Q3View_GetCamera(TQ3ViewObject view, TQ3CameraObject* camera);
+/* Only a light group (Q3LightGroup_New) is taken. */
 Q3_EXTERN TQ3Status Q3View_SetLightGroup(TQ3ViewObject view, TQ3GroupObject lightGroup);
 Q3_EXTERN TQ3Status Q3View_GetLightGroup(TQ3ViewObject view, TQ3GroupObject* lightGroup);
 Q3_EXTERN TQ3Status Q3View_SetRenderer(TQ3ViewObject view, TQ3RendererObject renderer);

@@ -41,10 +41,10 @@ bool Group::Reaches(const Group* group, int depth) const {
 bool Group::Accepts(TQ3Object handle) {
     Object* object = Find(handle);
     if (!object) return false;
-    bool typeOk = true;
-    if (IsType(kQ3GroupTypeLight)) typeOk = object->IsType(kQ3ShapeTypeLight);
-    else if (IsType(kQ3GroupTypeDisplay))
-        typeOk = object->IsType(kQ3SharedTypeShape) || object->IsType(kQ3SetTypeAttribute);
+    // Every group holds only what can be submitted (a view, a file or a
+    // storage in a group could hold the group back and outlive every caller).
+    bool typeOk = IsType(kQ3GroupTypeLight) ? object->IsType(kQ3ShapeTypeLight)
+                                            : object->IsType(kQ3SharedTypeShape) || object->IsType(kQ3SetTypeAttribute);
     if (!typeOk) {
         PostError(kQ3ErrorInvalidObjectType);
         return false;

@@ -1,7 +1,7 @@
 // Groups: an ordered list of entries, each holding one reference and named
 // by a position that is unique within the group for as long as the entry
-// lives. Display groups submit their members in order; light groups hold
-// lights only.
+// lives. Groups hold shapes and attribute sets; display groups submit their
+// members in order; light groups hold lights only.
 #pragma once
 
 #include <list>

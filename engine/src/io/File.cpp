@@ -77,7 +77,7 @@ Q3_EXTERN TQ3Status Q3File_OpenRead(TQ3FileObject handle, TQ3FileMode* mode) {
     std::unique_ptr<io::Form> form = io::OpenForm(storage->Data(), storage->Size());
     if (!form) return kQ3Failure;
     try {
-        file->reader = std::make_unique<io::Reader>(std::move(form));
+        file->reader = std::make_unique<io::Reader>(std::move(form), file->storage);
     } catch (const std::bad_alloc&) {
         PostError(kQ3ErrorOutOfMemory);
         return kQ3Failure;

@@ -2,6 +2,7 @@
 
 #include "core/Object.h"
 #include "io/Keywords.h"
+#include "io/MemoryStorage.h"
 
 namespace q3::io {
 
@@ -56,14 +57,34 @@ TQ3DisplayGroupState EngineState(uint32_t fileFlags) {
 
 }  // namespace
 
-Reader::Reader(std::unique_ptr<Form> form) : form_(std::move(form)) {
+Reader::Reader(std::unique_ptr<Form> form, TQ3StorageObject storage) : form_(std::move(form)) {
+    Object* object = Peek(storage);
+    if (object && object->IsType(kQ3SharedTypeStorage)) {
+        storage_ = AddReference(storage);
+        bytes_ = static_cast<MemoryStorage*>(object)->Data();
+    }
     pos_ = form_->FirstObject();
-    SkipMetaObjects();
+    if (BytesAlive()) SkipMetaObjects();
 }
 
 Reader::~Reader() {
     for (auto& [pos, object] : cache_)
         if (object) q3::Release(object);
+    // Gone already when the caller disposed it for us (or the engine stops).
+    if (Peek(storage_)) q3::Release(storage_);
+}
+
+bool Reader::BytesAlive() {
+    if (end_) return true;
+    Object* object = Peek(storage_);
+    if (storage_ && object && object->IsType(kQ3SharedTypeStorage) &&
+        static_cast<MemoryStorage*>(object)->Data() == bytes_ &&
+        static_cast<MemoryStorage*>(object)->Size() == form_->Size())
+        return true;
+    storage_ = 0;
+    end_ = true;
+    PostError(kQ3ErrorInvalidObject);
+    return false;
 }
 
 void Reader::SkipMetaObjects() {
@@ -81,6 +102,7 @@ void Reader::SkipMetaObjects() {
 }
 
 TQ3Object Reader::ReadObject() {
+    if (!BytesAlive()) return 0;
     Node node;
     if (end_ || !form_->Next(pos_, form_->Size(), node, true)) {
         end_ = true;
@@ -93,6 +115,7 @@ TQ3Object Reader::ReadObject() {
 }
 
 bool Reader::SkipObject() {
+    if (!BytesAlive()) return false;
     Node node;
     if (end_ || !form_->Next(pos_, form_->Size(), node, true)) {
         end_ = true;

@@ -59,9 +59,13 @@ struct GeometryParts {
     TQ3AttributeSet VertexSet(size_t i) const { return i < vertexSets.size() ? vertexSets[i].Get() : 0; }
 };
 
+// The reader holds its own reference to the storage whose bytes the form
+// frames, and checks before each read that the storage is still alive: a
+// caller that disposes it once too often ends the reading instead of
+// leaving the form pointing into freed bytes.
 class Reader {
 public:
-    explicit Reader(std::unique_ptr<Form> form);
+    Reader(std::unique_ptr<Form> form, TQ3StorageObject storage);
     ~Reader();
 
     TQ3Object ReadObject();
@@ -71,6 +75,10 @@ public:
 
 private:
     static constexpr int kMaxDepth = 48;
+
+    // Whether the storage's bytes are still the ones the form frames; when
+    // not, the reader is at its end (with kQ3ErrorInvalidObject posted).
+    bool BytesAlive();
 
     // Sequences and groups.
     void SkipMetaObjects();
@@ -119,6 +127,8 @@ private:
     TQ3Object MakeHighlightStyle(Members members, int depth);
 
     std::unique_ptr<Form> form_;
+    TQ3StorageObject storage_ = 0;      // the reader's own reference
+    const uint8_t* bytes_ = nullptr;    // the storage's bytes when the form was opened
     uint32_t pos_ = 0;
     bool end_ = false;
     std::unordered_map<uint32_t, TQ3Object> cache_;  // shared objects by position

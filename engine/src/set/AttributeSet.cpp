@@ -83,6 +83,8 @@ void AttributeSet::Empty() {
 }
 
 TQ3AttributeType AttributeSet::NextType(TQ3AttributeType after) const {
+    // Past the last type nothing follows (and after + 1 could overflow).
+    if (after >= kQ3AttributeTypeNumTypes) return kQ3AttributeTypeNone;
     for (TQ3AttributeType type = after < 0 ? 1 : after + 1; type < kQ3AttributeTypeNumTypes; ++type)
         if (present_[type]) return type;
     return kQ3AttributeTypeNone;

@@ -32,8 +32,10 @@ TQ3ShaderObject NewIllumination(TQ3ObjectType kind) {
         new Shader({kQ3ObjectTypeShared, kQ3SharedTypeShape, kQ3ShapeTypeShader, kQ3ShaderTypeIllumination, kind})));
 }
 
-bool ValidBoundary(TQ3ShaderUVBoundary boundary) {
-    if (boundary == kQ3ShaderUVBoundaryWrap || boundary == kQ3ShaderUVBoundaryClamp) return true;
+// Read as the integer a caller passed: any value may arrive.
+bool ValidBoundary(const TQ3ShaderUVBoundary& boundary) {
+    const int32_t raw = RawEnum(boundary);
+    if (raw == kQ3ShaderUVBoundaryWrap || raw == kQ3ShaderUVBoundaryClamp) return true;
     PostError(kQ3ErrorInvalidParameter);
     return false;
 }

@@ -44,7 +44,8 @@ using namespace q3;
 
 namespace {
 
-// Enumerated styles accept only their own values (0..last).
+// Enumerated styles accept only their own values (0..last); a caller may
+// pass any integer, so the value is checked as the integer it is.
 bool InRange(TQ3Int32 value, TQ3Int32 last) {
     if (value >= 0 && value <= last) return true;
     PostError(kQ3ErrorInvalidParameter);
@@ -137,23 +138,23 @@ Q3_EXTERN TQ3Status Q3Style_Submit(TQ3StyleObject style, TQ3ViewObject view) {
 }
 
 Q3_EXTERN TQ3Status Q3InterpolationStyle_Submit(TQ3InterpolationStyle style, TQ3ViewObject view) {
-    if (!InRange(style, kQ3InterpolationStylePixel)) return kQ3Failure;
-    return SubmitValue(Enumerated(kQ3StyleTypeInterpolation, style), view);
+    if (!InRange(RawEnum(style), kQ3InterpolationStylePixel)) return kQ3Failure;
+    return SubmitValue(Enumerated(kQ3StyleTypeInterpolation, RawEnum(style)), view);
 }
 
 Q3_EXTERN TQ3Status Q3BackfacingStyle_Submit(TQ3BackfacingStyle style, TQ3ViewObject view) {
-    if (!InRange(style, kQ3BackfacingStyleFlip)) return kQ3Failure;
-    return SubmitValue(Enumerated(kQ3StyleTypeBackfacing, style), view);
+    if (!InRange(RawEnum(style), kQ3BackfacingStyleFlip)) return kQ3Failure;
+    return SubmitValue(Enumerated(kQ3StyleTypeBackfacing, RawEnum(style)), view);
 }
 
 Q3_EXTERN TQ3Status Q3FillStyle_Submit(TQ3FillStyle style, TQ3ViewObject view) {
-    if (!InRange(style, kQ3FillStylePoints)) return kQ3Failure;
-    return SubmitValue(Enumerated(kQ3StyleTypeFill, style), view);
+    if (!InRange(RawEnum(style), kQ3FillStylePoints)) return kQ3Failure;
+    return SubmitValue(Enumerated(kQ3StyleTypeFill, RawEnum(style)), view);
 }
 
 Q3_EXTERN TQ3Status Q3OrientationStyle_Submit(TQ3OrientationStyle style, TQ3ViewObject view) {
-    if (!InRange(style, kQ3OrientationStyleClockwise)) return kQ3Failure;
-    return SubmitValue(Enumerated(kQ3StyleTypeOrientation, style), view);
+    if (!InRange(RawEnum(style), kQ3OrientationStyleClockwise)) return kQ3Failure;
+    return SubmitValue(Enumerated(kQ3StyleTypeOrientation, RawEnum(style)), view);
 }
 
 Q3_EXTERN TQ3Status Q3FogStyle_Submit(const TQ3FogStyleData* data, TQ3ViewObject view) {
@@ -164,23 +165,23 @@ Q3_EXTERN TQ3Status Q3FogStyle_Submit(const TQ3FogStyleData* data, TQ3ViewObject
 Q3_EXTERN TQ3Status Q3PickIDStyle_Submit(TQ3PickID id, TQ3ViewObject view) { return SubmitValue(PickID(id), view); }
 
 Q3_EXTERN TQ3StyleObject Q3InterpolationStyle_New(TQ3InterpolationStyle style) {
-    if (!InRange(style, kQ3InterpolationStylePixel)) return 0;
-    return NewStyle(Enumerated(kQ3StyleTypeInterpolation, style));
+    if (!InRange(RawEnum(style), kQ3InterpolationStylePixel)) return 0;
+    return NewStyle(Enumerated(kQ3StyleTypeInterpolation, RawEnum(style)));
 }
 
 Q3_EXTERN TQ3StyleObject Q3BackfacingStyle_New(TQ3BackfacingStyle style) {
-    if (!InRange(style, kQ3BackfacingStyleFlip)) return 0;
-    return NewStyle(Enumerated(kQ3StyleTypeBackfacing, style));
+    if (!InRange(RawEnum(style), kQ3BackfacingStyleFlip)) return 0;
+    return NewStyle(Enumerated(kQ3StyleTypeBackfacing, RawEnum(style)));
 }
 
 Q3_EXTERN TQ3StyleObject Q3FillStyle_New(TQ3FillStyle style) {
-    if (!InRange(style, kQ3FillStylePoints)) return 0;
-    return NewStyle(Enumerated(kQ3StyleTypeFill, style));
+    if (!InRange(RawEnum(style), kQ3FillStylePoints)) return 0;
+    return NewStyle(Enumerated(kQ3StyleTypeFill, RawEnum(style)));
 }
 
 Q3_EXTERN TQ3StyleObject Q3OrientationStyle_New(TQ3OrientationStyle style) {
-    if (!InRange(style, kQ3OrientationStyleClockwise)) return 0;
-    return NewStyle(Enumerated(kQ3StyleTypeOrientation, style));
+    if (!InRange(RawEnum(style), kQ3OrientationStyleClockwise)) return 0;
+    return NewStyle(Enumerated(kQ3StyleTypeOrientation, RawEnum(style)));
 }
 
 Q3_EXTERN TQ3StyleObject Q3FogStyle_New(const TQ3FogStyleData* data) {

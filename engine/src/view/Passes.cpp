@@ -25,15 +25,16 @@ View* ViewIn(TQ3ViewObject view, PassKind kind) {
     return v;
 }
 
-TQ3Status StartBounds(TQ3ViewObject view, TQ3ComputeBounds compute, PassKind kind) {
+TQ3Status StartBounds(TQ3ViewObject view, const TQ3ComputeBounds& compute, PassKind kind) {
     View* v = ViewOf(view);
     if (!v) return kQ3Failure;
-    if (compute != kQ3ComputeBoundsExact && compute != kQ3ComputeBoundsApproximate) {
+    const int32_t raw = RawEnum(compute);
+    if (raw != kQ3ComputeBoundsExact && raw != kQ3ComputeBoundsApproximate) {
         PostError(kQ3ErrorInvalidParameter);
         return kQ3Failure;
     }
     v->BeginPass(kind);
-    v->computeBounds = compute;
+    v->computeBounds = static_cast<TQ3ComputeBounds>(raw);
     return kQ3Success;
 }
 
@@ -160,9 +161,13 @@ Q3_EXTERN TQ3Status Q3View_StartPicking(TQ3ViewObject view, TQ3PickObject pick) 
     if (!p) return kQ3Failure;
     PickRay ray;
     if (!MakeRay(*v, *p, &ray)) return kQ3Failure;
+    // Take our reference before the old pass ends: the pick may be the one
+    // that pass holds, and its reference may be the last.
+    const TQ3PickObject held = AddReference(pick);
+    if (!held) return kQ3Failure;
     v->BeginPass(PassKind::Picking);
     p->EmptyHits();
-    v->pick = AddReference(pick);
+    v->pick = held;
     v->ray = ray;
     return kQ3Success;
 }

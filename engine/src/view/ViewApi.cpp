@@ -45,7 +45,7 @@ Q3_EXTERN TQ3Status Q3View_GetCamera(TQ3ViewObject view, TQ3CameraObject* camera
 }
 
 Q3_EXTERN TQ3Status Q3View_SetLightGroup(TQ3ViewObject view, TQ3GroupObject lightGroup) {
-    return SetPart(view, &View::lightGroup, lightGroup, kQ3ShapeTypeGroup);
+    return SetPart(view, &View::lightGroup, lightGroup, kQ3GroupTypeLight);
 }
 
 Q3_EXTERN TQ3Status Q3View_GetLightGroup(TQ3ViewObject view, TQ3GroupObject* lightGroup) {
