@@ -186,10 +186,13 @@ uint32_t BoxTree::Grow(Build& build, uint32_t begin, uint32_t end, int depth) {
             if (!(extent > 0.0f)) continue;
             Box3 binBox[kBins];
             uint32_t binCount[kBins] = {};
-            const float scale = kBins / extent;
             for (uint32_t i = begin; i < end; ++i) {
                 const uint32_t item = items_[i];
-                const int bin = std::min(kBins - 1, int((build.centres[3 * item + a] - lo) * scale));
+                // Divided first: a tiny extent must not make the scale infinite
+                // (0 x inf is not a number), nor a vast one the offset; what is
+                // not a number or beyond the ends goes to the end bins.
+                const float t = (build.centres[3 * item + a] - lo) / extent * float(kBins);
+                const int bin = t > 0.0f ? (t < float(kBins) ? std::min(kBins - 1, int(t)) : kBins - 1) : 0;
                 binBox[bin].Add(build.boxes[item]);
                 ++binCount[bin];
             }
@@ -213,7 +216,7 @@ uint32_t BoxTree::Grow(Build& build, uint32_t begin, uint32_t end, int depth) {
                 if (cost < bestCost) {
                     bestCost = cost;
                     axis = a;
-                    split = lo + float(b + 1) / scale;
+                    split = lo + extent * (float(b + 1) / float(kBins));
                 }
             }
         }

@@ -322,3 +322,37 @@ TEST_F(AcceleratedPickTest, EditIndexChangesWithEveryEdit) {
 }
 
 }  // namespace
+
+// Triangle centres a few subnormal steps apart (the bins' scale would be
+// infinite), or spread over the whole float range (the offsets would be):
+// the tree is built and finds what the plain loop finds.
+TEST_F(AcceleratedPickTest, TreesOverCentresOfAnyExtentMatchThePlainLoop) {
+    for (const float step : {1e-44f, 1e-30f, 1.0e37f}) {
+        std::vector<TQ3Point3D> points;
+        std::vector<TQ3TriMeshTriangleData> faces;
+        for (int i = 0; i < 40; ++i) {
+            const float x = step >= 1.0e37f ? float(i - 20) * step : float(i) * step;
+            const TQ3Uns32 base = TQ3Uns32(points.size());
+            points.push_back({x - 1, -1, float(i) * 0.01f});
+            points.push_back({x + 1, -1, float(i) * 0.01f});
+            points.push_back({x, 1, float(i) * 0.01f});
+            faces.push_back({{base, base + 1, base + 2}});
+        }
+        TQ3TriMeshData d{};
+        d.numPoints = TQ3Uns32(points.size());
+        d.points = points.data();
+        d.numTriangles = TQ3Uns32(faces.size());
+        d.triangles = faces.data();
+        d.bBox.isEmpty = kQ3True;
+        TQ3GroupObject root = Q3DisplayGroup_New();
+        TQ3GeometryObject mesh = Q3TriMesh_New(&d);
+        Q3Group_AddObject(root, mesh);
+        TQ3WindowPointPickData data{};
+        data.data.sort = kQ3PickSortNearToFar;
+        data.data.mask = kQ3PickDetailMaskXYZ | kQ3PickDetailMaskObject | kQ3PickDetailMaskDistance;
+        data.point = {32, 32};
+        const std::vector<Hit> accelerated = Pick(root, data, true);
+        EXPECT_EQ(accelerated, Pick(root, data, false)) << "step " << step;
+        for (TQ3Object o : {mesh, root}) Q3Object_Dispose(o);
+    }
+}
