@@ -23,7 +23,7 @@ inline bool NotNull(const void* pointer) {
     return false;
 }
 
-// The stored value of an enumeration field in a caller's record, read as
+// The stored value of an enumeration in a caller's record or argument, read as
 // its bits: a garbage value must be refused, not be undefined behaviour.
 template <typename E>
 int32_t RawEnum(const E& field) {

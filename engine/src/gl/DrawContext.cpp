@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "gl/PixelFormat.h"
-#include "gl/RawValue.h"
+#include "core/Engine.h"
 #include "render/RenderPass.h"
 
 namespace q3::gl {
@@ -31,7 +31,7 @@ int32_t SourceRow(const PixelRect& rect, int32_t y, bool bottomUp) {
 }
 
 bool ValidPixmap(const TQ3Pixmap& p) {
-    const int64_t type = RawValue(p.pixelType), order = RawValue(p.byteOrder);
+    const int64_t type = RawEnum(p.pixelType), order = RawEnum(p.byteOrder);
     if (type < kQ3PixelTypeRGB32 || type > kQ3PixelTypeRGB24) return false;
     if (order != kQ3EndianBig && order != kQ3EndianLittle) return false;
     const uint32_t bytes = BytesPerPixel(p.pixelType);
@@ -48,9 +48,9 @@ bool ValidArea(const TQ3Area& a) {
 }
 
 bool ValidData(const TQ3DrawContextData& d) {
-    const int64_t method = RawValue(d.clearImageMethod);
+    const int64_t method = RawEnum(d.clearImageMethod);
     if (method != kQ3ClearMethodNone && method != kQ3ClearMethodWithColor) return false;
-    for (int64_t flag : {RawValue(d.paneState), RawValue(d.maskState), RawValue(d.doubleBufferState)})
+    for (int64_t flag : {RawEnum(d.paneState), RawEnum(d.maskState), RawEnum(d.doubleBufferState)})
         if (flag != kQ3False && flag != kQ3True) return false;
     return !d.paneState || ValidArea(d.pane);
 }

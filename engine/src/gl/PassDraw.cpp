@@ -4,7 +4,7 @@
 #include "core/Object.h"
 #include "gl/GlRenderPass.h"
 #include "gl/MarkerPixels.h"
-#include "gl/RawValue.h"
+#include "core/Engine.h"
 #include "gl/TextureCache.h"
 #include "math/MathUtil.h"
 
@@ -19,8 +19,8 @@ void DrawIndexed(GLenum mode, uint32_t perPrimitive, uint64_t count, const TQ3Un
 }
 
 uint32_t FogMode(const DrawState& state) {
-    if (RawValue(state.fog.state) != kQ3On) return 0;
-    switch (RawValue(state.fog.mode)) {
+    if (RawEnum(state.fog.state) != kQ3On) return 0;
+    switch (RawEnum(state.fog.mode)) {
         case kQ3FogModeLinear: return 1;
         case kQ3FogModeExponential: return 2;
         case kQ3FogModeExponentialSquared: return 3;

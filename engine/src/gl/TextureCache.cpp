@@ -5,7 +5,7 @@
 
 #include "gl/DrawContext.h"
 #include "gl/PixelFormat.h"
-#include "gl/RawValue.h"
+#include "core/Engine.h"
 #include "shader/Shader.h"
 
 namespace q3::gl {
@@ -46,7 +46,7 @@ bool ReadStorage(TQ3StorageObject storage, std::vector<uint8_t>* bytes) {
 // One level of width x height pixels at offset, rowBytes apart, inside bytes.
 bool DecodeLevel(const std::vector<uint8_t>& bytes, uint64_t offset, uint32_t width, uint32_t height,
                  uint32_t rowBytes, const TQ3PixelType& rawType, const TQ3Endian& rawOrder, TextureLevel* level) {
-    const int64_t typeValue = RawValue(rawType), orderValue = RawValue(rawOrder);
+    const int64_t typeValue = RawEnum(rawType), orderValue = RawEnum(rawOrder);
     if (typeValue < kQ3PixelTypeRGB32 || typeValue > kQ3PixelTypeRGB24) return false;
     if (orderValue != kQ3EndianBig && orderValue != kQ3EndianLittle) return false;
     const TQ3PixelType type = rawType;
@@ -130,7 +130,7 @@ bool DecodeTexture(TQ3TextureObject texture, std::vector<TextureLevel>* levels, 
         ok = read && DecodeLevel(bytes, 0, pixmap.width, pixmap.height, pixmap.rowBytes, pixmap.pixelType,
                                  pixmap.byteOrder, &(*levels)[0]);
         for (uint64_t v : {uint64_t(pixmap.width), uint64_t(pixmap.height), uint64_t(pixmap.rowBytes),
-                           uint64_t(RawValue(pixmap.pixelType)), uint64_t(RawValue(pixmap.byteOrder))})
+                           uint64_t(RawEnum(pixmap.pixelType)), uint64_t(RawEnum(pixmap.byteOrder))})
             hash = Mix(hash, v);
     } else if (Q3Object_IsType(texture, kQ3TextureTypeMipmap)) {
         TQ3Mipmap mipmap{};
@@ -141,7 +141,7 @@ bool DecodeTexture(TQ3TextureObject texture, std::vector<TextureLevel>* levels, 
         const TQ3MipmapImage& base = mipmap.mipmaps[0];
         // A mipmap that asks for mipmapping brings every level down to 1 x 1.
         uint32_t count = 1;
-        if (RawValue(mipmap.useMipmapping) && base.width && base.height) {
+        if (RawEnum(mipmap.useMipmapping) && base.width && base.height) {
             for (uint32_t side = std::max(base.width, base.height); side > 1; side >>= 1) ++count;
             count = std::min<uint32_t>(count, 32);
         }
@@ -155,7 +155,7 @@ bool DecodeTexture(TQ3TextureObject texture, std::vector<TextureLevel>* levels, 
             for (uint64_t v : {uint64_t(m.width), uint64_t(m.height), uint64_t(m.rowBytes), uint64_t(m.offset)})
                 hash = Mix(hash, v);
         }
-        hash = Mix(Mix(hash, uint64_t(RawValue(mipmap.pixelType))), uint64_t(RawValue(mipmap.byteOrder)));
+        hash = Mix(Mix(hash, uint64_t(RawEnum(mipmap.pixelType))), uint64_t(RawEnum(mipmap.byteOrder)));
         // A mipmap whose smaller levels do not fit is still drawn from its first level.
         if (!ok && count > 1 && !(*levels)[0].rgba.empty()) {
             levels->resize(1);
@@ -208,7 +208,7 @@ bool TextureCache::Bind(TQ3ShaderObject shader, uint64_t passSerial, TQ3Matrix3x
     glBindTexture(GL_TEXTURE_2D, entry.id);
     // Wrapping belongs to the shader, so shaders sharing a texture may differ.
     auto wrap = [](const TQ3ShaderUVBoundary& b) {
-        return RawValue(b) == kQ3ShaderUVBoundaryClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+        return RawEnum(b) == kQ3ShaderUVBoundaryClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     };
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(object->uBoundary));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(object->vBoundary));

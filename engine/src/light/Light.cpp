@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "gl/RawValue.h"
+#include "core/Engine.h"
 
 namespace q3 {
 
@@ -15,14 +15,14 @@ namespace {
 // number would poison every lit pixel, so it is refused.
 bool ValidLightData(const TQ3LightData& data) {
     return std::isfinite(data.brightness) && std::isfinite(data.color.r) && std::isfinite(data.color.g) &&
-           std::isfinite(data.color.b) && (RawValue(data.isOn) == kQ3False || RawValue(data.isOn) == kQ3True);
+           std::isfinite(data.color.b) && (RawEnum(data.isOn) == kQ3False || RawEnum(data.isOn) == kQ3True);
 }
 
 bool Finite(const TQ3Vector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const TQ3Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 bool ValidAttenuation(const TQ3AttenuationType& attenuation) {
-    const int64_t raw = RawValue(attenuation);
+    const int64_t raw = RawEnum(attenuation);
     return raw >= kQ3AttenuationTypeNone && raw <= kQ3AttenuationTypeInverseDistanceSquared;
 }
 
@@ -59,7 +59,7 @@ Q3_EXTERN TQ3Status Q3Light_GetState(TQ3LightObject light, TQ3Boolean* isOn) {
 Q3_EXTERN TQ3Status Q3Light_SetState(TQ3LightObject light, TQ3Boolean isOn) {
     Light* object = LightOf(light);
     if (!object) return kQ3Failure;
-    object->data.isOn = RawValue(isOn) ? kQ3True : kQ3False;
+    object->data.isOn = RawEnum(isOn) ? kQ3True : kQ3False;
     return kQ3Success;
 }
 
@@ -122,7 +122,7 @@ Q3_EXTERN TQ3LightObject Q3DirectionalLight_New(const TQ3DirectionalLightData* d
         return 0;
     }
     auto light = std::make_unique<Light>(kQ3LightTypeDirectional, data->lightData);
-    light->castsShadows = RawValue(data->castsShadows) ? kQ3True : kQ3False;
+    light->castsShadows = RawEnum(data->castsShadows) ? kQ3True : kQ3False;
     light->direction = data->direction;
     return RegisterLight(std::move(light));
 }
@@ -152,7 +152,7 @@ Q3_EXTERN TQ3LightObject Q3PointLight_New(const TQ3PointLightData* data) {
         return 0;
     }
     auto light = std::make_unique<Light>(kQ3LightTypePoint, data->lightData);
-    light->castsShadows = RawValue(data->castsShadows) ? kQ3True : kQ3False;
+    light->castsShadows = RawEnum(data->castsShadows) ? kQ3True : kQ3False;
     light->attenuation = data->attenuation;
     light->location = data->location;
     return RegisterLight(std::move(light));
