@@ -30,10 +30,12 @@ constexpr size_t kLargeBlock = 2 * kHugePage;
 
 void* AllocateBlock(size_t bytes, bool zeroed) {
     if (bytes < kLargeBlock) return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
-    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* block = std::aligned_alloc(kHugePage, rounded);
-    if (block == nullptr) return nullptr;
-    madvise(block, rounded, MADV_HUGEPAGE);  // advice only: without huge pages the block still works
+    void* block = nullptr;
+    if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
+    // Advice only (without huge pages the block still works); the tail short
+    // of a whole huge page stays on small pages, so no memory is taken beyond
+    // the block.
+    madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
     if (zeroed) std::memset(block, 0, bytes);
     return block;
 }
