@@ -1,4 +1,5 @@
-// Instances, strings and folder items: zero-filled blocks tracked in a table,
+// Instances, strings and folder items: blocks tracked in a table (zero-filled,
+// but for strings, whose every byte is written),
 // so that a reference the host never made (or already freed) is refused
 // instead of being dereferenced.
 #include <sys/mman.h>
@@ -22,7 +23,7 @@ std::vector<const ClassInfo*> Chain(const ClassInfo* cls) {
 
 using ObjectFnPtr = void (*)(NIMBObject);
 
-// Blocks this large are strings holding whole models. Fresh memory costs a
+// Blocks this large are, in practice, strings holding whole models. Fresh memory costs a
 // page fault per 4 kB page on first write, several times the copy itself, so
 // they are placed on huge pages where the system offers them.
 constexpr size_t kHugePage = size_t(2) << 20;
