@@ -1,7 +1,7 @@
-// Instances, strings and folder items: blocks tracked in a table (zero-filled,
-// but for strings, whose every byte is written),
-// so that a reference the host never made (or already freed) is refused
-// instead of being dereferenced.
+// Instances, strings and folder items: blocks tracked in a table, so that a
+// reference the host never made (or already freed) is refused instead of
+// being dereferenced. Blocks start zero-filled, but for strings, whose every
+// byte is written.
 #include <sys/mman.h>
 
 #include <algorithm>
