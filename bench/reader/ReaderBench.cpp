@@ -1,10 +1,11 @@
 // Reads a triangle mesh of a million triangles from memory, once as binary
 // 3DMF and once as text, and prints each reader's throughput as a ratio to
 // memcpy of the same bytes in the same run. Then, for the same mesh:
-// AddShapeFromString of the text through the host against the engine reader
-// alone on the same bytes, and the peak memory of loading (and bounding) the
-// binary mesh, by the engine alone and by a script, each in a child process,
-// against a child that only allocates the mesh's raw positions and indices.
+// AddShapeFromString of the text through the host (from C++ and from a Lua
+// script) against the engine reader alone on the same bytes, and the peak
+// memory of loading (and bounding) the binary mesh, by the engine alone and by
+// a script, each in a child process, against a child that only allocates the
+// mesh's raw positions and indices.
 #include <lua.hpp>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -153,36 +154,46 @@ using orvex::host::ObjectRef;
 using orvex::host::Value;
 
 // AddShapeFromString of the text, called through the host as a script calls
-// it, against the engine reader on the same bytes.
+// it (from C++ and from a Lua script), against the engine reader on the same
+// bytes; the three are interleaved, each keeping its best of seven runs.
 bool CompareAddShape(Host& host, std::vector<uint8_t>& bytes) {
-    // The script's string, made once: only what the call does is timed.
+    // The caller's string, made once: only what the call does is timed.
     const std::vector<Value> args{Value::Str(std::string(bytes.begin(), bytes.end()))};
+    orvex::host::LuaRuntime lua;
+    lua_pushlstring(lua.State(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    lua_setglobal(lua.State(), "meshText");
     bool ok = true;
-    std::vector<double> module, engine;
-    for (int run = 0; run < 5; ++run) {
-        engine.push_back(Best(1, [&] { ok = ok && ReadMesh(bytes); }));
+    std::string error;
+    double module = 1e30, script = 1e30, engine = 1e30;
+    for (int run = 0; run < 7; ++run) {
+        engine = std::min(engine, Best(1, [&] { ok = ok && ReadMesh(bytes); }));
         ObjectRef object = host.New("Object3D");
-        module.push_back(Best(1, [&] { host.Call(object, "AddShapeFromString", args); }));
+        module = std::min(module, Best(1, [&] { host.Call(object, "AddShapeFromString", args); }));
         ok = ok && host.GetProperty(object, "ShapeCount").result.integer == 1;
         host.Unlock(object);
+        ok = ok && lua.RunString("shape = Object3D.new()", "make", &error);
+        script = std::min(script, Best(1, [&] { ok = ok && lua.RunString("shape:AddShapeFromString(meshText)", "add", &error); }));
+        ok = ok && lua.RunString("assert(shape.ShapeCount == 1) shape = nil collectgarbage()", "drop", &error);
     }
-    // The same call on as many bytes that are no metafile: what the call
-    // costs before the module reads a byte.
-    const std::vector<Value> junk{Value::Str(std::string(bytes.size(), ')'))};
-    std::vector<double> host_;
-    for (int run = 0; run < 5; ++run) {
+    if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+    // The same call on as many bytes, refused at their first ones: what the
+    // call costs besides reading (the host's copy of the string, the shape's
+    // group and its insertion).
+    const std::vector<Value> junk{Value::Str(std::string(bytes.size(), 'x'))};
+    double call = 1e30;
+    for (int run = 0; run < 7; ++run) {
         ObjectRef object = host.New("Object3D");
-        host_.push_back(Best(1, [&] { host.Call(object, "AddShapeFromString", junk); }));
+        call = std::min(call, Best(1, [&] { host.Call(object, "AddShapeFromString", junk); }));
         host.Unlock(object);
     }
-    const double m = *std::min_element(module.begin(), module.end());
-    const double e = *std::min_element(engine.begin(), engine.end());
-    const double h = *std::min_element(host_.begin(), host_.end());
-    std::printf("AddShapeFromString of %.1f MB of text %8.2f ms   engine reader %8.2f ms   ratio %.3f%s\n",
-                double(bytes.size()) / 1e6, m * 1e3, e * 1e3, m / e, ok ? "" : "  (mesh NOT read)");
-    std::printf("  of which the call itself (the same bytes, no metafile) %.2f ms; the rest over the reader %.3fx\n",
-                h * 1e3, (m - h) / e);
-    return m / e <= 1.2;
+    const double mb = double(bytes.size()) / 1e6;
+    std::printf("AddShapeFromString of %.1f MB of text %8.2f ms   engine reader %8.2f ms   ratio %.3f (target <= 1.2)%s\n",
+                mb, module * 1e3, engine * 1e3, module / engine, ok ? "" : "  (mesh NOT read)");
+    std::printf("  from a Lua script %8.2f ms   ratio %.3f\n", script * 1e3, script / engine);
+    std::printf("  of which the call itself (as many bytes, refused at their first) %.2f ms (%.3fx the reader);"
+                " the rest over the reader %.3fx\n",
+                call * 1e3, call / engine, (module - call) / engine);
+    return ok && module / engine <= 1.2 && script / engine <= 1.2;
 }
 
 long StatusKb(const char* field) {

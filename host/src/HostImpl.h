@@ -130,7 +130,9 @@ struct Host::Impl {
     void RetireClosuresOf(const void* owner);
     void FlushRetiredClosures();
     void DestroyAll(Host& host);
-    ObjectRef Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes);
+    // A block with its header set; the rest zero-filled unless the caller
+    // writes every byte itself (zeroed false).
+    ObjectRef Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes, bool zeroed = true);
     // Marks the object dying and destroys it, at once or, inside another
     // destruction, once that is done.
     void Destroy(ObjectRef object);

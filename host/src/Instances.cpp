@@ -1,6 +1,9 @@
-// Instances, strings and folder items: zero-filled blocks tracked in a table,
-// so that a reference the host never made (or already freed) is refused
-// instead of being dereferenced.
+// Instances, strings and folder items: blocks tracked in a table, so that a
+// reference the host never made (or already freed) is refused instead of
+// being dereferenced. Blocks start zero-filled, but for strings, whose every
+// byte is written.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,24 @@ std::vector<const ClassInfo*> Chain(const ClassInfo* cls) {
 }
 
 using ObjectFnPtr = void (*)(NIMBObject);
+
+// Blocks this large are, in practice, strings holding whole models. Fresh memory costs a
+// page fault per 4 kB page on first write, several times the copy itself, so
+// they are placed on huge pages where the system offers them.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kLargeBlock = 2 * kHugePage;
+
+void* AllocateBlock(size_t bytes, bool zeroed) {
+    if (bytes < kLargeBlock) return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+    void* block = nullptr;
+    if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
+    // Advice only (without huge pages the block still works); the tail short
+    // of a whole huge page stays on small pages, so no memory is taken beyond
+    // the block.
+    madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+    if (zeroed) std::memset(block, 0, bytes);
+    return block;
+}
 
 ObjectFnPtr Constructor(const ClassInfo* cls) {
     if (cls->isHostClass) return cls->hostConstructor;
@@ -52,11 +73,12 @@ const ObjectEntry* Host::Impl::Find(const void* object) const {
     return it == objects.end() ? nullptr : &it->second;
 }
 
-ObjectRef Host::Impl::Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes) {
+ObjectRef Host::Impl::Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes, bool zeroed) {
     bytes = std::max(bytes, sizeof(ObjectHeader));
-    void* block = std::calloc(1, bytes);
+    void* block = AllocateBlock(bytes, zeroed);
     if (block == nullptr) return nullptr;
     auto* header = static_cast<ObjectHeader*>(block);
+    *header = ObjectHeader{};
     header->magic = kObjectMagic;
     header->kind = static_cast<uint32_t>(kind);
     ObjectEntry& entry = objects[block];
@@ -198,11 +220,15 @@ void* Host::RecordOf(ObjectRef object, const ClassInfo* cls) const {
 
 ObjectRef Host::NewString(std::string_view bytes) {
     if (bytes.size() > kMaxStringBytes) return nullptr;
-    ObjectRef string = impl_->Allocate(impl_->stringClass, ObjectKind::String, sizeof(ObjectHeader) + bytes.size() + 1);
+    // Every byte after the header is written here, so the block is not zero-filled first.
+    ObjectRef string =
+        impl_->Allocate(impl_->stringClass, ObjectKind::String, sizeof(ObjectHeader) + bytes.size() + 1, false);
     if (string == nullptr) return nullptr;
     auto* header = reinterpret_cast<ObjectHeader*>(string);
     header->length = static_cast<int32_t>(bytes.size());
-    std::memcpy(reinterpret_cast<char*>(string) + sizeof(ObjectHeader), bytes.data(), bytes.size());
+    char* text = reinterpret_cast<char*>(string) + sizeof(ObjectHeader);
+    if (!bytes.empty()) std::memcpy(text, bytes.data(), bytes.size());
+    text[bytes.size()] = '\0';
     return string;
 }
 

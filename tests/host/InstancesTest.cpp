@@ -135,6 +135,26 @@ TEST_F(HostTest, StringsAreHostObjectsWithTheirLengthAtByte12) {
     EXPECT_EQ(host().LiveInstanceCount(), 0u);
 }
 
+// Strings of every size, those holding whole models included, keep each
+// byte, their length and the zero after their end.
+TEST_F(HostTest, StringsOfAnySizeKeepTheirBytesAndEnd) {
+    auto text = reinterpret_cast<const char* (*)(NIMBObject)>(Host::Resolve("StringGetCString"));
+    for (size_t size : {size_t(0), size_t(1), (size_t(4) << 20) - 18, (size_t(4) << 20) - 17, (size_t(6) << 20) + 5}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+        ObjectRef s = host().NewString(bytes);
+        ASSERT_NE(s, nullptr) << size;
+        int32_t length;
+        std::memcpy(&length, reinterpret_cast<char*>(s) + NIMB_STRING_LENGTH_OFFSET, 4);
+        EXPECT_EQ(length, static_cast<int32_t>(size));
+        EXPECT_EQ(std::memcmp(text(s), bytes.data(), size), 0) << size;
+        EXPECT_EQ(text(s)[size], '\0') << size;
+        EXPECT_TRUE(host().IsString(s));
+        host().Unlock(s);
+    }
+    EXPECT_EQ(host().LiveInstanceCount(), 0u);
+}
+
 TEST_F(HostTest, FolderItemPathIsANewString) {
     ObjectRef f = host().NewFolderItem("/tmp/x y.3dmf");
     auto path = reinterpret_cast<NIMBObject (*)(NIMBObject)>(Host::Resolve("NIMBpathFromFolderItem"));

@@ -168,15 +168,19 @@ bool EndsWith(const char* text, uint32_t length, char c) { return length > 1 && 
 
 std::unique_ptr<Form> TextForm::Open(const uint8_t* data, uint32_t size) {
     static const char kMagic[] = "3DMetafile";
+    constexpr uint32_t kMagicLength = sizeof kMagic - 1;
     auto form = std::make_unique<TextForm>(data, size);
-    // Blank lines and comments may come before the header.
-    uint32_t start = 0;
-    Token first = form->scanner_.Next(start, size);
-    if (first.kind != Token::kWord || size - first.begin < sizeof kMagic - 1 ||
-        std::memcmp(data + first.begin, kMagic, sizeof kMagic - 1) != 0)
-        return nullptr;
+    // Blank lines and comments may come before the header. The header's
+    // keyword and its parenthesis are recognised from their own bytes, so data
+    // that is no metafile (a single huge word, say) is refused without being
+    // scanned to its end.
+    const TextScanner& scanner = form->scanner_;
+    const uint32_t start = scanner.SkipSpace(0, size);
+    if (size - start < kMagicLength || std::memcmp(data + start, kMagic, kMagicLength) != 0) return nullptr;
+    const uint32_t open = scanner.SkipSpace(start + kMagicLength, size);
+    if (open >= size || data[open] != '(') return nullptr;
     Node header;
-    if (!form->Next(first.begin, size, header, true) || header.type != cls::kMetafile) return nullptr;
+    if (!form->Next(start, size, header, true) || header.type != cls::kMetafile) return nullptr;
     auto fields = form->Data(header);
     uint32_t major, minor, mode;
     if (!fields->U32(major) || !fields->U32(minor)) return nullptr;

@@ -23,13 +23,13 @@ public:
     // The position of the `)` that closes an object whose data begins at
     // pos, or limit when it is missing.
     uint32_t SkipBalanced(uint32_t pos, uint32_t limit) const;
+    // The first byte at or after pos that is neither space nor comment.
+    uint32_t SkipSpace(uint32_t pos, uint32_t limit) const;
 
     const char* Text(uint32_t pos) const { return reinterpret_cast<const char*>(data_) + pos; }
     uint32_t Size() const { return size_; }
 
 private:
-    uint32_t SkipSpace(uint32_t pos, uint32_t limit) const;
-
     const uint8_t* data_;
     uint32_t size_;
 };

@@ -1,7 +1,10 @@
 // Framing of objects and reading of their fields, binary in both byte orders
 // and text, below the level of engine objects.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -146,7 +149,30 @@ TEST(Detection, RejectsWhatIsNotAMetafile) {
     EXPECT_TRUE(OpenText("3DMetafile ( 1 6 Normal toc> )"));
     EXPECT_TRUE(OpenText("\r\n# written by hand\n  3DMetafile ( 1 # version\n 6 Normal toc> )"));
     EXPECT_FALSE(OpenText("# 3DMetafile ( 1 6 Normal toc> )"));
+    EXPECT_TRUE(OpenText("3DMetafile(1 6 Normal toc>)"));
+    EXPECT_TRUE(OpenText("3DMetafile # the header\n( 1 6 Normal toc> )"));
+    EXPECT_FALSE(OpenText("3DMetafileBox ( 1 6 Normal toc> )"));
+    EXPECT_FALSE(OpenText("3DMetafile Box ( 1 6 Normal toc> )"));
+    EXPECT_FALSE(OpenText("3DMetafile \"( 1 6 Normal toc> )\""));
     EXPECT_EQ(OpenText("3DMetafile ( 1 6 Stream toc> )")->Mode(), unsigned(kQ3FileModeText | kQ3FileModeStream));
+}
+
+// Data that is no metafile is refused from its first bytes: whatever lies
+// past them is never read, here an unreadable page.
+TEST(Detection, RefusesFromTheFirstBytes) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* region = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(region) + page, page, PROT_NONE), 0);
+    auto* bytes = static_cast<uint8_t*>(region);
+    const std::vector<std::string> starts = {"", "  \n", "3DMetafileX", "3DMetafile Box", "# note\n3DMetafile x"};
+    for (const std::string& start : starts) {
+        // The first page is a single word (or spaces, then one) up to the unreadable one.
+        std::memset(bytes, 'x', page);
+        std::memcpy(bytes, start.data(), start.size());
+        EXPECT_FALSE(OpenForm(bytes, static_cast<uint32_t>(2 * page))) << start;
+    }
+    munmap(region, 2 * page);
 }
 
 TEST(TextFraming, LabelsCustomNamesAndUnclosedObjects) {

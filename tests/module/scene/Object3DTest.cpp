@@ -121,6 +121,23 @@ TEST_F(Object3DTest, DataThatIsNot3DMFAddsAnEmptyShape) {
     EXPECT_TRUE(DrawsNothing(object));
 }
 
+// A model several megabytes long reaches the reader whole: its last point
+// (the one farthest along x) is part of the shape.
+TEST_F(Object3DTest, ALongStringIsReadToItsLastByte) {
+    constexpr uint32_t kTriangles = 140000, kPoints = 3 * kTriangles;
+    std::string text = "3DMetafile ( 1 6 Normal toc> )\nTriMesh ( " + std::to_string(kTriangles) + " 0 0 0 " +
+                       std::to_string(kPoints) + " 0\n";
+    for (uint32_t t = 0; t < kTriangles; ++t)
+        text += std::to_string(3 * t) + " " + std::to_string(3 * t + 1) + " " + std::to_string(3 * t + 2) + "\n";
+    for (uint32_t p = 0; p < kPoints; ++p) text += std::to_string(p) + ".5 " + std::to_string(p % 3) + " 0\n";
+    text += "0.5 0 0 " + std::to_string(kPoints - 1) + ".5 2 0 False\n)\n";
+    ASSERT_GT(text.size(), size_t(4) << 20);
+    ObjectRef object = New("Object3D");
+    EXPECT_TRUE(AddText(object, text).exceptionClass.empty());
+    EXPECT_EQ(ShapeCount(object), 1);
+    EXPECT_EQ(MaxX(object), kPoints - 0.5);
+}
+
 TEST_F(Object3DTest, ANilStringAddsAnEmptyShape) {
     ObjectRef object = New("Object3D");
     CallResult result = H().Call(object, "AddShapeFromString", {Value::Nil()});
