@@ -36,7 +36,8 @@ protected:
             image.height = marker.bitmap.height;
             image.rowBytes = marker.bitmap.rowBytes;
             image.bits = bitmap.data();
-            image.bitOrder = marker.bitmap.bitOrder;
+            // The caller's record may hold any bits: anything but little is big.
+            image.bitOrder = RawEnum(marker.bitmap.bitOrder) == kQ3EndianLittle ? kQ3EndianLittle : kQ3EndianBig;
         }
         if (image.pixmap || image.bits) mesh.markerImages.assign(mesh.markers.size(), image);
     }

@@ -55,6 +55,22 @@ TEST_F(DrawnFeaturesTest, BitmapMarkerShowsItsSetBitsBesideItsPoint) {
     for (TQ3Object o : {markers[0], markers[1], green}) Q3Object_Dispose(o);
 }
 
+// A bit order holding bits that are no order at all reads as big-endian.
+TEST_F(DrawnFeaturesTest, ABitmapMarkerOfNoKnownBitOrderReadsHighBitFirst) {
+    const TQ3Uns8 bits[1] = {0x80};
+    TQ3AttributeSet green = ColorSet({0, 1, 0});
+    TQ3MarkerData data{{0, 0, 0}, 0, 0, {const_cast<TQ3Uns8*>(bits), 8, 1, 1, kQ3EndianBig}, green};
+    const int32_t garbage = -1;
+    std::memcpy(&data.bitmap.bitOrder, &garbage, sizeof garbage);
+    TQ3GeometryObject marker = Q3Marker_New(&data);
+    ASSERT_NE(marker, 0u);
+    PixmapTarget target(64, 64, kClear);
+    RenderObjects(target, {marker});
+    EXPECT_TRUE(IsColor(target.At(32, 32), {0, 255, 0}));
+    EXPECT_TRUE(IsClear(target.At(39, 32)));
+    for (TQ3Object o : {marker, green}) Q3Object_Dispose(o);
+}
+
 TEST_F(DrawnFeaturesTest, PixmapMarkerShowsItsOwnPixelsAndSkipsClearOnes) {
     // 2 x 2 ARGB32, row 0 at the top: red, clear / blue, green.
     const TQ3Uns8 pixels[16] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0xFF, 0};
