@@ -344,20 +344,34 @@ public:
 
     // Ears are taken short first: corners wait while their triangle has a
     // side longer than the reach, which doubles whenever no corner is left
-    // to try. A corner is tried again when a neighbour is cut (its triangle
-    // changed) and, if it turns left but was too long or held a corner,
-    // when the reach grows. Long thin fans (costly to test, poor to draw)
-    // come only where nothing shorter is left.
+    // to try, and within a reach the shortest ear goes first. A corner is
+    // tried again when a neighbour is cut (its triangle changed) and, if it
+    // turns left but was too long or held a corner, when the reach grows.
+    // Shortest first matters where a corridor between two straight rows of
+    // corners is eaten from its end: the two ears there alternate, where
+    // the latest corner first would fan from one of them across the whole
+    // corridor (long thin triangles, costly to test, poor to draw).
     void Cut(std::vector<std::array<TQ3Uns32, 3>>& out) {
-        std::vector<TQ3Uns32> ready, waiting;
+        struct Try {
+            double size;
+            TQ3Uns32 corner;
+            bool operator<(const Try& other) const { return size > other.size; }  // a min-heap
+        };
+        std::vector<Try> ready;
+        std::vector<TQ3Uns32> waiting;
+        auto push = [&](TQ3Uns32 k) {
+            ready.push_back({Size(k), k});
+            std::push_heap(ready.begin(), ready.end());
+        };
+        std::vector<bool> queued(ring_.nodes.size(), true);
         TQ3Uns32 n = start_;
         do {
-            ready.push_back(n);
+            ready.push_back({Size(n), n});
             n = ring_.Next(n);
         } while (n != start_);
-        std::vector<bool> queued(ring_.nodes.size(), true);
+        std::make_heap(ready.begin(), ready.end());
         auto enqueue = [&](TQ3Uns32 k) {
-            if (!queued[k]) queued[k] = true, ready.push_back(k);
+            if (!queued[k]) queued[k] = true, push(k);
         };
         double reach = 4 * grid_->CellSize();
         bool cutThisRound = false;
@@ -393,10 +407,22 @@ public:
                 waiting.clear();
                 continue;
             }
-            const TQ3Uns32 ear = ready.back();
+            std::pop_heap(ready.begin(), ready.end());
+            const Try top = ready.back();
             ready.pop_back();
+            const TQ3Uns32 ear = top.corner;
+            if (cut_[ear]) {
+                queued[ear] = false;
+                continue;
+            }
+            // Its triangle grew while it was queued (a neighbour was cut):
+            // back in line at its new size.
+            if (const double size = Size(ear); size > top.size) {
+                ready.push_back({size, ear});
+                std::push_heap(ready.begin(), ready.end());
+                continue;
+            }
             queued[ear] = false;
-            if (cut_[ear]) continue;
             const TQ3Uns32 prev = ring_.Prev(ear), next = ring_.Next(ear);
             // A corner that does not turn left can only change when a
             // neighbour is cut, which queues it again: it does not wait.
@@ -444,6 +470,17 @@ private:
             return std::fabs(u.x - v.x) > reach || std::fabs(u.y - v.y) > reach;
         };
         return !far(a, b) && !far(b, c) && !far(c, a);
+    }
+
+    // The size Within measures of a corner's triangle: its sides' largest
+    // extent along an axis.
+    double Size(TQ3Uns32 b) const {
+        const TQ3Uns32 a = ring_.Prev(b), c = ring_.Next(b);
+        auto extent = [&](TQ3Uns32 p, TQ3Uns32 q) {
+            const Point2 &u = ring_.At(p), &v = ring_.At(q);
+            return std::max(std::fabs(u.x - v.x), std::fabs(u.y - v.y));
+        };
+        return std::max({extent(a, b), extent(b, c), extent(c, a)});
     }
 
     // Cuts the ring's most convex corner, or with bulk every other corner
