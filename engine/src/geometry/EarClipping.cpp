@@ -67,11 +67,13 @@ struct Ring {
 // even spreads, coarser when long edges would fill too many.
 class CellGrid {
 public:
-    CellGrid(double minX, double minY, double maxX, double maxY, const std::vector<std::array<Point2, 2>>& spans)
+    // cells: how many cells to aim at per item.
+    CellGrid(double minX, double minY, double maxX, double maxY, const std::vector<std::array<Point2, 2>>& spans,
+             double cells = 1)
         : minX_(minX), minY_(minY) {
         const double w = maxX - minX, h = maxY - minY;
         const double n = static_cast<double>(std::max<size_t>(spans.size(), 1));
-        double cell = w > 0 && h > 0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
+        double cell = w > 0 && h > 0 ? std::sqrt(w * h / (cells * n)) : std::max(w, h) / (cells * n);
         if (!(cell > 0)) cell = 1;
         for (;;) {
             cell_ = cell;
@@ -316,7 +318,7 @@ public:
         count_ = total_ = spans.size();
         live_ = start_;
         span_ = std::max(maxX - minX, maxY - minY);
-        grid_.emplace(minX, minY, maxX, maxY, spans);
+        grid_.emplace(minX, minY, maxX, maxY, spans, 4);
         // Each cell's corners side by side, their places kept with them:
         // the tests walk memory in order.
         first_.assign(grid_->Cells() + 1, 0);
