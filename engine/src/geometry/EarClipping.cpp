@@ -329,10 +329,13 @@ public:
         } while (n != start_);
         for (size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
         corners_.resize(count_);
-        std::vector<TQ3Uns32> fill(first_.begin(), first_.end() - 1);
+        end_.assign(first_.begin(), first_.end() - 1);
+        place_.assign(ring_.nodes.size(), kNil);
         n = start_;
         do {
-            corners_[fill[grid_->CellOf(ring_.At(n))]++] = {ring_.At(n), n};
+            const TQ3Uns32 k = end_[grid_->CellOf(ring_.At(n))]++;
+            corners_[k] = {ring_.At(n), n};
+            place_[n] = k;
             n = ring_.Next(n);
         } while (n != start_);
         // Corners off the ring (of holes left unbridged) count as cut.
@@ -529,6 +532,12 @@ private:
     void Remove(TQ3Uns32 n) {
         ring_.Unlink(n);
         cut_[n] = 1;
+        // Out of its cell (the cell's last live corner takes its place), so
+        // tests look only at live corners, fewer as the ring shrinks.
+        const TQ3Uns32 last = --end_[grid_->CellOf(ring_.At(n))], k = place_[n];
+        std::swap(corners_[k], corners_[last]);
+        place_[corners_[k].node] = k;
+        place_[n] = last;
         --count_;
         live_ = ring_.Next(n);
     }
@@ -541,10 +550,10 @@ private:
         if (Cross2(a, b, c) <= 0) return false;
         return grid_->EachCellNear(a, b, c, [&](int col, int row) {
             const size_t cell = size_t(row) * grid_->Cols() + col;
-            for (TQ3Uns32 k = first_[cell]; k < first_[cell + 1]; ++k) {
+            for (TQ3Uns32 k = first_[cell]; k < end_[cell]; ++k) {
                 const Corner& corner = corners_[k];
                 const Point2& p = corner.at;
-                if (PointInTriangle(p, a, b, c) && !Same(p, a) && !Same(p, b) && !Same(p, c) && !cut_[corner.node] &&
+                if (PointInTriangle(p, a, b, c) && !Same(p, a) && !Same(p, b) && !Same(p, c) &&
                     corner.node != ia && corner.node != ear && corner.node != ic)
                     return false;
             }
@@ -563,7 +572,9 @@ private:
     };
     std::optional<CellGrid> grid_;
     std::vector<TQ3Uns32> first_;  // each cell's first corner
+    std::vector<TQ3Uns32> end_;    // and the end of its live ones
     std::vector<Corner> corners_;
+    std::vector<TQ3Uns32> place_;  // each live corner's place in corners_
     std::vector<uint8_t> cut_;
 };
 
