@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -169,9 +170,9 @@ struct Stages {
     size_t triangles = 0;
 };
 
-// One fresh read, bounded once (its first pass) and then cut; each stage
-// kept when it beats the best so far.
-void Measure(std::vector<uint8_t>& bytes, TQ3ViewObject view, Stages& best) {
+// One fresh read, bounded once (its first pass) and then cut; the times of
+// each stage added to *sum.
+void Measure(std::vector<uint8_t>& bytes, TQ3ViewObject view, Stages& sum) {
     auto t0 = std::chrono::steady_clock::now();
     TQ3Object object = Read(bytes);
     auto t1 = std::chrono::steady_clock::now();
@@ -184,10 +185,22 @@ void Measure(std::vector<uint8_t>& bytes, TQ3ViewObject view, Stages& best) {
     const size_t triangles = geometry ? geometry->Mesh().numTriangles : 0;
     auto t3 = std::chrono::steady_clock::now();
     if (object) Q3Object_Dispose(object);
-    best.read = std::min(best.read, Seconds(t1 - t0));
-    best.bound = std::min(best.bound, Seconds(t2 - t1));
-    best.cut = std::min(best.cut, Seconds(t3 - t2));
-    best.triangles = triangles;
+    sum.read += Seconds(t1 - t0);
+    sum.bound += Seconds(t2 - t1);
+    sum.cut += Seconds(t3 - t2);
+    sum.triangles = triangles;
+}
+
+// A batch of reps runs, each stage's mean kept when it beats the best so
+// far: every size gets one sample a round, so no size's best is the least
+// of more samples than another's.
+void MeasureBatch(std::vector<uint8_t>& bytes, TQ3ViewObject view, uint32_t reps, Stages& best) {
+    Stages sum;
+    for (uint32_t rep = 0; rep < reps; ++rep) Measure(bytes, view, sum);
+    best.read = std::min(best.read, sum.read / reps);
+    best.bound = std::min(best.bound, sum.bound / reps);
+    best.cut = std::min(best.cut, sum.cut / reps);
+    best.triangles = sum.triangles;
 }
 
 struct Case {
@@ -198,7 +211,9 @@ struct Case {
 
 }  // namespace
 
-// An argument picks the cases whose name holds it.
+// An argument picks the cases whose name holds it. A second, a size, runs
+// that size alone a few times and prints nothing: for a profiler (callgrind
+// counts instructions, free of the machine's noise), compared across sizes.
 int main(int argc, char** argv) {
     if (Q3Initialize() != kQ3Success) return 1;
     TQ3ViewObject view = Q3View_New();
@@ -209,6 +224,18 @@ int main(int argc, char** argv) {
         {"wavy outline (Polygon)", "vertex", WavyPolygon},
         {"separate contours (GeneralPolygon)", "contour", ManyContours},
     };
+    if (argc > 2) {
+        const uint32_t n = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
+        for (const Case& c : cases) {
+            if (!std::strstr(c.name, argv[1]) || n == 0) continue;
+            std::vector<uint8_t> input = c.make(n);
+            Stages sum;
+            for (uint32_t rep = 0; rep < std::max(1u, 100000 / n); ++rep) Measure(input, view, sum);
+        }
+        Q3Object_Dispose(view);
+        Q3Exit();
+        return 0;
+    }
     const uint32_t sizes[] = {1000, 10000, 100000};
     constexpr int kRounds = 9;
     bool flat = true;
@@ -222,7 +249,7 @@ int main(int argc, char** argv) {
         for (uint32_t n : sizes) inputs.push_back(c.make(n));
         for (int round = 0; round < kRounds; ++round)
             for (size_t i = 0; i < std::size(sizes); ++i)
-                for (uint32_t rep = 0; rep < std::max(1u, 20000 / sizes[i]); ++rep) Measure(inputs[i], view, best[i]);
+                MeasureBatch(inputs[i], view, std::max(1u, 20000 / sizes[i]), best[i]);
         const Stages& base = best[0];
         for (size_t i = 0; i < std::size(sizes); ++i) {
             const uint32_t n = sizes[i];

@@ -67,11 +67,13 @@ struct Ring {
 // even spreads, coarser when long edges would fill too many.
 class CellGrid {
 public:
-    CellGrid(double minX, double minY, double maxX, double maxY, const std::vector<std::array<Point2, 2>>& spans)
+    // cells: how many cells to aim at per item.
+    CellGrid(double minX, double minY, double maxX, double maxY, const std::vector<std::array<Point2, 2>>& spans,
+             double cells = 1)
         : minX_(minX), minY_(minY) {
         const double w = maxX - minX, h = maxY - minY;
         const double n = static_cast<double>(std::max<size_t>(spans.size(), 1));
-        double cell = w > 0 && h > 0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
+        double cell = w > 0 && h > 0 ? std::sqrt(w * h / (cells * n)) : std::max(w, h) / (cells * n);
         if (!(cell > 0)) cell = 1;
         for (;;) {
             cell_ = cell;
@@ -316,7 +318,7 @@ public:
         count_ = total_ = spans.size();
         live_ = start_;
         span_ = std::max(maxX - minX, maxY - minY);
-        grid_.emplace(minX, minY, maxX, maxY, spans);
+        grid_.emplace(minX, minY, maxX, maxY, spans, 4);
         // Each cell's corners side by side, their places kept with them:
         // the tests walk memory in order.
         first_.assign(grid_->Cells() + 1, 0);
@@ -327,10 +329,13 @@ public:
         } while (n != start_);
         for (size_t c = 1; c < first_.size(); ++c) first_[c] += first_[c - 1];
         corners_.resize(count_);
-        std::vector<TQ3Uns32> fill(first_.begin(), first_.end() - 1);
+        end_.assign(first_.begin(), first_.end() - 1);
+        place_.assign(ring_.nodes.size(), kNil);
         n = start_;
         do {
-            corners_[fill[grid_->CellOf(ring_.At(n))]++] = {ring_.At(n), n};
+            const TQ3Uns32 k = end_[grid_->CellOf(ring_.At(n))]++;
+            corners_[k] = {ring_.At(n), n};
+            place_[n] = k;
             n = ring_.Next(n);
         } while (n != start_);
         // Corners off the ring (of holes left unbridged) count as cut.
@@ -344,20 +349,34 @@ public:
 
     // Ears are taken short first: corners wait while their triangle has a
     // side longer than the reach, which doubles whenever no corner is left
-    // to try. A corner is tried again when a neighbour is cut (its triangle
-    // changed) and, if it turns left but was too long or held a corner,
-    // when the reach grows. Long thin fans (costly to test, poor to draw)
-    // come only where nothing shorter is left.
+    // to try, and within a reach the shortest ear goes first. A corner is
+    // tried again when a neighbour is cut (its triangle changed) and, if it
+    // turns left but was too long or held a corner, when the reach grows.
+    // Shortest first matters where a corridor between two straight rows of
+    // corners is eaten from its end: the two ears there alternate, where
+    // the latest corner first would fan from one of them across the whole
+    // corridor (long thin triangles, costly to test, poor to draw).
     void Cut(std::vector<std::array<TQ3Uns32, 3>>& out) {
-        std::vector<TQ3Uns32> ready, waiting;
+        struct Try {
+            double size;
+            TQ3Uns32 corner;
+            bool operator<(const Try& other) const { return size > other.size; }  // a min-heap
+        };
+        std::vector<Try> ready;
+        std::vector<TQ3Uns32> waiting;
+        auto push = [&](TQ3Uns32 k) {
+            ready.push_back({Size(k), k});
+            std::push_heap(ready.begin(), ready.end());
+        };
+        std::vector<bool> queued(ring_.nodes.size(), true);
         TQ3Uns32 n = start_;
         do {
-            ready.push_back(n);
+            ready.push_back({Size(n), n});
             n = ring_.Next(n);
         } while (n != start_);
-        std::vector<bool> queued(ring_.nodes.size(), true);
+        std::make_heap(ready.begin(), ready.end());
         auto enqueue = [&](TQ3Uns32 k) {
-            if (!queued[k]) queued[k] = true, ready.push_back(k);
+            if (!queued[k]) queued[k] = true, push(k);
         };
         double reach = 4 * grid_->CellSize();
         bool cutThisRound = false;
@@ -393,10 +412,22 @@ public:
                 waiting.clear();
                 continue;
             }
-            const TQ3Uns32 ear = ready.back();
+            std::pop_heap(ready.begin(), ready.end());
+            const Try top = ready.back();
             ready.pop_back();
+            const TQ3Uns32 ear = top.corner;
+            if (cut_[ear]) {
+                queued[ear] = false;
+                continue;
+            }
+            // Its triangle grew while it was queued (a neighbour was cut):
+            // back in line at its new size.
+            if (const double size = Size(ear); size > top.size) {
+                ready.push_back({size, ear});
+                std::push_heap(ready.begin(), ready.end());
+                continue;
+            }
             queued[ear] = false;
-            if (cut_[ear]) continue;
             const TQ3Uns32 prev = ring_.Prev(ear), next = ring_.Next(ear);
             // A corner that does not turn left can only change when a
             // neighbour is cut, which queues it again: it does not wait.
@@ -446,6 +477,17 @@ private:
         return !far(a, b) && !far(b, c) && !far(c, a);
     }
 
+    // The size Within measures of a corner's triangle: its sides' largest
+    // extent along an axis.
+    double Size(TQ3Uns32 b) const {
+        const TQ3Uns32 a = ring_.Prev(b), c = ring_.Next(b);
+        auto extent = [&](TQ3Uns32 p, TQ3Uns32 q) {
+            const Point2 &u = ring_.At(p), &v = ring_.At(q);
+            return std::max(std::fabs(u.x - v.x), std::fabs(u.y - v.y));
+        };
+        return std::max({extent(a, b), extent(b, c), extent(c, a)});
+    }
+
     // Cuts the ring's most convex corner, or with bulk every other corner
     // that turns left (the most convex when none does), keeping triangles
     // only where they have area. Answers the corners beside the cuts.
@@ -490,6 +532,12 @@ private:
     void Remove(TQ3Uns32 n) {
         ring_.Unlink(n);
         cut_[n] = 1;
+        // Out of its cell (the cell's last live corner takes its place), so
+        // tests look only at live corners, fewer as the ring shrinks.
+        const TQ3Uns32 last = --end_[grid_->CellOf(ring_.At(n))], k = place_[n];
+        std::swap(corners_[k], corners_[last]);
+        place_[corners_[k].node] = k;
+        place_[n] = last;
         --count_;
         live_ = ring_.Next(n);
     }
@@ -502,10 +550,10 @@ private:
         if (Cross2(a, b, c) <= 0) return false;
         return grid_->EachCellNear(a, b, c, [&](int col, int row) {
             const size_t cell = size_t(row) * grid_->Cols() + col;
-            for (TQ3Uns32 k = first_[cell]; k < first_[cell + 1]; ++k) {
+            for (TQ3Uns32 k = first_[cell]; k < end_[cell]; ++k) {
                 const Corner& corner = corners_[k];
                 const Point2& p = corner.at;
-                if (PointInTriangle(p, a, b, c) && !Same(p, a) && !Same(p, b) && !Same(p, c) && !cut_[corner.node] &&
+                if (PointInTriangle(p, a, b, c) && !Same(p, a) && !Same(p, b) && !Same(p, c) &&
                     corner.node != ia && corner.node != ear && corner.node != ic)
                     return false;
             }
@@ -524,7 +572,9 @@ private:
     };
     std::optional<CellGrid> grid_;
     std::vector<TQ3Uns32> first_;  // each cell's first corner
+    std::vector<TQ3Uns32> end_;    // and the end of its live ones
     std::vector<Corner> corners_;
+    std::vector<TQ3Uns32> place_;  // each live corner's place in corners_
     std::vector<uint8_t> cut_;
 };
 

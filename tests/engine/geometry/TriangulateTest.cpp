@@ -306,6 +306,27 @@ TEST(Triangulate, HolesAndLongOutlinesCoverTheirArea) {
     }
 }
 
+// Aligned rows of holes leave corridors between straight rows of corners,
+// which the cut must cross in short steps rather than fan along from one
+// corner (half the triangles were fans three cells long or more).
+TEST(Triangulate, CorridorsBetweenRowsOfHolesAreCutAcross) {
+    const int n = 30;
+    const Shape s = TriangularHoles(n);
+    TQ3Vector3D normal;
+    auto triangles = q3::Triangulate(s.points, s.contours, &normal);
+    size_t long_ = 0;
+    for (const auto& t : triangles) {
+        double longest = 0;
+        for (int k = 0; k < 3; ++k) {
+            const TQ3Point3D &a = s.points[t[k]], &b = s.points[t[(k + 1) % 3]];
+            longest = std::max(longest, std::hypot(double(a.x) - b.x, double(a.y) - b.y));
+        }
+        if (longest > 30) ++long_;
+    }
+    EXPECT_EQ(triangles.size(), size_t(5 * n * n + 2));
+    EXPECT_LT(long_, triangles.size() / 6);
+}
+
 }  // namespace
 
 namespace {
