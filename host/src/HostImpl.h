@@ -1,6 +1,7 @@
 // The host's inner state, shared by the units that implement Host.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -90,6 +91,18 @@ struct Host::Impl {
     std::vector<std::string> registrationErrors;
 
     std::unordered_map<const void*, ObjectEntry> objects;
+    // Recent look-ups in objects, by address: calls reach the same few
+    // objects again and again. An entry's node stays where it is until the
+    // object is erased, which clears its slot.
+    struct FoundEntry {
+        const void* key = nullptr;
+        ObjectEntry* entry = nullptr;
+    };
+    mutable std::array<FoundEntry, 64> recent{};
+    static size_t RecentSlot(const void* object) {
+        auto bits = reinterpret_cast<uintptr_t>(object);
+        return ((bits >> 4) ^ (bits >> 10)) & 63;
+    }
     std::vector<EventSlot> eventSlots;
     std::map<const ClassInfo*, std::map<std::string, EventHandler, NameLess>> classHandlers;
 

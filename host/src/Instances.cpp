@@ -4,18 +4,29 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "HostImpl.h"
 
 namespace orvex::host {
 namespace {
 
-// The chain from the root class down to cls.
-std::vector<const ClassInfo*> Chain(const ClassInfo* cls) {
-    std::vector<const ClassInfo*> chain;
-    for (; cls != nullptr; cls = cls->super) chain.push_back(cls);
-    std::reverse(chain.begin(), chain.end());
-    return chain;
+// Calls fn on the chain from the root class down to cls; the usual short
+// chains are kept on the stack.
+template <typename Fn>
+void BaseFirst(const ClassInfo* cls, Fn fn) {
+    const ClassInfo* local[16];
+    std::vector<const ClassInfo*> wide;
+    size_t depth = 0;
+    for (const ClassInfo* c = cls; c != nullptr; c = c->super) ++depth;
+    const ClassInfo** chain = local;
+    if (depth > std::size(local)) {
+        wide.resize(depth);
+        chain = wide.data();
+    }
+    size_t i = depth;
+    for (const ClassInfo* c = cls; c != nullptr; c = c->super) chain[--i] = c;
+    for (i = 0; i < depth; ++i) fn(chain[i]);
 }
 
 using ObjectFnPtr = void (*)(NIMBObject);
@@ -42,14 +53,16 @@ ObjectFnPtr Destructor(const ClassInfo* cls) {
 
 ObjectEntry* Host::Impl::Find(const void* object) {
     if (object == nullptr) return nullptr;
+    FoundEntry& found = recent[RecentSlot(object)];
+    if (found.key == object) return found.entry;
     auto it = objects.find(object);
-    return it == objects.end() ? nullptr : &it->second;
+    if (it == objects.end()) return nullptr;
+    found = FoundEntry{object, &it->second};
+    return &it->second;
 }
 
 const ObjectEntry* Host::Impl::Find(const void* object) const {
-    if (object == nullptr) return nullptr;
-    auto it = objects.find(object);
-    return it == objects.end() ? nullptr : &it->second;
+    return const_cast<Host::Impl*>(this)->Find(object);
 }
 
 ObjectRef Host::Impl::Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes) {
@@ -89,13 +102,14 @@ void Host::Impl::Finalize(ObjectRef object) {
     ObjectEntry* entry = Find(object);
     if (entry == nullptr) return;
     if (entry->kind == ObjectKind::Instance) {
-        std::vector<const ClassInfo*> chain = Chain(entry->cls);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            if (ObjectFnPtr dtor = Destructor(*it)) dtor(object);
+        for (const ClassInfo* c = entry->cls; c != nullptr; c = c->super) {
+            if (ObjectFnPtr dtor = Destructor(c)) dtor(object);
         }
     }
     if (lockObserver) lockObserver(object, 0);
     RetireClosuresOf(object);
+    FoundEntry& found = recent[RecentSlot(object)];
+    if (found.key == object) found = FoundEntry{};
     objects.erase(object);
     static_cast<ObjectHeader*>(static_cast<void*>(object))->magic = 0;
     std::free(object);
@@ -124,9 +138,9 @@ ObjectRef Host::New(const ClassInfo* cls) {
     ObjectRef object = impl_->Allocate(cls, ObjectKind::Instance, size_t(cls->instanceSize));
     if (object == nullptr) return nullptr;
     impl_->Find(object)->constructing = true;
-    for (const ClassInfo* k : Chain(cls)) {
+    BaseFirst(cls, [object](const ClassInfo* k) {
         if (ObjectFnPtr ctor = Constructor(k)) ctor(object);
-    }
+    });
     ObjectEntry* entry = impl_->Find(object);
     entry->constructing = false;
     // A constructor that gave up the caller's lock leaves nothing to return.

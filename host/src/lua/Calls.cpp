@@ -129,8 +129,10 @@ int AssignMethod(lua_State* L, ObjectRef self, std::string_view name, int firstA
 
 int PushProperty(lua_State* L, ObjectRef self, const PropertyInfo& p) {
     Host& host = Host::Get();
-    const ClassInfo* cls = host.ClassOf(self);
-    if (!p.readable) Fail("property '%s' of %s cannot be read", p.name.c_str(), cls ? cls->name.c_str() : "object");
+    if (!p.readable) {
+        const ClassInfo* cls = host.ClassOf(self);
+        Fail("property '%s' of %s cannot be read", p.name.c_str(), cls ? cls->name.c_str() : "object");
+    }
     CallResult r = host.GetProperty(self, p);
     CheckCall(L, r, p.name);
     PushValue(L, r.result, true);
