@@ -75,6 +75,19 @@ struct ResolveEntry {
 struct ResolveCache {
     std::unordered_map<size_t, std::vector<ResolveEntry>> buckets;
     size_t size = 0;
+    // The last resolutions of calls with few arguments, by a cheap hash of
+    // their key: a call repeated from one place finds its row here without
+    // hashing the member name.
+    static constexpr size_t kRecentArguments = 4;
+    struct Recent {
+        const ClassInfo* cls = nullptr;
+        std::string member;
+        uint32_t options = 0;
+        uint32_t count = 0;
+        uintptr_t tags[kRecentArguments] = {};
+        Resolution resolution;
+    };
+    std::array<Recent, 256> recent;
 };
 
 struct Host::Impl {
