@@ -152,6 +152,10 @@ int Host::Fit(const Value& value, std::string_view type) const {
     return FitTag(*this, TagOf(*this, value), KindOfType(type), type);
 }
 
+int Host::Fit(const Value& value, TypeKind kind, std::string_view type) const {
+    return FitTag(*this, TagOf(*this, value), kind, type);
+}
+
 Value Host::Convert(const Value& v, std::string_view type) const {
     switch (KindOfType(type)) {
     case TypeKind::Integer:

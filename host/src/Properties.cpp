@@ -81,11 +81,14 @@ CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
     if (!t.error.empty()) return Failure(t.error);
     if (!prop.readable) return Failure("property " + prop.owner->name + "." + prop.name + " is not readable");
     CallResult r;
-    CallFrame frame(*this);
     const NIMBPropertyDefinition& row = *prop.row;
+    // Reading a field runs no module code, so nothing can be raised.
     if (row.getter == NIMB_STANDARD_ACCESSOR) {
         r.result = ReadField(*this, prop.kind, t.record + row.param);
-    } else {
+        return r;
+    }
+    CallFrame frame(*this);
+    {
         void* self = object;
         int32_t param = row.param;
         void* values[] = {&self, &param};
@@ -106,6 +109,11 @@ CallResult Host::SetProperty(ObjectRef object, const PropertyInfo& prop, const V
                        KindName(value.kind));
     CallResult r;
     const NIMBPropertyDefinition& row = *prop.row;
+    if (row.setter == NIMB_STANDARD_ACCESSOR && !IsReference(prop.kind)) {
+        // A scalar field is written without running module code.
+        WriteField(*this, prop.kind, t.record + row.param, value);
+        return r;
+    }
     if (row.setter == NIMB_STANDARD_ACCESSOR) {
         CallFrame frame(*this);
         WriteField(*this, prop.kind, t.record + row.param, value);

@@ -141,11 +141,11 @@ int PushProperty(lua_State* L, ObjectRef self, const PropertyInfo& p) {
 
 void StoreProperty(lua_State* L, ObjectRef self, const PropertyInfo& p, int valueIdx) {
     Host& host = Host::Get();
-    const char* cls = host.ClassOf(self) ? host.ClassOf(self)->name.c_str() : "object";
-    if (!p.writable) Fail("property '%s' of %s is read-only", p.name.c_str(), cls);
+    auto cls = [&] { return host.ClassOf(self) ? host.ClassOf(self)->name.c_str() : "object"; };
+    if (!p.writable) Fail("property '%s' of %s is read-only", p.name.c_str(), cls());
     Value v = ToHost(L, valueIdx);
-    if (host.Fit(v, p.type) < 0)
-        Fail("bad value for property '%s' of %s (%s expected)", p.name.c_str(), cls, p.type.c_str());
+    if (host.Fit(v, p.kind, p.type) < 0)
+        Fail("bad value for property '%s' of %s (%s expected)", p.name.c_str(), cls(), p.type.c_str());
     CallResult r = host.SetProperty(self, p, v);
     CheckCall(L, r, p.name);
 }

@@ -209,6 +209,10 @@ void MergeFields(lua_State* L, int from, int to, ObjectRef object) {
 size_t HostBytes(ObjectRef object) {
     const ClassInfo* cls = Host::Get().ClassOf(object);
     size_t bytes = size_t(cls ? cls->instanceSize : 0) + kHostEntryBytes;
+    // Pictures are host classes: others need no look-up of the picture class.
+    bool hostMade = false;
+    for (const ClassInfo* c = cls; c && !hostMade; c = c->super) hostMade = c->isHostClass;
+    if (!hostMade) return bytes;
     if (const PictureImage* image = PictureImageOf(object))
         bytes += size_t(image->RowBytes()) * size_t(image->Height());
     return bytes;
