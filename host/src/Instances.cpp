@@ -279,6 +279,11 @@ CallFrame::CallFrame(Host& host) : host_(host) { host_.impl().pending.emplace_ba
 std::string CallFrame::Finish() {
     if (finished_) return {};
     finished_ = true;
+    Host::Impl::PendingException& p = host_.impl().pending.back();
+    if (p.ref == nullptr && p.className.empty()) {
+        host_.impl().pending.pop_back();
+        return {};
+    }
     std::string name = host_.TakePendingException();
     host_.impl().pending.pop_back();
     return name;

@@ -483,8 +483,9 @@ int ToString(lua_State* L) {
 }  // namespace
 
 void* TestBox(lua_State* L, int idx, BoxKind kind, size_t size) {
-    if (lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) != size) return nullptr;
+    // A light userdata has no length, so it never passes for a block.
     void* block = lua_touserdata(L, idx);
+    if (block == nullptr || lua_rawlen(L, idx) != size) return nullptr;
     BoxKind found;
     std::memcpy(&found, block, sizeof found);
     return found == kind ? block : nullptr;
