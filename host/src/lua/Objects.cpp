@@ -38,9 +38,10 @@ char kCacheKey, kAnchorsKey, kMethodsKey, kAssignsKey, kMetasKey;
 // objects' __index; deeper ones are looked up along the chain each time.
 constexpr int kCachedLevels = 32;
 // Upvalues of __index and __newindex: the class, the table of members
-// found; __index then has the table and events table of each class of the
-// chain, most derived first.
-constexpr int kClassUp = 1, kMembersUp = 2, kFirstLevelUp = 3;
+// found; __index then has the count of class tables to look in and those
+// tables: the table of each class of the chain, most derived first, each
+// followed by its events table where the chain from there up has events.
+constexpr int kClassUp = 1, kMembersUp = 2, kTablesUp = 3;
 
 struct ObjectBox {
     BoxKind kind;
@@ -314,14 +315,13 @@ int Index(lua_State* L) {
     lua_settop(L, 2);
     const bool cached = ServesClass(L, cls);
     if (cached) {
-        int up = kFirstLevelUp;
-        for (const ClassInfo* c = cls; c; c = c->super, up += 2)
-            for (int t = up; t < up + 2; ++t) {
-                if (lua_type(L, lua_upvalueindex(t)) != LUA_TTABLE) continue;
-                lua_pushvalue(L, 2);
-                if (lua_rawget(L, lua_upvalueindex(t)) != LUA_TNIL) return 1;
-                lua_pop(L, 1);
-            }
+        const int tables = int(lua_tointeger(L, lua_upvalueindex(kTablesUp)));
+        for (int t = kTablesUp + 1; t <= kTablesUp + tables && t <= 255; ++t) {
+            if (lua_type(L, lua_upvalueindex(t)) != LUA_TTABLE) continue;
+            lua_pushvalue(L, 2);
+            if (lua_rawget(L, lua_upvalueindex(t)) != LUA_TNIL) return 1;
+            lua_pop(L, 1);
+        }
         lua_pushvalue(L, 2);
         switch (lua_rawget(L, lua_upvalueindex(kMembersUp))) {
         case LUA_TLIGHTUSERDATA:
@@ -413,9 +413,18 @@ void PushObjectMeta(lua_State* L, const ClassInfo* cls) {
     lua_pushvalue(L, -2);
     lua_pushcclosure(L, &Entry<NewIndex>, 2);
     lua_setfield(L, meta, "__newindex");
-    int upvalues = 2;
+    lua_pushinteger(L, 0);
+    int upvalues = kTablesUp;
     if (levels <= kCachedLevels)
-        for (const ClassInfo* c = cls; c; c = c->super, upvalues += 2) PushClassAndEvents(L, c);
+        for (const ClassInfo* c = cls; c; c = c->super) {
+            bool events = false;
+            for (const ClassInfo* k = c; k && !events; k = k->super) events = !k->events.empty();
+            PushClassAndEvents(L, c);
+            if (!events) lua_pop(L, 1);
+            upvalues += events ? 2 : 1;
+        }
+    lua_pushinteger(L, upvalues - kTablesUp);
+    lua_replace(L, -(upvalues - kTablesUp) - 2);
     lua_pushcclosure(L, &Entry<Index>, upvalues);
     lua_setfield(L, meta, "__index");
     lua_pushcfunction(L, &FinalizeBox);
