@@ -77,10 +77,17 @@ CallResult Host::SetProperty(ObjectRef object, const std::string& name, const Va
 }
 
 CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
-    Target t = FindTarget(*this, object, prop);
-    if (!t.error.empty()) return Failure(t.error);
-    if (!prop.readable) return Failure("property " + prop.owner->name + "." + prop.name + " is not readable");
+    // One result, built where the caller keeps it.
     CallResult r;
+    Target t = FindTarget(*this, object, prop);
+    if (!t.error.empty()) {
+        r = Failure(t.error);
+        return r;
+    }
+    if (!prop.readable) {
+        r = Failure("property " + prop.owner->name + "." + prop.name + " is not readable");
+        return r;
+    }
     const NIMBPropertyDefinition& row = *prop.row;
     // Reading a field runs no module code, so nothing can be raised.
     if (row.getter == NIMB_STANDARD_ACCESSOR) {
@@ -88,14 +95,12 @@ CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
         return r;
     }
     CallFrame frame(*this);
-    {
-        void* self = object;
-        int32_t param = row.param;
-        void* values[] = {&self, &param};
-        RawValue raw;
-        if (prop.getter) CallPrepared(*prop.getter, values, raw);
-        r.result = Decode(*this, prop.kind, raw, true);
-    }
+    void* self = object;
+    int32_t param = row.param;
+    void* values[] = {&self, &param};
+    RawValue raw;
+    if (prop.getter) CallPrepared(*prop.getter, values, raw);
+    r.result = Decode(*this, prop.kind, raw, true);
     r.exceptionClass = frame.Finish();
     return r;
 }
