@@ -45,6 +45,13 @@ bool SameName(const std::string& a, const std::string& b);
 // The same for names that may hold any byte.
 bool SameText(std::string_view a, std::string_view b);
 
+// What few objects have, kept apart so that the entry of every other
+// object stays small.
+struct ObjectExtras {
+    std::string path;  // folder items
+    std::map<std::string, EventHandler, NameLess> handlers;  // per instance
+};
+
 struct ObjectEntry {
     const ClassInfo* cls = nullptr;
     ObjectKind kind = ObjectKind::Instance;
@@ -52,8 +59,12 @@ struct ObjectEntry {
     bool constructing = false;
     bool dying = false;
     uint64_t serial = 0;  // creation order, for teardown
-    std::string path;  // folder items
-    std::map<std::string, EventHandler, NameLess> handlers;  // per instance
+    std::unique_ptr<ObjectExtras> extras;
+
+    ObjectExtras& Extras() {
+        if (!extras) extras = std::make_unique<ObjectExtras>();
+        return *extras;
+    }
 };
 
 // One event declared by a class; its host word is its index here plus one.

@@ -233,7 +233,7 @@ std::string Host::StringBytes(ObjectRef string) const {
 
 ObjectRef Host::NewFolderItem(const std::string& path) {
     ObjectRef item = impl_->Allocate(impl_->folderItemClass, ObjectKind::FolderItem, sizeof(ObjectHeader));
-    if (item != nullptr) impl_->Find(item)->path = path;
+    if (item != nullptr) impl_->Find(item)->Extras().path = path;
     return item;
 }
 
@@ -244,7 +244,7 @@ bool Host::IsFolderItem(ObjectRef object) const {
 
 std::string Host::FolderItemPath(ObjectRef folderItem) const {
     const ObjectEntry* entry = impl_->Find(folderItem);
-    return entry != nullptr && entry->kind == ObjectKind::FolderItem ? entry->path : std::string();
+    return entry != nullptr && entry->kind == ObjectKind::FolderItem && entry->extras ? entry->extras->path : std::string();
 }
 
 ObjectRef Host::NewOfSameClass(ObjectRef object) {

@@ -57,8 +57,9 @@ struct Held {
     bool fields = false;  // its value has fields: anchor it while the host holds the object
 };
 
-// What the host keeps for an object beside its block (its table entry).
-constexpr size_t kHostEntryBytes = 192;
+// What is kept for an object beside its block: the host's table entry and
+// the binding's, with their buckets and the allocator's overhead.
+constexpr size_t kHostEntryBytes = 160;
 // Host bytes are told to the collector in steps of this size.
 constexpr size_t kReportBytes = 16 * 1024;
 
