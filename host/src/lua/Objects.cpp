@@ -588,27 +588,32 @@ void PushObject(lua_State* L, ObjectRef object, bool ownsLock) {
         if (ownsLock) host.Unlock(object);
         return;
     }
-    if (PushCached(L, object)) {
+    // An object none of whose values holds a lock has no current value.
+    if (t.held.count(object) && PushCached(L, object)) {
         if (ownsLock) host.Unlock(object);
         return;
     }
+    // The metatable first: once the value is made, nothing allocates
+    // before the value is checked against its object again.
+    PushObjectMeta(L, host.ClassOf(object));
     auto* box = static_cast<ObjectBox*>(lua_newuserdatauv(L, sizeof(ObjectBox), 1));
     *box = ObjectBox{BoxKind::Object, nullptr, 0};
     // That allocation may have run finalizers: one may have made the
     // object's value meanwhile, or released the last lock of a borrowed one.
-    if (PushCached(L, object)) {
-        lua_remove(L, -2);
+    if (t.held.count(object) && PushCached(L, object)) {
+        lua_replace(L, -3);
+        lua_pop(L, 1);
         if (ownsLock) host.Unlock(object);
         return;
     }
     if (!host.IsLive(object)) {
-        lua_pop(L, 1);
+        lua_pop(L, 2);
         lua_pushnil(L);
         return;
     }
     box->ref = object;
     box->serial = host.SerialOf(object);
-    PushObjectMeta(L, host.ClassOf(object));
+    lua_insert(L, -2);
     lua_setmetatable(L, -2);
     Held& h = t.held[object];
     if (h.serial != box->serial) h = Held{box->serial, 0, false};
