@@ -61,7 +61,7 @@ struct Held {
 // the binding's, with their buckets and the allocator's overhead.
 constexpr size_t kHostEntryBytes = 160;
 // Host bytes are told to the collector in steps of this size.
-constexpr size_t kReportBytes = 16 * 1024;
+constexpr size_t kReportBytes = 4 * 1024;
 
 // Kept for the binding by the lock observer, which may not call back into
 // the host: the host calls it from inside its own calls. Never destroyed:
