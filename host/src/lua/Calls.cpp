@@ -147,9 +147,10 @@ void StoreProperty(lua_State* L, ObjectRef self, const PropertyInfo& p, int valu
     auto cls = [&] { return host.ClassOf(self) ? host.ClassOf(self)->name.c_str() : "object"; };
     if (!p.writable) Fail("property '%s' of %s is read-only", p.name.c_str(), cls());
     Value v = ToHost(L, valueIdx);
-    if (host.Fit(v, p.kind, p.type) < 0)
-        Fail("bad value for property '%s' of %s (%s expected)", p.name.c_str(), cls(), p.type.c_str());
+    // The host refuses a value that does not fit; only then is it asked why.
     CallResult r = host.SetProperty(self, p, v);
+    if (!r.ok && host.Fit(v, p.kind, p.type) < 0)
+        Fail("bad value for property '%s' of %s (%s expected)", p.name.c_str(), cls(), p.type.c_str());
     CheckCall(L, r, p.name);
 }
 
