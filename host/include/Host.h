@@ -252,6 +252,8 @@ public:
     // How well a value fits a declared type: -1 not at all, 0 exactly, 1
     // with a conversion; Convert gives the fitting value as the type's kind.
     int Fit(const Value& value, std::string_view type) const;
+    // The same for a type whose kind is known (a row's parameter or property).
+    int Fit(const Value& value, TypeKind kind, std::string_view type) const;
     Value Convert(const Value& value, std::string_view type) const;
 
     // Script classes derived from a registered (or script) class.

@@ -47,6 +47,8 @@ bool ArgumentsFit(const Host& host, const MethodInfo& m, const Value* args, size
 
 CallResult Execute(Host& host, ObjectRef object, const Resolution& match, const Value* args, size_t count,
                    const Value* assigned) {
+    // One result, built where the caller keeps it.
+    CallResult r;
     const MethodInfo& m = *match.method;
     const std::vector<ParamInfo>& params = m.decl.params;
     Temporaries temps(host);
@@ -65,23 +67,29 @@ CallResult Execute(Host& host, ObjectRef object, const Resolution& match, const 
         else if (p.defaultValue) value = &*p.defaultValue;
         RawValue& target = p.byRef ? refs[i] : raw[i];
         target.bits = 0;
-        if (value != nullptr && !Encode(*value, p.kind, target, temps, &error))
-            return Failure(m.decl.name + ": parameter " + p.name + ": " + error);
+        if (value != nullptr && !Encode(*value, p.kind, target, temps, &error)) {
+            r = Failure(m.decl.name + ": parameter " + p.name + ": " + error);
+            return r;
+        }
         initial[i] = target;
         if (p.byRef) raw[i].p = &refs[i];
         values[i + 1] = &raw[i];
     }
     const PreparedCall* call = m.call.get();
     if (assigned != nullptr) {
-        if (!Encode(*assigned, m.decl.resultKind, raw[n], temps, &error))
-            return Failure(m.decl.name + ": assigned value: " + error);
+        if (!Encode(*assigned, m.decl.resultKind, raw[n], temps, &error)) {
+            r = Failure(m.decl.name + ": assigned value: " + error);
+            return r;
+        }
         values[n + 1] = &raw[n];
         call = m.assign.get();
     }
-    CallResult r;
     CallFrame frame(host);
     RawValue out;
-    if (call == nullptr || !CallPrepared(*call, values.data(), out)) return Failure(m.decl.name + ": cannot make the call");
+    if (call == nullptr || !CallPrepared(*call, values.data(), out)) {
+        r = Failure(m.decl.name + ": cannot make the call");
+        return r;
+    }
     if (assigned == nullptr) r.result = Decode(host, m.decl.resultKind, out, true);
     for (size_t i = 0; i < n; ++i) {
         const ParamInfo& p = params[i];

@@ -76,9 +76,9 @@ void Trampoline(ffi_cif*, void* ret, void** args, void* user) {
     const EventHandler* handler = nullptr;
     const std::string& event = rec->decl.name;
     if (rec->ownerIsInstance) {
-        if (ObjectEntry* entry = d.Find(rec->owner)) {
-            auto it = entry->handlers.find(event);
-            if (it != entry->handlers.end()) handler = &it->second;
+        if (ObjectEntry* entry = d.Find(rec->owner); entry != nullptr && entry->extras) {
+            auto it = entry->extras->handlers.find(event);
+            if (it != entry->extras->handlers.end()) handler = &it->second;
         }
     } else if (auto cls = d.classHandlers.find(static_cast<const ClassInfo*>(rec->owner)); cls != d.classHandlers.end()) {
         auto it = cls->second.find(event);
@@ -187,7 +187,7 @@ void* Host::EventFunction(ObjectRef object, intptr_t hostWord) {
     bool derives = false;
     for (const ClassInfo* k = entry->cls; k != nullptr; k = k->super) derives |= (k == s.cls);
     if (!derives) return nullptr;
-    if (entry->handlers.count(event) != 0) return ClosureFor(d, object, true, slot);
+    if (entry->extras && entry->extras->handlers.count(event) != 0) return ClosureFor(d, object, true, slot);
     for (const ClassInfo* k = entry->cls; k != nullptr; k = k->super) {
         if (auto it = d.classHandlers.find(k); it != d.classHandlers.end() && it->second.count(event) != 0)
             return ClosureFor(d, k, false, slot);
@@ -207,8 +207,8 @@ void Host::SetClassHandler(const ClassInfo* cls, const std::string& event, Event
 void Host::SetInstanceHandler(ObjectRef object, const std::string& event, EventHandler handler) {
     ObjectEntry* entry = impl_->Find(object);
     if (entry == nullptr || entry->dying) return;
-    if (handler) entry->handlers[event] = std::move(handler);
-    else entry->handlers.erase(event);
+    if (handler) entry->Extras().handlers[event] = std::move(handler);
+    else if (entry->extras) entry->extras->handlers.erase(event);
 }
 
 bool Host::HasBehaviour(ObjectRef control, int slot) const { return Behaviour(control, slot) != nullptr; }

@@ -10,9 +10,30 @@
 namespace orvex::host {
 namespace {
 
+// The current host, read on every call without the guard of a local static.
+Host* gHost = nullptr;
+
+struct Holder {
+    std::unique_ptr<Host> host;
+    ~Holder() {
+        // The host's teardown may still reach it through Get.
+        delete host.release();
+        gHost = nullptr;
+    }
+};
+
 std::unique_ptr<Host>& Current() {
-    static std::unique_ptr<Host> host;
-    return host;
+    static Holder holder;
+    return holder.host;
+}
+
+// Makes fresh the current host, then destroys the one before.
+void Install(Host* fresh) {
+    auto& current = Current();
+    Host* old = current.release();
+    current.reset(fresh);
+    gHost = fresh;
+    delete old;
 }
 
 void RunInitHooks(Host& host) {
@@ -44,9 +65,10 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 Host& Host::Get() {
+    if (gHost) return *gHost;
     auto& current = Current();
     if (!current) {
-        current.reset(new Host(HostOptions{}));
+        Install(new Host(HostOptions{}));
         RunInitHooks(*current);
     }
     return *current;
@@ -57,7 +79,7 @@ Host& Host::Reset(const HostOptions& options) {
     // Destructors of the old host's objects may still call services, which
     // must reach the old host: tear it down while it is current.
     if (current) TearDown(*current);
-    current.reset(new Host(options));
+    Install(new Host(options));
     RunInitHooks(*current);
     return *current;
 }

@@ -1,6 +1,7 @@
 // The host's inner state, shared by the units that implement Host.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -44,6 +45,13 @@ bool SameName(const std::string& a, const std::string& b);
 // The same for names that may hold any byte.
 bool SameText(std::string_view a, std::string_view b);
 
+// What few objects have, kept apart so that the entry of every other
+// object stays small.
+struct ObjectExtras {
+    std::string path;  // folder items
+    std::map<std::string, EventHandler, NameLess> handlers;  // per instance
+};
+
 struct ObjectEntry {
     const ClassInfo* cls = nullptr;
     ObjectKind kind = ObjectKind::Instance;
@@ -51,8 +59,12 @@ struct ObjectEntry {
     bool constructing = false;
     bool dying = false;
     uint64_t serial = 0;  // creation order, for teardown
-    std::string path;  // folder items
-    std::map<std::string, EventHandler, NameLess> handlers;  // per instance
+    std::unique_ptr<ObjectExtras> extras;
+
+    ObjectExtras& Extras() {
+        if (!extras) extras = std::make_unique<ObjectExtras>();
+        return *extras;
+    }
 };
 
 // One event declared by a class; its host word is its index here plus one.
@@ -74,6 +86,19 @@ struct ResolveEntry {
 struct ResolveCache {
     std::unordered_map<size_t, std::vector<ResolveEntry>> buckets;
     size_t size = 0;
+    // The last resolutions of calls with few arguments, by a cheap hash of
+    // their key: a call repeated from one place finds its row here without
+    // hashing the member name.
+    static constexpr size_t kRecentArguments = 4;
+    struct Recent {
+        const ClassInfo* cls = nullptr;
+        std::string member;
+        uint32_t options = 0;
+        uint32_t count = 0;
+        uintptr_t tags[kRecentArguments] = {};
+        Resolution resolution;
+    };
+    std::array<Recent, 256> recent;
 };
 
 struct Host::Impl {
@@ -90,6 +115,18 @@ struct Host::Impl {
     std::vector<std::string> registrationErrors;
 
     std::unordered_map<const void*, ObjectEntry> objects;
+    // Recent look-ups in objects, by address: calls reach the same few
+    // objects again and again. An entry's node stays where it is until the
+    // object is erased, which clears its slot.
+    struct FoundEntry {
+        const void* key = nullptr;
+        ObjectEntry* entry = nullptr;
+    };
+    mutable std::array<FoundEntry, 64> recent{};
+    static size_t RecentSlot(const void* object) {
+        auto bits = reinterpret_cast<uintptr_t>(object);
+        return ((bits >> 4) ^ (bits >> 10)) & 63;
+    }
     std::vector<EventSlot> eventSlots;
     std::map<const ClassInfo*, std::map<std::string, EventHandler, NameLess>> classHandlers;
 

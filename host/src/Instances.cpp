@@ -7,18 +7,29 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "HostImpl.h"
 
 namespace orvex::host {
 namespace {
 
-// The chain from the root class down to cls.
-std::vector<const ClassInfo*> Chain(const ClassInfo* cls) {
-    std::vector<const ClassInfo*> chain;
-    for (; cls != nullptr; cls = cls->super) chain.push_back(cls);
-    std::reverse(chain.begin(), chain.end());
-    return chain;
+// Calls fn on the chain from the root class down to cls; the usual short
+// chains are kept on the stack.
+template <typename Fn>
+void BaseFirst(const ClassInfo* cls, Fn fn) {
+    const ClassInfo* local[16];
+    std::vector<const ClassInfo*> wide;
+    size_t depth = 0;
+    for (const ClassInfo* c = cls; c != nullptr; c = c->super) ++depth;
+    const ClassInfo** chain = local;
+    if (depth > std::size(local)) {
+        wide.resize(depth);
+        chain = wide.data();
+    }
+    size_t i = depth;
+    for (const ClassInfo* c = cls; c != nullptr; c = c->super) chain[--i] = c;
+    for (i = 0; i < depth; ++i) fn(chain[i]);
 }
 
 using ObjectFnPtr = void (*)(NIMBObject);
@@ -63,14 +74,16 @@ ObjectFnPtr Destructor(const ClassInfo* cls) {
 
 ObjectEntry* Host::Impl::Find(const void* object) {
     if (object == nullptr) return nullptr;
+    FoundEntry& found = recent[RecentSlot(object)];
+    if (found.key == object) return found.entry;
     auto it = objects.find(object);
-    return it == objects.end() ? nullptr : &it->second;
+    if (it == objects.end()) return nullptr;
+    found = FoundEntry{object, &it->second};
+    return &it->second;
 }
 
 const ObjectEntry* Host::Impl::Find(const void* object) const {
-    if (object == nullptr) return nullptr;
-    auto it = objects.find(object);
-    return it == objects.end() ? nullptr : &it->second;
+    return const_cast<Host::Impl*>(this)->Find(object);
 }
 
 ObjectRef Host::Impl::Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes, bool zeroed) {
@@ -111,13 +124,14 @@ void Host::Impl::Finalize(ObjectRef object) {
     ObjectEntry* entry = Find(object);
     if (entry == nullptr) return;
     if (entry->kind == ObjectKind::Instance) {
-        std::vector<const ClassInfo*> chain = Chain(entry->cls);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            if (ObjectFnPtr dtor = Destructor(*it)) dtor(object);
+        for (const ClassInfo* c = entry->cls; c != nullptr; c = c->super) {
+            if (ObjectFnPtr dtor = Destructor(c)) dtor(object);
         }
     }
     if (lockObserver) lockObserver(object, 0);
     RetireClosuresOf(object);
+    FoundEntry& found = recent[RecentSlot(object)];
+    if (found.key == object) found = FoundEntry{};
     objects.erase(object);
     static_cast<ObjectHeader*>(static_cast<void*>(object))->magic = 0;
     std::free(object);
@@ -146,9 +160,9 @@ ObjectRef Host::New(const ClassInfo* cls) {
     ObjectRef object = impl_->Allocate(cls, ObjectKind::Instance, size_t(cls->instanceSize));
     if (object == nullptr) return nullptr;
     impl_->Find(object)->constructing = true;
-    for (const ClassInfo* k : Chain(cls)) {
+    BaseFirst(cls, [object](const ClassInfo* k) {
         if (ObjectFnPtr ctor = Constructor(k)) ctor(object);
-    }
+    });
     ObjectEntry* entry = impl_->Find(object);
     entry->constructing = false;
     // A constructor that gave up the caller's lock leaves nothing to return.
@@ -245,7 +259,7 @@ std::string Host::StringBytes(ObjectRef string) const {
 
 ObjectRef Host::NewFolderItem(const std::string& path) {
     ObjectRef item = impl_->Allocate(impl_->folderItemClass, ObjectKind::FolderItem, sizeof(ObjectHeader));
-    if (item != nullptr) impl_->Find(item)->path = path;
+    if (item != nullptr) impl_->Find(item)->Extras().path = path;
     return item;
 }
 
@@ -256,7 +270,7 @@ bool Host::IsFolderItem(ObjectRef object) const {
 
 std::string Host::FolderItemPath(ObjectRef folderItem) const {
     const ObjectEntry* entry = impl_->Find(folderItem);
-    return entry != nullptr && entry->kind == ObjectKind::FolderItem ? entry->path : std::string();
+    return entry != nullptr && entry->kind == ObjectKind::FolderItem && entry->extras ? entry->extras->path : std::string();
 }
 
 ObjectRef Host::NewOfSameClass(ObjectRef object) {
@@ -291,6 +305,11 @@ CallFrame::CallFrame(Host& host) : host_(host) { host_.impl().pending.emplace_ba
 std::string CallFrame::Finish() {
     if (finished_) return {};
     finished_ = true;
+    Host::Impl::PendingException& p = host_.impl().pending.back();
+    if (p.ref == nullptr && p.className.empty()) {
+        host_.impl().pending.pop_back();
+        return {};
+    }
     std::string name = host_.TakePendingException();
     host_.impl().pending.pop_back();
     return name;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HostImpl.h"
+#include "RegisterCall.h"
 
 namespace orvex::host {
 
@@ -84,6 +85,7 @@ struct PreparedCall {
     std::vector<ffi_type*> types;
     void* function = nullptr;
     bool ready = false;
+    RegisterShape shape;  // usable: called without libffi
 };
 // Prepares a call of fn; false when libffi cannot describe it.
 bool Prepare(PreparedCall& call, void* fn, std::vector<ffi_type*> types, ffi_type* result);

@@ -77,22 +77,30 @@ CallResult Host::SetProperty(ObjectRef object, const std::string& name, const Va
 }
 
 CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
-    Target t = FindTarget(*this, object, prop);
-    if (!t.error.empty()) return Failure(t.error);
-    if (!prop.readable) return Failure("property " + prop.owner->name + "." + prop.name + " is not readable");
+    // One result, built where the caller keeps it.
     CallResult r;
-    CallFrame frame(*this);
+    Target t = FindTarget(*this, object, prop);
+    if (!t.error.empty()) {
+        r = Failure(t.error);
+        return r;
+    }
+    if (!prop.readable) {
+        r = Failure("property " + prop.owner->name + "." + prop.name + " is not readable");
+        return r;
+    }
     const NIMBPropertyDefinition& row = *prop.row;
+    // Reading a field runs no module code, so nothing can be raised.
     if (row.getter == NIMB_STANDARD_ACCESSOR) {
         r.result = ReadField(*this, prop.kind, t.record + row.param);
-    } else {
-        void* self = object;
-        int32_t param = row.param;
-        void* values[] = {&self, &param};
-        RawValue raw;
-        if (prop.getter) CallPrepared(*prop.getter, values, raw);
-        r.result = Decode(*this, prop.kind, raw, true);
+        return r;
     }
+    CallFrame frame(*this);
+    void* self = object;
+    int32_t param = row.param;
+    void* values[] = {&self, &param};
+    RawValue raw;
+    if (prop.getter) CallPrepared(*prop.getter, values, raw);
+    r.result = Decode(*this, prop.kind, raw, true);
     r.exceptionClass = frame.Finish();
     return r;
 }
@@ -106,6 +114,11 @@ CallResult Host::SetProperty(ObjectRef object, const PropertyInfo& prop, const V
                        KindName(value.kind));
     CallResult r;
     const NIMBPropertyDefinition& row = *prop.row;
+    if (row.setter == NIMB_STANDARD_ACCESSOR && !IsReference(prop.kind)) {
+        // A scalar field is written without running module code.
+        WriteField(*this, prop.kind, t.record + row.param, value);
+        return r;
+    }
     if (row.setter == NIMB_STANDARD_ACCESSOR) {
         CallFrame frame(*this);
         WriteField(*this, prop.kind, t.record + row.param, value);

@@ -4,6 +4,7 @@
 // default (or is ByRef); the row with the fewest conversions wins, the first
 // one on a tie. Choices depend on the argument tags alone, so each is made
 // once per (class, member, tags) and remembered.
+#include <algorithm>
 #include <functional>
 
 #include "Marshal.h"
@@ -155,11 +156,33 @@ Resolution Host::Resolve(const ClassInfo* cls, std::string_view member, const Va
 
     const uint32_t bits = OptionBits(options);
     ResolveCache& cache = impl_->resolved;
+    ResolveCache::Recent* recent = nullptr;
+    if (count <= ResolveCache::kRecentArguments) {
+        size_t slot = (reinterpret_cast<uintptr_t>(cls) >> 4) ^ (reinterpret_cast<uintptr_t>(member.data()) >> 3) ^
+                      (member.size() * 131) ^ (count * 7) ^ bits;
+        for (size_t i = 0; i < count; ++i) slot = (slot ^ (tags[i] >> 3)) * 31;
+        recent = &cache.recent[(slot ^ (slot >> 8) ^ (slot >> 16)) % cache.recent.size()];
+        bool same = recent->cls == cls && recent->options == bits && recent->count == count;
+        for (size_t i = 0; same && i < count; ++i) same = recent->tags[i] == tags[i];
+        if (same && recent->member == member) return recent->resolution;
+    }
+    auto remember = [&](const Resolution& made) {
+        if (recent == nullptr) return;
+        recent->cls = cls;
+        recent->member.assign(member.data(), member.size());
+        recent->options = bits;
+        recent->count = uint32_t(count);
+        std::copy(tags, tags + count, recent->tags);
+        recent->resolution = made;
+    };
     const size_t hash = KeyHash(cls, member, bits, tags, count);
     auto bucket = cache.buckets.find(hash);
     if (bucket != cache.buckets.end())
         for (const ResolveEntry& e : bucket->second)
-            if (SameKey(e, cls, member, bits, tags, count)) return e.resolution;
+            if (SameKey(e, cls, member, bits, tags, count)) {
+                remember(e.resolution);
+                return e.resolution;
+            }
     Resolution made = Choose(*this, cls, member, tags, count, options);
     // Names that are no member are not kept: any text could be asked for.
     if (made.failure == ResolveFailure::NoMember) return made;
@@ -169,6 +192,7 @@ Resolution Host::Resolve(const ClassInfo* cls, std::string_view member, const Va
     }
     cache.buckets[hash].push_back(ResolveEntry{cls, std::string(member), bits, std::vector<ArgTag>(tags, tags + count), made});
     ++cache.size;
+    remember(made);
     return made;
 }
 

@@ -59,6 +59,48 @@ const Chunk kChunks[] = {
         local t = Thing.new(7)
         debug.setmetatable(t, nil)  -- never finalized: its lock goes when the state closes
     )lua"},
+    {"RememberedMembersYieldToClassTables", R"lua(
+        local p = Pair.new(1, 2)
+        assert(p.A == 1 and p:Sum() == 3)
+        Pair.A = "shadow"
+        function Pair:Sum() return 42 end
+        assert(p.A == "shadow" and p:Sum() == 42)
+        Pair.A, Pair.Sum = nil, nil
+        assert(p.A == 1 and p:Sum() == 3)
+        rawset(Pair, "A", 7)
+        assert(p.A == 7)
+        rawset(Pair, "A", nil)
+        local q = Pair.new(3, 4)
+        q.A = 9
+        q.A = 10
+        assert(q.A == 10 and p.A == 1 and q.a == 10)
+    )lua"},
+    {"RememberedMembersAreCheckedNotTrusted", R"lua(
+        local p = Pair.new(1, 2)
+        p.B = 2
+        assert(p.A == 1 and p:Sum() == 3)
+        local meta = debug.getmetatable(p)
+        local up = 0
+        while debug.getupvalue(meta.__index, up + 1) do up = up + 1 end
+        for i = 1, up do debug.setupvalue(meta.__index, i, Thing.__class) end
+        debug.setupvalue(meta.__newindex, 1, Thing.__class)
+        debug.setupvalue(meta.__newindex, 2, Thing.__class)
+        assert(p.A == 1 and p:Sum() == 3)
+        p.B = 5
+        assert(p.B == 5)
+        debug.setupvalue(meta.__index, 1, Pair.__class)
+        debug.setupvalue(meta.__index, 2, {A = Thing.__class, B = Pair.__class, Sum = 5})
+        debug.setupvalue(meta.__index, 3, 250)
+        debug.setupvalue(meta.__newindex, 1, Pair.__class)
+        debug.setupvalue(meta.__newindex, 2, {B = Thing.__class})
+        p.B = 6
+        assert(p.A == 1 and p.B == 6 and p:Sum() == 7)
+        local t = Thing.new(2)
+        debug.setmetatable(t, meta)
+        assert(t.Count == 2)
+        t.Count = 3
+        assert(t.Count == 3)
+    )lua"},
     {"DeepClassChainsAreWalkedInALoop", R"lua(
         local C = Thing
         for i = 1, 300 do C = C:subclass("Deep" .. i) end

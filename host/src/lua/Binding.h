@@ -14,7 +14,6 @@
 
 namespace orvex::host::lua {
 
-inline constexpr const char* kObjectMeta = "orvex.object";
 inline constexpr const char* kWindowMeta = "orvex.window";
 inline constexpr const char* kExceptionMeta = "orvex.exception";
 
@@ -91,6 +90,9 @@ void FinishObjects();
 void InstallClasses(lua_State* L);
 // The table of a class (registered, host or script); pushes nil if none.
 void PushClassTable(lua_State* L, const ClassInfo* cls);
+// Pushes the table of a class and the table of its event functions (nil
+// when it has none).
+void PushClassAndEvents(lua_State* L, const ClassInfo* cls);
 // Pushes what the class's own table holds under key (a function, an event
 // handler, any Lua value) and answers true; nothing and false when none.
 bool PushClassMember(lua_State* L, const ClassInfo* cls, const char* key);

@@ -2,7 +2,7 @@
 // row, its results back as Lua values; a choice the host could not make
 // raised as the Lua error it stands for.
 #include <algorithm>
-#include <deque>
+#include <new>
 
 #include "lua/Binding.h"
 
@@ -10,37 +10,40 @@ namespace orvex::host::lua {
 
 namespace {
 
-// The arguments of one call as host values. A handler the call runs may call
-// again, so each nesting depth keeps a vector of its own, reused from call
-// to call.
+// The arguments of one call as host values: in the frame for the usual
+// few, on the heap beyond.
 class Arguments {
 public:
     Arguments(lua_State* L, int first, int count) {
-        if (Pool().size() <= Depth()) Pool().emplace_back();
-        values_ = &Pool()[Depth()++];
-        values_->clear();
-        for (int i = 0; i < count; ++i) values_->push_back(ToHost(L, first + i));
+        if (count > int(kLocal)) {
+            wide_.reserve(size_t(count));
+            for (int i = 0; i < count; ++i) wide_.push_back(ToHost(L, first + i));
+            data_ = wide_.data();
+            size_ = wide_.size();
+            return;
+        }
+        data_ = reinterpret_cast<Value*>(local_);
+        for (; built_ < size_t(count); ++built_) new (&local_[built_]) Value(ToHost(L, first + int(built_)));
+        size_ = built_;
     }
     ~Arguments() {
-        values_->clear();
-        --Depth();
+        for (size_t i = 0; i < built_; ++i) data_[i].~Value();
     }
     Arguments(const Arguments&) = delete;
     Arguments& operator=(const Arguments&) = delete;
-    const Value* data() const { return values_->data(); }
-    size_t size() const { return values_->size(); }
+    const Value* data() const { return data_; }
+    size_t size() const { return size_; }
 
 private:
-    // A deque: growing it leaves the vectors of outer calls where they are.
-    static std::deque<std::vector<Value>>& Pool() {
-        static std::deque<std::vector<Value>> pool;
-        return pool;
-    }
-    static size_t& Depth() {
-        static size_t depth = 0;
-        return depth;
-    }
-    std::vector<Value>* values_;
+    static constexpr size_t kLocal = 8;
+    struct alignas(Value) Slot {
+        unsigned char bytes[sizeof(Value)];
+    };
+    Slot local_[kLocal];
+    std::vector<Value> wide_;
+    Value* data_ = nullptr;
+    size_t size_ = 0;
+    size_t built_ = 0;  // values made in local_
 };
 
 int Argc(lua_State* L, int firstArg) { return std::max(0, lua_gettop(L) - firstArg + 1); }
@@ -129,8 +132,10 @@ int AssignMethod(lua_State* L, ObjectRef self, std::string_view name, int firstA
 
 int PushProperty(lua_State* L, ObjectRef self, const PropertyInfo& p) {
     Host& host = Host::Get();
-    const ClassInfo* cls = host.ClassOf(self);
-    if (!p.readable) Fail("property '%s' of %s cannot be read", p.name.c_str(), cls ? cls->name.c_str() : "object");
+    if (!p.readable) {
+        const ClassInfo* cls = host.ClassOf(self);
+        Fail("property '%s' of %s cannot be read", p.name.c_str(), cls ? cls->name.c_str() : "object");
+    }
     CallResult r = host.GetProperty(self, p);
     CheckCall(L, r, p.name);
     PushValue(L, r.result, true);
@@ -139,12 +144,13 @@ int PushProperty(lua_State* L, ObjectRef self, const PropertyInfo& p) {
 
 void StoreProperty(lua_State* L, ObjectRef self, const PropertyInfo& p, int valueIdx) {
     Host& host = Host::Get();
-    const char* cls = host.ClassOf(self) ? host.ClassOf(self)->name.c_str() : "object";
-    if (!p.writable) Fail("property '%s' of %s is read-only", p.name.c_str(), cls);
+    auto cls = [&] { return host.ClassOf(self) ? host.ClassOf(self)->name.c_str() : "object"; };
+    if (!p.writable) Fail("property '%s' of %s is read-only", p.name.c_str(), cls());
     Value v = ToHost(L, valueIdx);
-    if (host.Fit(v, p.type) < 0)
-        Fail("bad value for property '%s' of %s (%s expected)", p.name.c_str(), cls, p.type.c_str());
+    // The host refuses a value that does not fit; only then is it asked why.
     CallResult r = host.SetProperty(self, p, v);
+    if (!r.ok && host.Fit(v, p.kind, p.type) < 0)
+        Fail("bad value for property '%s' of %s (%s expected)", p.name.c_str(), cls(), p.type.c_str());
     CheckCall(L, r, p.name);
 }
 

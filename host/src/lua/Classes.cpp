@@ -214,6 +214,11 @@ bool PushClassMember(lua_State* L, const ClassInfo* cls, const char* key) {
     return found;
 }
 
+void PushClassAndEvents(lua_State* L, const ClassInfo* cls) {
+    PushClassTable(L, cls);
+    if (!lua_istable(L, -1) || !PushEvents(L, -1)) lua_pushnil(L);
+}
+
 void PushClassTable(lua_State* L, const ClassInfo* cls) {
     if (!cls) {
         lua_pushnil(L);

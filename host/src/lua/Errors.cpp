@@ -12,6 +12,8 @@ namespace orvex::host::lua {
 namespace {
 
 char kPendingKey;
+// States with a pending error: while none has one, asking costs no look-up.
+int gPendingStates = 0;
 
 }  // namespace
 
@@ -47,9 +49,12 @@ void SetPendingError(lua_State* L) {
     }
     lua_pop(L, 1);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kPendingKey);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kPendingKey) != LUA_TNIL) ++gPendingStates;
+    lua_pop(L, 1);
 }
 
 bool HasPendingError(lua_State* L) {
+    if (gPendingStates == 0) return false;
     bool pending = lua_rawgetp(L, LUA_REGISTRYINDEX, &kPendingKey) != LUA_TNIL;
     lua_pop(L, 1);
     return pending;
@@ -74,7 +79,7 @@ bool RunProtected(lua_State* L, lua_CFunction fn, int* results) {
         return true;
     } catch (const BindingError& e) {
         if (e.pending) {
-            lua_rawgetp(L, LUA_REGISTRYINDEX, &kPendingKey);
+            if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kPendingKey) != LUA_TNIL) --gPendingStates;
             lua_pushnil(L);
             lua_rawsetp(L, LUA_REGISTRYINDEX, &kPendingKey);
         } else if (!e.exceptionClass.empty()) {

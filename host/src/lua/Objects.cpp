@@ -14,7 +14,14 @@
 // after Lua lets go; the collector is told instead of the host bytes each
 // new value holds, so that values made and dropped in a loop are collected
 // at the pace of the memory they really take.
+//
+// Each class has a metatable of its own for its objects, whose __index and
+// __newindex hold the class and a table from member names as scripts write
+// them to what they name (a property row, a method's function), so that a
+// repeated access is one look-up. Names the class tables or an object's
+// fields hold are looked up first, every time: scripts may change those.
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,7 +32,16 @@ namespace orvex::host::lua {
 
 namespace {
 
-char kCacheKey, kAnchorsKey, kMethodsKey, kAssignsKey;
+char kCacheKey, kAnchorsKey, kMethodsKey, kAssignsKey, kMetasKey;
+
+// Chains up to this depth keep their class tables in the closure of their
+// objects' __index; deeper ones are looked up along the chain each time.
+constexpr int kCachedLevels = 32;
+// Upvalues of __index and __newindex: the class, the table of members
+// found; __index then has the count of class tables to look in and those
+// tables: the table of each class of the chain, most derived first, each
+// followed by its events table where the chain from there up has events.
+constexpr int kClassUp = 1, kMembersUp = 2, kTablesUp = 3;
 
 struct ObjectBox {
     BoxKind kind;
@@ -41,10 +57,11 @@ struct Held {
     bool fields = false;  // its value has fields: anchor it while the host holds the object
 };
 
-// What the host keeps for an object beside its block (its table entry).
-constexpr size_t kHostEntryBytes = 192;
+// What is kept for an object beside its block: the host's table entry and
+// the binding's, with their buckets and the allocator's overhead.
+constexpr size_t kHostEntryBytes = 160;
 // Host bytes are told to the collector in steps of this size.
-constexpr size_t kReportBytes = 16 * 1024;
+constexpr size_t kReportBytes = 4 * 1024;
 
 // Kept for the binding by the lock observer, which may not call back into
 // the host: the host calls it from inside its own calls. Never destroyed:
@@ -194,6 +211,10 @@ void MergeFields(lua_State* L, int from, int to, ObjectRef object) {
 size_t HostBytes(ObjectRef object) {
     const ClassInfo* cls = Host::Get().ClassOf(object);
     size_t bytes = size_t(cls ? cls->instanceSize : 0) + kHostEntryBytes;
+    // Pictures are host classes: others need no look-up of the picture class.
+    bool hostMade = false;
+    for (const ClassInfo* c = cls; c && !hostMade; c = c->super) hostMade = c->isHostClass;
+    if (!hostMade) return bytes;
     if (const PictureImage* image = PictureImageOf(object))
         bytes += size_t(image->RowBytes()) * size_t(image->Height());
     return bytes;
@@ -259,34 +280,80 @@ void PushThunk(lua_State* L, const void* cacheKey, const std::string& name, lua_
     lua_remove(L, -2);
 }
 
+// True when the members table of the closure serves objects of cls (a
+// script with `debug` may have changed the upvalues: they are checked).
+bool ServesClass(lua_State* L, const ClassInfo* cls) {
+    return cls && lua_touserdata(L, lua_upvalueindex(kClassUp)) == cls &&
+           lua_type(L, lua_upvalueindex(kMembersUp)) == LUA_TTABLE;
+}
+
+// The property row a members table gave, when it is one of the chain's.
+const PropertyInfo* RowOfChain(const ClassInfo* cls, const void* found) {
+    auto* p = static_cast<const PropertyInfo*>(found);
+    std::less<const PropertyInfo*> before;
+    for (; cls; cls = cls->super)
+        if (!cls->properties.empty() && !before(p, &cls->properties.front()) && !before(&cls->properties.back(), p))
+            return p;
+    return nullptr;
+}
+
+// Remembers what the key at 2 names, the value at the top (left there).
+void Remember(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, lua_upvalueindex(kMembersUp));
+}
+
 int Index(lua_State* L) {
     ObjectRef self = SelfOf(L);
     if (lua_type(L, 2) != LUA_TSTRING) return 0;
     Host& host = Host::Get();
     const ClassInfo* cls = host.ClassOf(self);
-    std::string key = MemberName(L, 2, cls);
     if (lua_getiuservalue(L, 1, 1) == LUA_TTABLE) {
         lua_pushvalue(L, 2);
         if (lua_rawget(L, -2) != LUA_TNIL) return 1;
     }
     lua_settop(L, 2);
-    for (const ClassInfo* c = cls; c; c = c->super)
-        if (PushClassMember(L, c, key.c_str())) return 1;
+    const bool cached = ServesClass(L, cls);
+    if (cached) {
+        const int tables = int(lua_tointeger(L, lua_upvalueindex(kTablesUp)));
+        for (int t = kTablesUp + 1; t <= kTablesUp + tables && t <= 255; ++t) {
+            if (lua_type(L, lua_upvalueindex(t)) != LUA_TTABLE) continue;
+            lua_pushvalue(L, 2);
+            if (lua_rawget(L, lua_upvalueindex(t)) != LUA_TNIL) return 1;
+            lua_pop(L, 1);
+        }
+        lua_pushvalue(L, 2);
+        switch (lua_rawget(L, lua_upvalueindex(kMembersUp))) {
+        case LUA_TLIGHTUSERDATA:
+            if (const PropertyInfo* p = RowOfChain(cls, lua_touserdata(L, -1))) return PushProperty(L, self, *p);
+            break;
+        case LUA_TFUNCTION: return 1;
+        }
+        lua_settop(L, 2);
+    }
+    std::string key = MemberName(L, 2, cls);
+    if (!cached)
+        for (const ClassInfo* c = cls; c; c = c->super)
+            if (PushClassMember(L, c, key.c_str())) return 1;
     if (const PropertyInfo* p = FindProperty(cls, key)) {
-        if (!p->readable) Fail("property '%s' of %s cannot be read", p->name.c_str(), ClassName(cls));
-        CallResult r = host.GetProperty(self, p->name);
-        CheckCall(L, r, p->name);
-        PushValue(L, r.result, true);
-        return 1;
+        if (cached) {
+            lua_pushlightuserdata(L, const_cast<PropertyInfo*>(p));
+            Remember(L);
+            lua_settop(L, 2);
+        }
+        return PushProperty(L, self, *p);
     }
     if (!FindMethods(cls, key).empty()) {
         PushThunk(L, &kMethodsKey, key, &Entry<MethodThunk>);
+        if (cached) Remember(L);
         return 1;
     }
     if (key.size() > 3 && SameName(key.substr(0, 3), "Set")) {
         for (const MethodInfo* m : FindMethods(cls, key.substr(3)))
             if (m->assignable) {
                 PushThunk(L, &kAssignsKey, key.substr(3), &Entry<AssignThunk>);
+                if (cached) Remember(L);
                 return 1;
             }
     }
@@ -301,8 +368,74 @@ int Index(lua_State* L) {
 }
 
 int NewIndex(lua_State* L) {
-    SetMember(L, SelfOf(L), 2, 3);
+    ObjectRef self = SelfOf(L);
+    const ClassInfo* cls = Host::Get().ClassOf(self);
+    const bool cached = lua_type(L, 2) == LUA_TSTRING && ServesClass(L, cls);
+    if (cached) {
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, lua_upvalueindex(kMembersUp)) == LUA_TLIGHTUSERDATA)
+            if (const PropertyInfo* p = RowOfChain(cls, lua_touserdata(L, -1))) {
+                lua_pop(L, 1);
+                StoreProperty(L, self, *p, 3);
+                return 0;
+            }
+        lua_pop(L, 1);
+    }
+    SetMember(L, self, 2, 3);
+    if (cached)
+        if (const PropertyInfo* p = FindProperty(cls, lua_tostring(L, 2))) {
+            lua_pushlightuserdata(L, const_cast<PropertyInfo*>(p));
+            Remember(L);
+            lua_pop(L, 1);
+        }
     return 0;
+}
+
+int ToString(lua_State* L);
+
+// Pushes the metatable of the objects of cls, made on first use.
+void PushObjectMeta(lua_State* L, const ClassInfo* cls) {
+    PushRegistryTable(L, &kMetasKey, nullptr);
+    if (lua_rawgetp(L, -1, cls) == LUA_TTABLE) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 1);
+    int levels = 0;
+    for (const ClassInfo* c = cls; c; c = c->super) ++levels;
+    lua_createtable(L, 0, 6);
+    int meta = lua_gettop(L);
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+    if (levels <= kCachedLevels)
+        lua_newtable(L);
+    else
+        lua_pushnil(L);
+    lua_pushvalue(L, -2);
+    lua_pushvalue(L, -2);
+    lua_pushcclosure(L, &Entry<NewIndex>, 2);
+    lua_setfield(L, meta, "__newindex");
+    lua_pushinteger(L, 0);
+    int upvalues = kTablesUp;
+    if (levels <= kCachedLevels)
+        for (const ClassInfo* c = cls; c; c = c->super) {
+            bool events = false;
+            for (const ClassInfo* k = c; k && !events; k = k->super) events = !k->events.empty();
+            PushClassAndEvents(L, c);
+            if (!events) lua_pop(L, 1);
+            upvalues += events ? 2 : 1;
+        }
+    lua_pushinteger(L, upvalues - kTablesUp);
+    lua_replace(L, -(upvalues - kTablesUp) - 2);
+    lua_pushcclosure(L, &Entry<Index>, upvalues);
+    lua_setfield(L, meta, "__index");
+    lua_pushcfunction(L, &FinalizeBox);
+    lua_setfield(L, meta, "__gc");
+    lua_pushcfunction(L, &ToString);
+    lua_setfield(L, meta, "__tostring");
+    ProtectMetatable(L);
+    lua_pushvalue(L, meta);
+    lua_rawsetp(L, meta - 1, cls);
+    lua_remove(L, meta - 1);
 }
 
 int Gc(lua_State* L) {
@@ -329,7 +462,8 @@ int Gc(lua_State* L) {
             SetAnchor(L, ref, 1);
             it->second.fields = true;
             lua_settop(L, 1);
-            luaL_setmetatable(L, kObjectMeta);  // to be finalized again once released
+            PushObjectMeta(L, host.ClassOf(ref));  // to be finalized again once released
+            lua_setmetatable(L, 1);
             return 0;
         }
     }
@@ -359,8 +493,9 @@ int ToString(lua_State* L) {
 }  // namespace
 
 void* TestBox(lua_State* L, int idx, BoxKind kind, size_t size) {
-    if (lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) != size) return nullptr;
+    // A light userdata has no length, so it never passes for a block.
     void* block = lua_touserdata(L, idx);
+    if (block == nullptr || lua_rawlen(L, idx) != size) return nullptr;
     BoxKind found;
     std::memcpy(&found, block, sizeof found);
     return found == kind ? block : nullptr;
@@ -382,12 +517,6 @@ void InstallObjects(lua_State* L) {
     t.unreported = 0;
     t.closing = false;
     Host::Get().SetLockObserver([](ObjectRef ref, int locks) { Objects().Observe(ref, locks); });
-    luaL_newmetatable(L, kObjectMeta);
-    const luaL_Reg methods[] = {{"__index", &Entry<Index>}, {"__newindex", &Entry<NewIndex>}, {"__gc", &FinalizeBox},
-                                {"__tostring", &ToString}, {nullptr, nullptr}};
-    luaL_setfuncs(L, methods, 0);
-    ProtectMetatable(L);
-    lua_pop(L, 1);
     PushRegistryTable(L, &kCacheKey, "v");
     PushRegistryTable(L, &kAnchorsKey, nullptr);
     lua_pop(L, 2);
@@ -459,27 +588,33 @@ void PushObject(lua_State* L, ObjectRef object, bool ownsLock) {
         if (ownsLock) host.Unlock(object);
         return;
     }
-    if (PushCached(L, object)) {
+    // An object none of whose values holds a lock has no current value.
+    if (t.held.count(object) && PushCached(L, object)) {
         if (ownsLock) host.Unlock(object);
         return;
     }
+    // The metatable first: once the value is made, nothing allocates
+    // before the value is checked against its object again.
+    PushObjectMeta(L, host.ClassOf(object));
     auto* box = static_cast<ObjectBox*>(lua_newuserdatauv(L, sizeof(ObjectBox), 1));
     *box = ObjectBox{BoxKind::Object, nullptr, 0};
     // That allocation may have run finalizers: one may have made the
     // object's value meanwhile, or released the last lock of a borrowed one.
-    if (PushCached(L, object)) {
-        lua_remove(L, -2);
+    if (t.held.count(object) && PushCached(L, object)) {
+        lua_replace(L, -3);
+        lua_pop(L, 1);
         if (ownsLock) host.Unlock(object);
         return;
     }
     if (!host.IsLive(object)) {
-        lua_pop(L, 1);
+        lua_pop(L, 2);
         lua_pushnil(L);
         return;
     }
     box->ref = object;
     box->serial = host.SerialOf(object);
-    luaL_setmetatable(L, kObjectMeta);
+    lua_insert(L, -2);
+    lua_setmetatable(L, -2);
     Held& h = t.held[object];
     if (h.serial != box->serial) h = Held{box->serial, 0, false};
     ++h.locks;
