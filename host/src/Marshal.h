@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "HostImpl.h"
-#include "RegisterCall.h"
 
 namespace orvex::host {
 
@@ -85,7 +84,6 @@ struct PreparedCall {
     std::vector<ffi_type*> types;
     void* function = nullptr;
     bool ready = false;
-    RegisterShape shape;  // usable: called without libffi
 };
 // Prepares a call of fn; false when libffi cannot describe it.
 bool Prepare(PreparedCall& call, void* fn, std::vector<ffi_type*> types, ffi_type* result);
