@@ -11,6 +11,7 @@
 
 #include "Host.h"
 #include "Q3Engine.h"
+#include "../common/LoadedModule.h"
 
 namespace {
 
@@ -73,12 +74,9 @@ double PerMember(Host& host, ObjectRef group, int n, int32_t type) {
 }  // namespace
 
 int main() {
-    Host& host = Host::Reset();
-    std::string error;
-    if (!host.Load(ORVEX_MODULE_PATH, &error)) {
-        std::fprintf(stderr, "cannot load the module: %s\n", error.c_str());
-        return 1;
-    }
+    Host* loaded = benchcommon::LoadedModule();
+    if (loaded == nullptr) return 1;
+    Host& host = *loaded;
     constexpr int kSmall = 1000, kLarge = 100000;
     ObjectRef small = NewScene(host, kSmall);
     ObjectRef large = NewScene(host, kLarge);

@@ -24,6 +24,7 @@
 #include "Host.h"
 #include "LuaRuntime.h"
 #include "lua/Binding.h"
+#include "../common/LoadedModule.h"
 
 namespace {
 
@@ -143,12 +144,9 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, repetitions.data());
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    Host& host = Host::Reset();
-    std::string error;
-    if (!host.Load(ORVEX_MODULE_PATH, &error)) {
-        std::fprintf(stderr, "cannot load the module: %s\n", error.c_str());
-        return 1;
-    }
+    Host* loaded = benchcommon::LoadedModule();
+    if (loaded == nullptr) return 1;
+    Host& host = *loaded;
     const orvex::host::ClassInfo* vector = host.FindClass("Vector3D");
     for (const auto& m : vector ? vector->methods : std::vector<orvex::host::MethodInfo>{})
         if (m.decl.name == "Dot") gDot = m.row->function;

@@ -11,6 +11,7 @@
 
 #include "Host.h"
 #include "Q3Engine.h"
+#include "../common/LoadedModule.h"
 
 namespace {
 
@@ -73,12 +74,9 @@ bool Report(const char* name, std::pair<double, double> times) {
 }  // namespace
 
 int main() {
-    Host& host = Host::Reset();
-    std::string error;
-    if (!host.Load(ORVEX_MODULE_PATH, &error)) {
-        std::fprintf(stderr, "cannot load the module: %s\n", error.c_str());
-        return 1;
-    }
+    Host* loaded = benchcommon::LoadedModule();
+    if (loaded == nullptr) return 1;
+    Host& host = *loaded;
     ObjectRef mesh = host.New("Trimesh");
     host.SetProperty(mesh, "VertexCount", Value::Int(kVertices));
     ObjectRef list = host.Call(mesh, "VertexPositions", {}).result.object;

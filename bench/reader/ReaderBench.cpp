@@ -22,6 +22,7 @@
 #include "Host.h"
 #include "LuaRuntime.h"
 #include "Q3Engine.h"
+#include "../common/LoadedModule.h"
 
 namespace {
 
@@ -300,12 +301,9 @@ bool MeasurePeaks() {
 }  // namespace
 
 int main() {
-    Host& host = Host::Reset();
-    std::string error;
-    if (!host.Load(ORVEX_MODULE_PATH, &error)) {
-        std::fprintf(stderr, "cannot load the module: %s\n", error.c_str());
-        return 1;
-    }
+    Host* loaded = benchcommon::LoadedModule();
+    if (loaded == nullptr) return 1;
+    Host& host = *loaded;
     // A module object for the whole run: the module stops the engine when its
     // last user goes, even one it did not start.
     ObjectRef keeper = host.New("Object3D");
