@@ -10,7 +10,8 @@
 #
 # Runs start from engine/fuzz/corpus/<target>/ and, for the targets that read
 # files, from the sample models in ORVEX_SAMPLES_DIR (default
-# /work/shared/3dmf-samples) when that folder is present; FUZZ_SAMPLE_SEEDS=0
+# ../shared/3dmf-samples beside the repository, as the build takes it) when that
+# folder is present; FUZZ_SAMPLE_SEEDS=0
 # leaves them out. New inputs go to a scratch corpus under FUZZ_WORK (default
 # <build>/fuzz/<target>/corpus), findings to its artifacts folder, logs to
 # FUZZ_LOGS (default <build>/fuzz/logs). A scratch corpus that grew from the
@@ -21,7 +22,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=${FUZZ_WORK:-$build/fuzz}
 logs=${FUZZ_LOGS:-$work/logs}
-samples=${ORVEX_SAMPLES_DIR:-/work/shared/3dmf-samples}
+samples=${ORVEX_SAMPLES_DIR:-$root/../shared/3dmf-samples}
 all=(fuzz_3dmf_binary_be fuzz_3dmf_binary_le fuzz_3dmf_text fuzz_3dmf_passes fuzz_api_calls)
 
 mode=run
