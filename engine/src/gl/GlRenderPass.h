@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/Engine.h"
 #include "gl/DrawContext.h"
 #include "gl/Framebuffer.h"
 #include "gl/GlContext.h"
@@ -71,7 +72,7 @@ struct TriangleLook {
     bool highlightColored = false;
     TQ3ColorRGB highlightColor{}, diffuse{};
     TQ3ShaderObject highlightShader = 0;
-    bool Highlighted(TQ3Uns32 triangle) const { return highlights && highlights[triangle] == kQ3On; }
+    bool Highlighted(TQ3Uns32 triangle) const { return highlights && RawEnum(highlights[triangle]) == kQ3On; }
 };
 
 // The vertex arrays GL reads: the mesh's own, or the expanded copies.

@@ -107,7 +107,9 @@ bool FoldAttributes(TQ3AttributeSet set, DrawState& state) {
     if (attributes.Read(kQ3AttributeTypeTransparencyColor, &color)) state.alpha = (color.r + color.g + color.b) / 3.0f;
     TQ3ShaderObject shader;
     if (attributes.Read(kQ3AttributeTypeSurfaceShader, &shader)) state.surfaceShader = shader;
-    TQ3Switch highlight;
+    // Read as its stored bits: a caller may have stored any value there.
+    int32_t highlight;
+    static_assert(sizeof highlight == sizeof(TQ3Switch));
     if (attributes.Read(kQ3AttributeTypeHighlightState, &highlight)) state.highlightState = highlight == kQ3On;
     return true;
 }

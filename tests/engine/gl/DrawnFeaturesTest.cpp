@@ -371,6 +371,21 @@ TEST_F(DrawnFeaturesTest, HighlightStyleRecoloursOnlyHighlightedGeometry) {
     for (TQ3Object o : {style, highlight, marked, plain, left, middle, right}) Q3Object_Dispose(o);
 }
 
+// A highlight state holding bits that are no switch value counts as off.
+TEST_F(DrawnFeaturesTest, AHighlightStateOfNoKnownValueIsOff) {
+    TQ3AttributeSet highlight = ColorSet({1, 1, 0}), odd = ColorSet({1, 0, 0});
+    const int32_t garbage = 0x40900000;
+    ASSERT_EQ(Q3AttributeSet_Add(odd, kQ3AttributeTypeHighlightState, &garbage), kQ3Success);
+    TQ3GeometryObject square = NewSquare(0, 1, odd, 0);
+    PixmapTarget target(64, 64, kClear);
+    RenderView(target, [&] {
+        Q3HighlightStyle_Submit(highlight, view);
+        Q3Object_Submit(square, view);
+    });
+    EXPECT_TRUE(IsColor(target.At(32, 32), {255, 0, 0}));
+    for (TQ3Object o : {highlight, odd, square}) Q3Object_Dispose(o);
+}
+
 // A highlight's colour wins over the colours a mesh carries per vertex.
 TEST_F(DrawnFeaturesTest, HighlightColourWinsOverVertexColours) {
     TQ3AttributeSet highlight = ColorSet({1, 1, 0}), marked = ColorSet({1, 0, 0}, true);
