@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "OsWindows.h"
-#include "SpecialFiles.h"
+#include "NonRegularFiles.h"
 
 namespace {
 
@@ -86,10 +86,10 @@ TEST(Files, GarbageAndClosedHandlesAreRefused) {
 // A pipe would wait for a writer and a device is no file: each is refused at
 // once, without being read.
 TEST(Files, OnlyRegularFilesAreOpened) {
-    orvex::test_files::SpecialFiles special;
-    for (const std::string& path : {special.Fifo(), special.LinkToFifo(), special.Socket(), std::string("/dev/null"),
+    orvex::test_files::NonRegularFiles files;
+    for (const std::string& path : {files.Fifo(), files.LinkToFifo(), files.Socket(), std::string("/dev/null"),
                                     std::string("/dev/zero"), std::string("/dev/tty")}) {
-        orvex::test_files::PipeWatchdog watchdog(special.Fifo());
+        orvex::test_files::PipeWatchdog watchdog(files.Fifo());
         HANDLE file = OpenForReading(path);
         EXPECT_FALSE(watchdog.Finish()) << path << " blocked the open";
         EXPECT_EQ(file, INVALID_HANDLE_VALUE) << path;

@@ -25,10 +25,10 @@
 
 namespace orvex::test_files {
 
-class SpecialFiles {
+class NonRegularFiles {
 public:
-    SpecialFiles() {
-        char name[] = "/tmp/orvex-special-XXXXXX";
+    NonRegularFiles() {
+        char name[] = "/tmp/orvex-files-XXXXXX";
         if (mkdtemp(name) != nullptr) folder_ = name;
         EXPECT_FALSE(folder_.empty()) << "no temporary folder";
         if (folder_.empty()) return;
@@ -44,12 +44,12 @@ public:
         link_ = Add("link-to-pipe");
         EXPECT_EQ(::symlink(fifo_.c_str(), link_.c_str()), 0) << std::strerror(errno);
     }
-    ~SpecialFiles() {
+    ~NonRegularFiles() {
         for (const std::string& path : made_) ::unlink(path.c_str());
         if (!folder_.empty()) ::rmdir(folder_.c_str());
     }
-    SpecialFiles(const SpecialFiles&) = delete;
-    SpecialFiles& operator=(const SpecialFiles&) = delete;
+    NonRegularFiles(const NonRegularFiles&) = delete;
+    NonRegularFiles& operator=(const NonRegularFiles&) = delete;
 
     const std::string& Fifo() const { return fifo_; }
     const std::string& Socket() const { return socket_; }

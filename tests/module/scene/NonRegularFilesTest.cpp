@@ -2,20 +2,20 @@
 // socket or a device adds nothing and returns at once.
 #include <string>
 
-#include "../../os/SpecialFiles.h"
+#include "../../os/NonRegularFiles.h"
 #include "SceneFixture.h"
 
 namespace orvex::scene_test {
 namespace {
 
-using SpecialFilesTest = SceneTest;
+using NonRegularFilesTest = SceneTest;
 
-TEST_F(SpecialFilesTest, AddNothingAndReturnAtOnce) {
-    test_files::SpecialFiles special;
+TEST_F(NonRegularFilesTest, AddNothingAndReturnAtOnce) {
+    test_files::NonRegularFiles files;
     ObjectRef object = New("Object3D");
-    for (const std::string& path : {special.Fifo(), special.LinkToFifo(), special.Socket(), std::string("/dev/null"),
+    for (const std::string& path : {files.Fifo(), files.LinkToFifo(), files.Socket(), std::string("/dev/null"),
                                     std::string("/dev/zero")}) {
-        test_files::PipeWatchdog watchdog(special.Fifo());
+        test_files::PipeWatchdog watchdog(files.Fifo());
         CallResult added = Call(object, "AddShapeFromFile", {Value::Path(path)});
         EXPECT_FALSE(watchdog.Finish()) << path << " blocked the call";
         EXPECT_TRUE(added.exceptionClass.empty()) << path;
