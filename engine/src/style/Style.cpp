@@ -64,33 +64,23 @@ TQ3Status SubmitValue(const StyleValue& value, TQ3ViewObject view) {
     return kQ3Success;
 }
 
-StyleValue Enumerated(TQ3ObjectType kind, TQ3Int32 value) {
+// A style of the given kind whose one field of its own is set; the others
+// keep their defaults.
+template <typename T>
+StyleValue Made(TQ3ObjectType kind, T StyleValue::*field, const T& v) {
     StyleValue style;
     style.kind = kind;
-    style.value = value;
+    style.*field = v;
     return style;
 }
 
-StyleValue Fog(const TQ3FogStyleData& data) {
-    StyleValue style;
-    style.kind = kQ3StyleTypeFog;
-    style.fog = data;
-    return style;
-}
+StyleValue Enumerated(TQ3ObjectType kind, TQ3Int32 value) { return Made(kind, &StyleValue::value, value); }
 
-StyleValue PickID(TQ3PickID id) {
-    StyleValue style;
-    style.kind = kQ3StyleTypePickID;
-    style.pickID = id;
-    return style;
-}
+StyleValue Fog(const TQ3FogStyleData& data) { return Made(kQ3StyleTypeFog, &StyleValue::fog, data); }
 
-StyleValue Highlight(TQ3AttributeSet set) {
-    StyleValue style;
-    style.kind = kQ3StyleTypeHighlight;
-    style.highlight = set;
-    return style;
-}
+StyleValue PickID(TQ3PickID id) { return Made(kQ3StyleTypePickID, &StyleValue::pickID, id); }
+
+StyleValue Highlight(TQ3AttributeSet set) { return Made(kQ3StyleTypeHighlight, &StyleValue::highlight, set); }
 
 // Both ends inside 0..1, the near one first.
 bool ValidDepthRange(const TQ3DepthRangeStyleData* data) {
@@ -102,10 +92,7 @@ bool ValidDepthRange(const TQ3DepthRangeStyleData* data) {
 }
 
 StyleValue DepthRange(const TQ3DepthRangeStyleData& data) {
-    StyleValue style;
-    style.kind = kQ3StyleTypeDepthRange;
-    style.depthRange = data;
-    return style;
+    return Made(kQ3StyleTypeDepthRange, &StyleValue::depthRange, data);
 }
 
 bool ValidWriteMask(TQ3Uns32 mask) {
@@ -114,12 +101,7 @@ bool ValidWriteMask(TQ3Uns32 mask) {
     return false;
 }
 
-StyleValue WriteSwitch(TQ3Uns32 mask) {
-    StyleValue style;
-    style.kind = kQ3StyleTypeWriteSwitch;
-    style.writeMask = mask;
-    return style;
-}
+StyleValue WriteSwitch(TQ3Uns32 mask) { return Made(kQ3StyleTypeWriteSwitch, &StyleValue::writeMask, mask); }
 
 TQ3StyleObject NewStyle(const StyleValue& value) { return Register(std::make_unique<Style>(value)); }
 
