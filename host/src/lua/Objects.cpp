@@ -576,8 +576,9 @@ void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx) {
             Fail("the handler of event '%s' of %s must be a function", e->decl.name.c_str(), ClassName(cls));
         if (lua_isfunction(L, valueIdx)) CheckScriptMayHandle(cls, *e);
         PushFields(L, self, true);
+        lua_pushvalue(L, keyIdx);
         lua_pushvalue(L, valueIdx);
-        lua_setfield(L, -2, key.c_str());
+        lua_rawset(L, -3);
         lua_pop(L, 1);
         host.SetInstanceHandler(self, e->decl.name, lua_isnil(L, valueIdx) ? EventHandler() : MakeEventHandler(key));
         return;
@@ -585,8 +586,9 @@ void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx) {
     if (!FindMethods(cls, key).empty()) Fail("method '%s' of %s cannot be assigned to", key.c_str(), ClassName(cls));
     if (!InScriptClass(cls)) Fail("%s has no member '%s'", ClassName(cls), key.c_str());
     PushFields(L, self, true);
+    lua_pushvalue(L, keyIdx);
     lua_pushvalue(L, valueIdx);
-    lua_setfield(L, -2, key.c_str());
+    lua_rawset(L, -3);
     lua_pop(L, 1);
 }
 
