@@ -211,6 +211,9 @@ public:
     uint64_t SerialOf(ObjectRef object) const;
     size_t LiveInstanceCount() const;
     const ClassInfo* ClassOf(ObjectRef object) const;
+    // The class of the object when it is live and still the one of that
+    // serial, else nullptr: one look-up for a holder's check and its class.
+    const ClassInfo* ClassOfSerial(ObjectRef object, uint64_t serial) const;
     bool IsA(ObjectRef object, const std::string& className) const;
     // Address of a class's record inside an instance (instance + system-use word).
     void* RecordOf(ObjectRef object, const ClassInfo* cls) const;

@@ -214,6 +214,11 @@ const ClassInfo* Host::ClassOf(ObjectRef object) const {
     return entry == nullptr ? nullptr : entry->cls;
 }
 
+const ClassInfo* Host::ClassOfSerial(ObjectRef object, uint64_t serial) const {
+    const ObjectEntry* entry = impl_->Find(object);
+    return entry == nullptr || entry->dying || entry->serial != serial ? nullptr : entry->cls;
+}
+
 bool Host::IsA(ObjectRef object, const std::string& className) const {
     const ClassInfo* target = FindClass(className);
     if (target == nullptr) return false;

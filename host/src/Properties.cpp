@@ -9,25 +9,22 @@
 namespace orvex::host {
 namespace {
 
-// The record of the class that declares the property, or an error.
-struct Target {
-    char* record = nullptr;
-    std::string error;
-};
-
-Target FindTarget(Host& host, ObjectRef object, const PropertyInfo& prop) {
-    Target t;
+// The record of the class that declares the property, or nullptr when the
+// object is no live instance of a class with the row.
+char* FindRecord(Host& host, ObjectRef object, const PropertyInfo& prop) {
     const ObjectEntry* entry = host.impl().Find(object);
-    if (entry == nullptr || entry->dying || entry->kind != ObjectKind::Instance) {
-        t.error = CheckReceiver(host, object);
-        return t;
-    }
+    if (entry == nullptr || entry->dying || entry->kind != ObjectKind::Instance) return nullptr;
     // The row must be one of the object's chain, whose record holds its field.
     const ClassInfo* record = RecordClass(prop.owner);
-    for (const ClassInfo* c = entry->cls; c != nullptr && t.record == nullptr; c = c->super)
-        if (c == record) t.record = reinterpret_cast<char*>(object) + record->recordOffset;
-    if (t.record == nullptr) t.error = "class " + entry->cls->name + " has no property " + prop.name;
-    return t;
+    for (const ClassInfo* c = entry->cls; c != nullptr; c = c->super)
+        if (c == record) return reinterpret_cast<char*>(object) + record->recordOffset;
+    return nullptr;
+}
+
+// Why FindRecord found none.
+std::string NoRecord(Host& host, ObjectRef object, const PropertyInfo& prop) {
+    std::string error = CheckReceiver(host, object);
+    return error.empty() ? "class " + host.ClassOf(object)->name + " has no property " + prop.name : error;
 }
 
 Value ReadField(Host& host, TypeKind kind, const char* field) {
@@ -79,9 +76,9 @@ CallResult Host::SetProperty(ObjectRef object, const std::string& name, const Va
 CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
     // One result, built where the caller keeps it.
     CallResult r;
-    Target t = FindTarget(*this, object, prop);
-    if (!t.error.empty()) {
-        r = Failure(t.error);
+    char* record = FindRecord(*this, object, prop);
+    if (record == nullptr) {
+        r = Failure(NoRecord(*this, object, prop));
         return r;
     }
     if (!prop.readable) {
@@ -91,7 +88,7 @@ CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
     const NIMBPropertyDefinition& row = *prop.row;
     // Reading a field runs no module code, so nothing can be raised.
     if (row.getter == NIMB_STANDARD_ACCESSOR) {
-        r.result = ReadField(*this, prop.kind, t.record + row.param);
+        r.result = ReadField(*this, prop.kind, record + row.param);
         return r;
     }
     CallFrame frame(*this);
@@ -106,8 +103,8 @@ CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
 }
 
 CallResult Host::SetProperty(ObjectRef object, const PropertyInfo& prop, const Value& value) {
-    Target t = FindTarget(*this, object, prop);
-    if (!t.error.empty()) return Failure(t.error);
+    char* record = FindRecord(*this, object, prop);
+    if (record == nullptr) return Failure(NoRecord(*this, object, prop));
     if (!prop.writable) return Failure("property " + prop.owner->name + "." + prop.name + " is read-only");
     if (FitTag(*this, TagOf(*this, value), prop.kind, prop.type) < 0)
         return Failure("property " + prop.owner->name + "." + prop.name + " takes " + prop.type + ", not " +
@@ -116,12 +113,12 @@ CallResult Host::SetProperty(ObjectRef object, const PropertyInfo& prop, const V
     const NIMBPropertyDefinition& row = *prop.row;
     if (row.setter == NIMB_STANDARD_ACCESSOR && !IsReference(prop.kind)) {
         // A scalar field is written without running module code.
-        WriteField(*this, prop.kind, t.record + row.param, value);
+        WriteField(*this, prop.kind, record + row.param, value);
         return r;
     }
     if (row.setter == NIMB_STANDARD_ACCESSOR) {
         CallFrame frame(*this);
-        WriteField(*this, prop.kind, t.record + row.param, value);
+        WriteField(*this, prop.kind, record + row.param, value);
         r.exceptionClass = frame.Finish();
         return r;
     }

@@ -230,12 +230,13 @@ void ReportHostBytes(lua_State* L) {
     if (lua_gc(L, LUA_GCISRUNNING)) lua_gc(L, LUA_GCSTEP, kilobytes);
 }
 
-ObjectRef SelfOf(lua_State* L) {
+// The object of the value at 1 and its class, in one look-up of the host's.
+ObjectRef SelfOf(lua_State* L, const ClassInfo** cls) {
     ObjectBox* box = BoxAt(L, 1);
     if (!box) Fail("not a host object");
-    ObjectRef self = LiveRef(box);
-    if (!self) Fail("the object is no longer alive");
-    return self;
+    *cls = box->ref ? Host::Get().ClassOfSerial(box->ref, box->serial) : nullptr;
+    if (!*cls) Fail("the object is no longer alive");
+    return box->ref;
 }
 
 bool InScriptClass(const ClassInfo* cls) {
@@ -335,10 +336,10 @@ void Remember(lua_State* L) {
 }
 
 int Index(lua_State* L) {
-    ObjectRef self = SelfOf(L);
+    const ClassInfo* cls = nullptr;
+    ObjectRef self = SelfOf(L, &cls);
     if (lua_type(L, 2) != LUA_TSTRING) return 0;
     Host& host = Host::Get();
-    const ClassInfo* cls = host.ClassOf(self);
     if (lua_getiuservalue(L, 1, 1) == LUA_TTABLE) {
         lua_pushvalue(L, 2);
         if (lua_rawget(L, -2) != LUA_TNIL) return 1;
@@ -400,8 +401,8 @@ int Index(lua_State* L) {
 }
 
 int NewIndex(lua_State* L) {
-    ObjectRef self = SelfOf(L);
-    const ClassInfo* cls = Host::Get().ClassOf(self);
+    const ClassInfo* cls = nullptr;
+    ObjectRef self = SelfOf(L, &cls);
     const bool cached = lua_type(L, 2) == LUA_TSTRING && ServesClass(L, cls);
     if (cached) {
         lua_pushvalue(L, 2);
