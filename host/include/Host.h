@@ -252,6 +252,13 @@ public:
     const PropertyInfo* FindProperty(const ClassInfo* cls, std::string_view name) const;
     CallResult GetProperty(ObjectRef object, const PropertyInfo& property);
     CallResult SetProperty(ObjectRef object, const PropertyInfo& property, const Value& value);
+    // The same for a scalar property (Integer, Color, Boolean, Double), with
+    // no result record: the value read is a double (what every scalar fits
+    // in); raised gets the class of a host exception the module raised. They
+    // answer false, having run nothing, where Get/SetProperty would fail:
+    // those then say why.
+    bool ReadScalar(ObjectRef object, const PropertyInfo& property, double* value, std::string* raised);
+    bool WriteScalar(ObjectRef object, const PropertyInfo& property, const Value& value, std::string* raised);
     // How well a value fits a declared type: -1 not at all, 0 exactly, 1
     // with a conversion; Convert gives the fitting value as the type's kind.
     int Fit(const Value& value, std::string_view type) const;

@@ -137,4 +137,52 @@ CallResult Host::SetProperty(ObjectRef object, const PropertyInfo& prop, const V
     return r;
 }
 
+bool Host::ReadScalar(ObjectRef object, const PropertyInfo& prop, double* value, std::string* raised) {
+    if (!prop.readable || IsReference(prop.kind)) return false;
+    char* record = FindRecord(*this, object, prop);
+    if (record == nullptr) return false;
+    const NIMBPropertyDefinition& row = *prop.row;
+    RawValue raw;
+    raw.bits = 0;
+    if (row.getter == NIMB_STANDARD_ACCESSOR) {
+        std::memcpy(&raw, record + row.param, ValueWidth(prop.kind));
+    } else {
+        CallFrame frame(*this);
+        void* self = object;
+        int32_t param = row.param;
+        void* values[] = {&self, &param};
+        if (prop.getter) CallPrepared(*prop.getter, values, raw);
+        *raised = frame.Finish();
+    }
+    switch (prop.kind) {
+    case TypeKind::Integer: *value = raw.i; break;
+    case TypeKind::Color: *value = static_cast<uint32_t>(raw.i); break;
+    case TypeKind::Boolean: *value = raw.b != 0 ? 1 : 0; break;
+    default: *value = raw.d; break;
+    }
+    return true;
+}
+
+bool Host::WriteScalar(ObjectRef object, const PropertyInfo& prop, const Value& value, std::string* raised) {
+    if (!prop.writable || IsReference(prop.kind)) return false;
+    char* record = FindRecord(*this, object, prop);
+    RawValue arg;
+    if (record == nullptr || FitTag(*this, TagOf(*this, value), prop.kind, prop.type) < 0 ||
+        !EncodeScalar(value, prop.kind, arg))
+        return false;
+    const NIMBPropertyDefinition& row = *prop.row;
+    if (row.setter == NIMB_STANDARD_ACCESSOR) {
+        std::memcpy(record + row.param, &arg, ValueWidth(prop.kind));
+        return true;
+    }
+    CallFrame frame(*this);
+    void* self = object;
+    int32_t param = row.param;
+    void* values[] = {&self, &param, &arg};
+    RawValue ignored;
+    if (prop.setter) CallPrepared(*prop.setter, values, ignored);
+    *raised = frame.Finish();
+    return true;
+}
+
 }  // namespace orvex::host
