@@ -347,9 +347,9 @@ int Index(lua_State* L) {
     lua_settop(L, 2);
     const bool cached = ServesClass(L, cls);
     if (cached) {
-        const int tables = int(lua_tointeger(L, lua_upvalueindex(kTablesUp)));
-        for (int t = kTablesUp + 1; t <= kTablesUp + tables && t <= 255; ++t) {
-            if (lua_type(L, lua_upvalueindex(t)) != LUA_TTABLE) continue;
+        // The tables run to the last upvalue (no count is read back).
+        for (int t = kTablesUp + 1, type; t <= 255 && (type = lua_type(L, lua_upvalueindex(t))) != LUA_TNONE; ++t) {
+            if (type != LUA_TTABLE) continue;
             lua_pushvalue(L, 2);
             if (lua_rawget(L, lua_upvalueindex(t)) != LUA_TNIL) return 1;
             lua_pop(L, 1);
