@@ -117,7 +117,7 @@ public:
     void Free(void* block, size_t bytes);
 
 private:
-    static constexpr size_t kGrain = 16, kLargest = 512, kKeptPerSize = 4096;
+    static constexpr size_t kGrain = 16, kLargest = 512, kKeptPerSize = 1024;
     std::array<std::vector<void*>, kLargest / kGrain + 1> kept_;
 };
 
