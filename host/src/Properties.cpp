@@ -27,6 +27,27 @@ std::string NoRecord(Host& host, ObjectRef object, const PropertyInfo& prop) {
     return error.empty() ? "class " + host.ClassOf(object)->name + " has no property " + prop.name : error;
 }
 
+// The module's getter or setter of a row, in a frame of its own: answers
+// the class of a host exception it raised, or "".
+std::string CallGetter(Host& host, ObjectRef object, const PropertyInfo& prop, RawValue& raw) {
+    CallFrame frame(host);
+    void* self = object;
+    int32_t param = prop.row->param;
+    void* values[] = {&self, &param};
+    if (prop.getter) CallPrepared(*prop.getter, values, raw);
+    return frame.Finish();
+}
+
+std::string CallSetter(Host& host, ObjectRef object, const PropertyInfo& prop, RawValue& arg) {
+    CallFrame frame(host);
+    void* self = object;
+    int32_t param = prop.row->param;
+    void* values[] = {&self, &param, &arg};
+    RawValue ignored;
+    if (prop.setter) CallPrepared(*prop.setter, values, ignored);
+    return frame.Finish();
+}
+
 Value ReadField(Host& host, TypeKind kind, const char* field) {
     RawValue raw;
     raw.bits = 0;
@@ -91,14 +112,10 @@ CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
         r.result = ReadField(*this, prop.kind, record + row.param);
         return r;
     }
-    CallFrame frame(*this);
-    void* self = object;
-    int32_t param = row.param;
-    void* values[] = {&self, &param};
     RawValue raw;
-    if (prop.getter) CallPrepared(*prop.getter, values, raw);
+    raw.bits = 0;
+    r.exceptionClass = CallGetter(*this, object, prop, raw);
     r.result = Decode(*this, prop.kind, raw, true);
-    r.exceptionClass = frame.Finish();
     return r;
 }
 
@@ -127,13 +144,7 @@ CallResult Host::SetProperty(ObjectRef object, const PropertyInfo& prop, const V
     std::string error;
     if (!Encode(value, prop.kind, arg, temps, &error))
         return Failure("property " + prop.owner->name + "." + prop.name + ": " + error);
-    CallFrame frame(*this);
-    void* self = object;
-    int32_t param = row.param;
-    void* values[] = {&self, &param, &arg};
-    RawValue ignored;
-    if (prop.setter) CallPrepared(*prop.setter, values, ignored);
-    r.exceptionClass = frame.Finish();
+    r.exceptionClass = CallSetter(*this, object, prop, arg);
     return r;
 }
 
@@ -147,12 +158,7 @@ bool Host::ReadScalar(ObjectRef object, const PropertyInfo& prop, double* value,
     if (row.getter == NIMB_STANDARD_ACCESSOR) {
         std::memcpy(&raw, record + row.param, ValueWidth(prop.kind));
     } else {
-        CallFrame frame(*this);
-        void* self = object;
-        int32_t param = row.param;
-        void* values[] = {&self, &param};
-        if (prop.getter) CallPrepared(*prop.getter, values, raw);
-        *raised = frame.Finish();
+        *raised = CallGetter(*this, object, prop, raw);
     }
     switch (prop.kind) {
     case TypeKind::Integer: *value = raw.i; break;
@@ -175,13 +181,7 @@ bool Host::WriteScalar(ObjectRef object, const PropertyInfo& prop, const Value& 
         std::memcpy(record + row.param, &arg, ValueWidth(prop.kind));
         return true;
     }
-    CallFrame frame(*this);
-    void* self = object;
-    int32_t param = row.param;
-    void* values[] = {&self, &param, &arg};
-    RawValue ignored;
-    if (prop.setter) CallPrepared(*prop.setter, values, ignored);
-    *raised = frame.Finish();
+    *raised = CallSetter(*this, object, prop, arg);
     return true;
 }
 
