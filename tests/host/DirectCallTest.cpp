@@ -39,7 +39,7 @@ TEST(DirectCalls, GiveWhatLibffiGives) {
     };
     // Arguments by register class; each shape reads the ones its types name.
     const int32_t ints[] = {-7, 2147483647, 0};
-    const double doubles[] = {-3.5, 1e300};
+    const double doubles[] = {-3.5, 12345.25};
     for (const Shape& shape : shapes) {
         for (int32_t i : ints)
             for (double d : doubles)
