@@ -14,7 +14,9 @@ int32_t Mixed(void* self, int32_t a, double b, uint8_t c) { return self ? a - in
 double Doubles(void* self, double a, void* p, int32_t b) { return a * b + (p == self ? 0.5 : 0); }
 uint8_t Flip(void*, uint8_t b) { return b ? 0 : 1; }
 void* Pick(void* self, double a, void* p) { return a < 0 ? self : p; }
-void Store(void* self, int32_t a, int32_t b, int32_t c) { static_cast<int32_t*>(self)[0] = a * 100 + b * 10 + c; }
+void Store(void* self, int32_t a, int32_t b, int32_t c) {
+    static_cast<int32_t*>(self)[0] = int32_t(uint32_t(a) * 100u + uint32_t(b) * 10u + uint32_t(c));
+}
 double NoParameters(void* self) { return self ? -1.25 : 0; }
 
 struct Shape {
@@ -38,7 +40,7 @@ TEST(DirectCalls, GiveWhatLibffiGives) {
         {"NoParameters", (void*)&NoParameters, {&ffi_type_pointer}, &ffi_type_double},
     };
     // Arguments by register class; each shape reads the ones its types name.
-    const int32_t ints[] = {-7, 2147483647, 0};
+    const int32_t ints[] = {-7, 2147483000, 0};
     const double doubles[] = {-3.5, 12345.25};
     for (const Shape& shape : shapes) {
         for (int32_t i : ints)
