@@ -68,13 +68,31 @@ Box3 Box3::Padded() const {
     return out;
 }
 
-BoxRay::BoxRay(const TQ3Point3D& o, const TQ3Vector3D& d) {
-    origin[0] = o.x;
-    origin[1] = o.y;
-    origin[2] = o.z;
+BoxRay::BoxRay(const TQ3Point3D& o, const TQ3Vector3D& d, float slack) {
+    const float origin[3] = {o.x, o.y, o.z};
     const float dir[3] = {d.x, d.y, d.z};
-    // 1/0 is an infinity of the right sign: the slab is then all or nothing.
-    for (int a = 0; a < 3; ++a) inverse[a] = 1.0f / dir[a];
+    float longest = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        // 1/0 is an infinity of the right sign: the slab is then all or nothing.
+        inverse[a] = 1.0f / dir[a];
+        low[a] = origin[a] + slack;
+        high[a] = origin[a] - slack;
+        longest = std::max(longest, std::fabs(dir[a]));
+    }
+    // The slack as a parameter: a length over the direction's smallest
+    // possible length along its longest axis (no slack for a ray of no
+    // direction, which enters nothing anyway).
+    farSlack = longest > 0.0f ? 2.0f * slack / longest : 0.0f;
+    if (!std::isfinite(farSlack)) farSlack = INFINITY;
+}
+
+float RaySlack(const TQ3Point3D& o, const TQ3Vector3D& d, float extent, float condition) {
+    (void)d;
+    const float largest = std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z), extent});
+    // 2^-23 a rounding; 256 of them covers the ray-triangle test's few dozen
+    // operations with a wide margin, and stays far below a pixel.
+    const float slack = largest * condition * (256.0f * std::numeric_limits<float>::epsilon());
+    return std::isfinite(slack) ? slack : INFINITY;
 }
 
 struct BoxTree::Build {
@@ -87,6 +105,7 @@ BoxTree::BoxTree(const std::vector<Box3>& boxes) {
     Build build{{}, {}, items_};
     build.boxes.reserve(boxes.size());
     build.centres.resize(boxes.size() * 3);
+    items_.reserve(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i) {
         build.boxes.push_back(boxes[i].Padded());
         const Box3& b = build.boxes.back();
@@ -103,6 +122,8 @@ BoxTree::BoxTree(const std::vector<Box3>& boxes) {
     Widen(0);
     nodes_.clear();
     nodes_.shrink_to_fit();
+    wide_.shrink_to_fit();
+    items_.shrink_to_fit();
 }
 
 // A four-way node over the binary node's subtree: its children, with the
