@@ -8,7 +8,7 @@ namespace q3 {
 namespace {
 
 constexpr uint32_t kLeafItems = 4;     // at most this many items end a branch at once
-constexpr uint32_t kMaxLeafItems = 16; // a leaf may be this full when no split pays
+constexpr uint32_t kMaxLeafItems = 16; // a leaf may be this full when no split pays (a node's count is 8 bits)
 constexpr int kBins = 16;
 // Below this depth a branch is halved by count, so no tree is deeper than
 // kSahDepth + 32 levels: the walk's fixed stack relies on it.
@@ -157,7 +157,7 @@ uint32_t BoxTree::Widen(uint32_t node) {
     }
     const uint32_t index = static_cast<uint32_t>(wide_.size());
     wide_.push_back(Wide{});
-    wide_[index].children = used;
+    wide_[index].children = static_cast<uint8_t>(used);
     for (uint32_t s = 0; s < used; ++s) {
         const Node& n = nodes_[slots[s]];
         uint32_t child = n.first;
@@ -168,7 +168,7 @@ uint32_t BoxTree::Widen(uint32_t node) {
             w.max[a][s] = n.max[a];
         }
         w.child[s] = child;
-        w.count[s] = n.count;
+        w.count[s] = static_cast<uint8_t>(n.count);
     }
     return index;
 }

@@ -105,8 +105,8 @@ private:
         float min[3][4];     // per axis, per child
         float max[3][4];
         uint32_t child[4];   // a leaf's first entry in items_, or an inner child's index in wide_
-        uint32_t count[4];   // a leaf's items; 0 for an inner child
-        uint32_t children;   // slots in use, 1 to 4
+        uint8_t count[4];    // a leaf's items (at most kMaxLeafItems); 0 for an inner child
+        uint8_t children;    // slots in use, 1 to 4
     };
     struct Build;
     uint32_t Grow(Build& build, uint32_t begin, uint32_t end, int depth);

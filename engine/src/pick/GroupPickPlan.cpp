@@ -90,18 +90,19 @@ std::shared_ptr<GroupPickPlan> GroupPickPlan::For(Group& group, int depth, bool 
 bool GroupPickPlan::Holds(const Group& group, int depth) {
     const uint64_t now = LatestEdit();
     if (checked_ == now) return holds_;
+    // The group's own stamp covers its members coming and going; then each
+    // member's, and the plans of the subgroups this one was built over.
     bool holds = group.editStamp <= built_ && depth < kMaxSubmitDepth;
-    for (auto it = group.Entries().begin(); holds && it != group.Entries().end(); ++it) {
-        Object* object = Peek(it->object);
+    for (size_t i = 0; holds && i < members_.size(); ++i) {
+        const Object* object = Peek(members_[i]);
+        holds = !object || object->editStamp <= built_;
+    }
+    for (size_t i = 0; holds && i < subplans_.size(); ++i) {
+        const Object* object = Peek(members_[subplans_[i].member]);
         if (!object) continue;
-        if (object->editStamp > built_) {
-            holds = false;
-        } else if (object->IsType(kQ3GroupTypeDisplay)) {
-            // A subgroup this plan never reached (it stopped before) has no plan to check.
-            const Group& member = *static_cast<Group*>(object);
-            const std::shared_ptr<GroupPickPlan> inner = member.pickPlan;
-            holds = !inner || (inner->built_ <= built_ && inner->Holds(member, depth + 1));
-        }
+        const Group& member = *static_cast<const Group*>(object);
+        GroupPickPlan* inner = member.pickPlan.get();
+        holds = inner == subplans_[i].plan && inner->built_ <= built_ && inner->Holds(member, depth + 1);
     }
     checked_ = now;
     holds_ = holds;
@@ -158,6 +159,7 @@ void GroupPickPlan::Build(Group& group, int depth) {
             if (member.state & kQ3DisplayGroupStateMaskIsInline) return;
             leaves_ = false;
             const std::shared_ptr<GroupPickPlan> inner = For(member, depth + 1, false);
+            subplans_.push_back({index, inner.get()});
             const float condition = Condition(local) * inner->condition_;
             if (!(member.state & kQ3DisplayGroupStateMaskIsPicked)) {
                 role = Role::Skipped;   // its submission does nothing in a pick pass

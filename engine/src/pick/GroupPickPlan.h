@@ -63,6 +63,11 @@ private:
     bool boxed_ = true;               // every member that can be hit is inside bounds_
     Box3 bounds_;                     // in the group's space
     std::vector<TQ3Object> members_;  // the group's members in order (the group holds them)
+    struct Subplan {
+        uint32_t member;              // a subgroup among members_
+        GroupPickPlan* plan;          // its plan when this one was built (compared, and read only while it is still the group's)
+    };
+    std::vector<Subplan> subplans_;
     std::vector<uint32_t> submitted_; // members any walk submits (not lights, cameras, unknown objects), ascending
     std::vector<uint32_t> always_;    // members submitted on every pick, ascending
     std::vector<uint32_t> treeMembers_;  // tree item -> member
