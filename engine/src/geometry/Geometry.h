@@ -63,6 +63,7 @@ public:
     // (a point dragged) costs each pick a plain loop, never a build. Null
     // for those picks, and when there is no memory for a tree.
     const TriangleBvh* PickTree();
+    bool HasPickTree() const { return pickTree_ != nullptr; }
     // The box of Mesh()'s triangles, kept until the geometry changes.
     const TriangleBounds& PickBounds();
 

@@ -109,7 +109,8 @@ private:
         uint8_t children;    // slots in use, 1 to 4
     };
     struct Build;
-    uint32_t Grow(Build& build, uint32_t begin, uint32_t end, int depth);
+    uint32_t Grow(Build& build, std::vector<Node>& nodes, uint32_t begin, uint32_t end, int depth);
+    uint32_t GrowBoth(Build& build, std::vector<Node>& nodes, uint32_t begin, uint32_t middle, uint32_t end, int depth);
     uint32_t Widen(uint32_t node);
 
     std::vector<Node> nodes_;   // the binary tree, while building

@@ -24,25 +24,22 @@ TriangleHit NearestByLoop(const ObjectRay& ray, const MeshView& mesh) {
     return best;
 }
 
-std::vector<Box3> TriangleBvh::TriangleBoxes(const MeshView& mesh) {
+std::vector<Box3> TriangleBvh::TriangleBoxes(const MeshView& mesh, std::vector<TQ3Uns32>* loose) {
     std::vector<Box3> boxes(mesh.numTriangles);
-    for (TQ3Uns32 i = 0; i < mesh.numTriangles; ++i)
-        for (TQ3Uns32 corner : mesh.triangles[i].pointIndices) boxes[i].Add(mesh.points[corner]);
+    for (TQ3Uns32 i = 0; i < mesh.numTriangles; ++i) {
+        const TQ3Uns32* idx = mesh.triangles[i].pointIndices;
+        for (int k = 0; k < 3; ++k) boxes[i].Add(mesh.points[idx[k]]);
+        const bool held = FinitePoint(mesh.points[idx[0]]) && FinitePoint(mesh.points[idx[1]]) &&
+                          FinitePoint(mesh.points[idx[2]]) && boxes[i].Padded().Finite();
+        if (!held) loose->push_back(i);
+    }
     return boxes;
 }
 
-TriangleBvh::TriangleBvh(const MeshView& mesh) : tree_(TriangleBoxes(mesh)) {
+TriangleBvh::TriangleBvh(const MeshView& mesh) : tree_(TriangleBoxes(mesh, &loose_)) {
     const Box3& b = tree_.Bounds();
     if (!b.Empty())
         for (int k = 0; k < 3; ++k) extent_ = std::max({extent_, std::fabs(b.min[k]), std::fabs(b.max[k])});
-    for (TQ3Uns32 i = 0; i < mesh.numTriangles; ++i) {
-        const TQ3Uns32* idx = mesh.triangles[i].pointIndices;
-        Box3 box;
-        for (int k = 0; k < 3; ++k) box.Add(mesh.points[idx[k]]);
-        const bool held = FinitePoint(mesh.points[idx[0]]) && FinitePoint(mesh.points[idx[1]]) &&
-                          FinitePoint(mesh.points[idx[2]]) && box.Padded().Finite();
-        if (!held) loose_.push_back(i);
-    }
     loose_.shrink_to_fit();
 }
 

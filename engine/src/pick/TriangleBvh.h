@@ -81,12 +81,13 @@ public:
     size_t Bytes() const { return tree_.Bytes() + loose_.capacity() * sizeof(TQ3Uns32); }
 
 private:
-    static std::vector<Box3> TriangleBoxes(const MeshView& mesh);
+    // Each triangle's box; the triangles no box can hold go to loose.
+    static std::vector<Box3> TriangleBoxes(const MeshView& mesh, std::vector<TQ3Uns32>* loose);
+    // Triangles no box holds (a point not finite, or so far out that the
+    // padded box is not): always tested. Made with the tree's boxes, so before it.
+    std::vector<TQ3Uns32> loose_;
     BoxTree tree_;
     float extent_ = 0.0f;   // the largest magnitude of the tree's corners
-    // Triangles no box holds (a point not finite, or so far out that the
-    // padded box is not): always tested.
-    std::vector<TQ3Uns32> loose_;
 };
 
 // The box of a mesh's triangles, and whether some triangle is outside every
