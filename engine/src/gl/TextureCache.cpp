@@ -206,6 +206,7 @@ void TextureCache::Upload(Entry& entry, TQ3TextureObject texture) {
     }
     if (!entry.usable) return;
     if (!entry.id) glGenTextures(1, &entry.id);
+    entry.wrapS = entry.wrapT = -1;
     glBindTexture(GL_TEXTURE_2D, entry.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (TextureLevel& level : levels) BleedIntoClear(level);
@@ -238,8 +239,10 @@ bool TextureCache::Bind(TQ3ShaderObject shader, uint64_t passSerial, TQ3Matrix3x
     auto wrap = [](const TQ3ShaderUVBoundary& b) {
         return RawEnum(b) == kQ3ShaderUVBoundaryClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     };
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(object->uBoundary));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(object->vBoundary));
+    // Set only when it changes: a parameter set anew makes the driver check the texture again.
+    const GLint wrapS = wrap(object->uBoundary), wrapT = wrap(object->vBoundary);
+    if (entry.wrapS != wrapS) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, entry.wrapS = wrapS);
+    if (entry.wrapT != wrapT) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, entry.wrapT = wrapT);
     *uvTransform = object->uvTransform;
     return true;
 }

@@ -51,6 +51,7 @@ private:
         uint64_t storageEdit = 0;
         uint64_t inPlaceHash = 0;    // of the storage's bytes, for storages read in place
         uint64_t checkedPass = 0;
+        GLint wrapS = -1, wrapT = -1;   // the wrapping last set on it (-1: none)
         bool decoded = false;        // the fields above describe what was last decoded
         bool usable = false;
     };
