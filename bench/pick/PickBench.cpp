@@ -217,6 +217,18 @@ std::vector<TQ3Point2D> RandomPoints(size_t count, float x0, float x1, float y0,
     return points;
 }
 
+// Adds a group of its own to root: a translation to at, then a mesh of m.
+void AddPlaced(TQ3GroupObject root, Mesh& m, const TQ3Vector3D& at) {
+    TQ3TriMeshData record = m.Record();
+    TQ3GeometryObject mesh = Q3TriMesh_New(&record);
+    TQ3TransformObject move = Q3TranslateTransform_New(&at);
+    TQ3GroupObject member = Q3DisplayGroup_New();
+    Q3Group_AddObject(member, move);
+    Q3Group_AddObject(member, mesh);
+    Q3Group_AddObject(root, member);
+    for (TQ3Object o : {mesh, move, member}) Q3Object_Dispose(o);
+}
+
 // Median seconds of a pick right after edit(), against the median of the
 // same pick walked plainly (with no edit), the plain ones every other round.
 void EditCost(const char* name, EngineView& engine, TQ3Object scene, const TQ3Point2D& point,
@@ -279,14 +291,7 @@ int main() {
         std::uniform_real_distribution<float> depth(-1.0f, 1.0f);
         for (int i = 0; i < 10000; ++i) {
             TQ3Vector3D at{-10.0f + 0.2f * float(i % 100) + 0.1f, -10.0f + 0.2f * float(i / 100) + 0.1f, depth(random)};
-            TQ3TriMeshData record = cube.Record();
-            TQ3GeometryObject mesh = Q3TriMesh_New(&record);
-            TQ3TransformObject move = Q3TranslateTransform_New(&at);
-            TQ3GroupObject member = Q3DisplayGroup_New();
-            Q3Group_AddObject(member, move);
-            Q3Group_AddObject(member, mesh);
-            Q3Group_AddObject(root, member);
-            for (TQ3Object o : {mesh, move, member}) Q3Object_Dispose(o);
+            AddPlaced(root, cube, at);
             AttachMesh(device, scene, cube, at);
         }
         EngineView engine(eye);
@@ -305,14 +310,7 @@ int main() {
         TQ3GroupObject root = Q3DisplayGroup_New();
         for (int i = 0; i < 20000; ++i) {
             TQ3Vector3D at{-10.0f + 0.1414f * float(i % 141) + 0.07f, -10.0f + 0.1414f * float(i / 141) + 0.07f, 0};
-            TQ3TriMeshData record = cube.Record();
-            TQ3GeometryObject mesh = Q3TriMesh_New(&record);
-            TQ3TransformObject move = Q3TranslateTransform_New(&at);
-            TQ3GroupObject member = Q3DisplayGroup_New();
-            Q3Group_AddObject(member, move);
-            Q3Group_AddObject(member, mesh);
-            Q3Group_AddObject(root, member);
-            for (TQ3Object o : {mesh, move, member}) Q3Object_Dispose(o);
+            AddPlaced(root, cube, at);
         }
         TQ3TriMeshData record = cube.Record();
         TQ3GeometryObject aside = Q3TriMesh_New(&record);

@@ -199,7 +199,7 @@ long ResidentKilobytes() {
 TEST_F(TextureTest, TexturesOfDisposedObjectsAreFreedAtTheNextPass) {
     constexpr uint32_t kSide = 512;
     std::vector<uint8_t> pixels(size_t(kSide) * kSide * 3, 0x80);
-    long settled = 0;
+    [[maybe_unused]] long settled = 0;
     for (int cycle = 0; cycle < 24; ++cycle) {
         pixels[0] = uint8_t(cycle);
         TQ3ShaderObject shader = NewShader(pixels, kSide, kSide, kSide * 3, kQ3PixelTypeRGB24, kQ3EndianBig);

@@ -302,12 +302,7 @@ TEST_F(AcceleratedPickTest, TreesOverCentresOfAnyExtentMatchThePlainLoop) {
             points.push_back({x, 1, float(i) * 0.01f});
             faces.push_back({{base, base + 1, base + 2}});
         }
-        TQ3TriMeshData d{};
-        d.numPoints = TQ3Uns32(points.size());
-        d.points = points.data();
-        d.numTriangles = TQ3Uns32(faces.size());
-        d.triangles = faces.data();
-        d.bBox.isEmpty = kQ3True;
+        TQ3TriMeshData d = scene::MeshRecord(points, faces);
         TQ3GroupObject root = Q3DisplayGroup_New();
         TQ3GeometryObject mesh = Q3TriMesh_New(&d);
         Q3Group_AddObject(root, mesh);
@@ -336,12 +331,7 @@ TEST_F(AcceleratedPickTest, TreesAreBuiltForMeshesTheRayReachesAndCostAtMostThei
             faces.push_back({{a, a + 1, a + kSide + 2}});
             faces.push_back({{a, a + kSide + 2, a + kSide + 1}});
         }
-    TQ3TriMeshData d{};
-    d.numPoints = TQ3Uns32(points.size());
-    d.points = points.data();
-    d.numTriangles = TQ3Uns32(faces.size());
-    d.triangles = faces.data();
-    d.bBox.isEmpty = kQ3True;
+    TQ3TriMeshData d = scene::MeshRecord(points, faces);
     TQ3GroupObject root = Q3DisplayGroup_New();
     std::vector<TQ3GeometryObject> meshes;
     for (int i = 0; i < 12; ++i) {
@@ -367,7 +357,9 @@ TEST_F(AcceleratedPickTest, TreesAreBuiltForMeshesTheRayReachesAndCostAtMostThei
     }
     const q3::TriangleBvh* tree = static_cast<q3::Geometry*>(q3::Peek(meshes[0]))->PickTree();
     EXPECT_NE(tree, nullptr);
-    if (tree) EXPECT_LE(tree->Bytes(), points.size() * sizeof(TQ3Point3D) + faces.size() * sizeof(TQ3TriMeshTriangleData));
+    if (tree) {
+        EXPECT_LE(tree->Bytes(), points.size() * sizeof(TQ3Point3D) + faces.size() * sizeof(TQ3TriMeshTriangleData));
+    }
     for (TQ3Object o : meshes) Q3Object_Dispose(o);
     Q3Object_Dispose(root);
 }
@@ -396,7 +388,9 @@ TEST_F(AcceleratedPickTest, AMeshEditedBetweenPicksIsLoopedUntilItSettles) {
         EXPECT_FALSE(geometry->HasPickTree()) << "drag " << drag;
         EXPECT_EQ(hits, Pick(root, data, false));
         EXPECT_EQ(hits.size(), 2u);   // the mesh, then the immediate quad behind it
-        if (!hits.empty()) EXPECT_NEAR(hits[0].xyz.z, quad.points[0].z, 1e-5f);
+        if (!hits.empty()) {
+            EXPECT_NEAR(hits[0].xyz.z, quad.points[0].z, 1e-5f);
+        }
     }
     Pick(root, data, true);
     EXPECT_TRUE(geometry->HasPickTree());

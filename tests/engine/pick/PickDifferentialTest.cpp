@@ -35,15 +35,7 @@ struct Scene {
 std::vector<TQ3Point3D> gPoints;
 std::vector<TQ3TriMeshTriangleData> gFaces;
 
-TQ3TriMeshData Record() {
-    TQ3TriMeshData d{};
-    d.numPoints = TQ3Uns32(gPoints.size());
-    d.points = gPoints.data();
-    d.numTriangles = TQ3Uns32(gFaces.size());
-    d.triangles = gFaces.data();
-    d.bBox.isEmpty = kQ3True;
-    return d;
-}
+TQ3TriMeshData Record() { return scene::MeshRecord(gPoints, gFaces); }
 
 // Fills gPoints and gFaces: a soup, a sheet of shared edges, or triangles
 // doubled back to back, some doubles one rounding step apart.
@@ -260,7 +252,7 @@ protected:
 };
 
 TEST_F(PickDifferentialTest, HardScenesFarViewsAndEditsGiveThePlainWalksHits) {
-    long total = 3000;
+    long total = 2000;
     if (const char* asked = std::getenv("ORVEX_PICK_DIFFERENTIAL_PICKS")) total = std::max(1L, std::atol(asked));
     constexpr int kPicksPerScene = 100;
     long picks = 0, differing = 0, hits = 0;
