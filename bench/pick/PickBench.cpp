@@ -8,7 +8,8 @@
 //   of the same triangles, and the tree's memory against the mesh's arrays;
 // - a pick right after an edit against the plain walk of the same pick
 //   (acceleration off): one Q3Shared_Edited on a mesh in no group beside
-//   20,000 small groups, and one point of a 180,000-triangle mesh moved.
+//   20,000 small groups, then on the mesh of one of them, and one point of
+//   a 180,000-triangle mesh moved.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -317,6 +318,20 @@ int main() {
         EngineView engine(20.0f);
         EditCost("pick after an edit of a mesh in no group, 20,000 groups", engine, root, {256, 256},
                  [&] { Q3Shared_Edited(aside); });
+        // The mesh of one of the groups (the middle one): its group and the root are walked plainly.
+        TQ3GroupPosition at = 0;
+        Q3Group_GetFirstPosition(root, &at);
+        for (int i = 0; i < 10000; ++i) Q3Group_GetNextPosition(root, &at);
+        TQ3GroupObject member = 0;
+        Q3Group_GetPositionObject(root, at, &member);
+        TQ3GroupPosition last = 0;
+        Q3Group_GetLastPosition(member, &last);
+        TQ3GeometryObject inside = 0;
+        Q3Group_GetPositionObject(member, last, &inside);
+        EditCost("pick after an edit of a mesh in one of 20,000 groups", engine, root, {256, 256},
+                 [&] { Q3Shared_Edited(inside); });
+        Q3Object_Dispose(inside);
+        Q3Object_Dispose(member);
         Q3Object_Dispose(aside);
         Q3Object_Dispose(root);
     }
