@@ -8,10 +8,9 @@
 #include <memory>
 #include <string>
 
-namespace orvex::host {
+#include "Display.h"
 
-// A display to show windows on: DISPLAY or WAYLAND_DISPLAY set and not empty.
-bool DisplayAvailable();
+namespace orvex::host {
 
 // What the screen reports, in window coordinates of the shown window.
 struct ScreenEvent {
