@@ -49,8 +49,9 @@ std::string KeyName(SDL_Keycode key) {
     return name;
 }
 
-void Modifiers(ScreenEvent& e) {
-    const SDL_Keymod mods = SDL_GetModState();
+// A key carries the modifiers of its own moment; other events the state
+// when they were read.
+void Modifiers(ScreenEvent& e, int mods = SDL_GetModState()) {
     e.shift = (mods & KMOD_SHIFT) != 0;
     e.ctrl = (mods & KMOD_CTRL) != 0;
     e.alt = (mods & KMOD_ALT) != 0;
@@ -86,10 +87,16 @@ bool Translate(const SDL_Event& in, ScreenEvent& out) {
             Modifiers(out);
             return out.steps != 0;
         case SDL_KEYDOWN:
+            // A modifier pressed alone is no key of its own: it comes with the next one.
+            if (in.key.keysym.sym == SDLK_LSHIFT || in.key.keysym.sym == SDLK_RSHIFT ||
+                in.key.keysym.sym == SDLK_LCTRL || in.key.keysym.sym == SDLK_RCTRL ||
+                in.key.keysym.sym == SDLK_LALT || in.key.keysym.sym == SDLK_RALT ||
+                in.key.keysym.sym == SDLK_LGUI || in.key.keysym.sym == SDLK_RGUI || in.key.keysym.sym == SDLK_MODE)
+                return false;
             out.kind = ScreenEvent::Kind::Key;
             out.windowId = in.key.windowID;
             out.text = KeyName(in.key.keysym.sym);
-            Modifiers(out);
+            Modifiers(out, in.key.keysym.mod);
             return !out.text.empty();
         case SDL_DROPFILE:
             out.kind = ScreenEvent::Kind::Drop;
