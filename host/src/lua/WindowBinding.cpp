@@ -357,7 +357,11 @@ void InstallWindows(lua_State* L) {
     lua_setglobal(L, "Window");
 }
 
-bool PushWindowHandler(lua_State* L, Window* window, const char* name) {
+namespace {
+
+// Pushes the script's value of an open window; nothing and false when the
+// window is not one the script opened.
+bool PushWindowValue(lua_State* L, Window* window) {
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kOpenWindowsKey) != LUA_TTABLE) {
         lua_pop(L, 1);
         return false;
@@ -367,37 +371,32 @@ bool PushWindowHandler(lua_State* L, Window* window, const char* name) {
         lua_pop(L, 1);
         WindowBox* box = BoxAt(L, -1);
         if (!box || box->window != window) continue;
-        lua_getiuservalue(L, -1, 1);
-        lua_getfield(L, -1, name);
-        if (!lua_isfunction(L, -1)) {
-            lua_pop(L, 4);
-            return false;
-        }
-        // The function, then the window as its first argument.
         lua_remove(L, -2);
-        lua_insert(L, -2);
-        lua_remove(L, -3);
         return true;
     }
     lua_pop(L, 1);
     return false;
 }
 
+}  // namespace
+
+bool PushWindowHandler(lua_State* L, Window* window, const char* name) {
+    if (!PushWindowValue(L, window)) return false;
+    lua_getiuservalue(L, -1, 1);
+    if (lua_getfield(L, -1, name) != LUA_TFUNCTION) {
+        lua_pop(L, 3);
+        return false;
+    }
+    // The function, then the window as its first argument.
+    lua_remove(L, -2);
+    lua_insert(L, -2);
+    return true;
+}
+
 void CloseWindow(lua_State* L, Window* window) {
-    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kOpenWindowsKey) != LUA_TTABLE) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-        lua_pop(L, 1);
-        WindowBox* box = BoxAt(L, -1);
-        if (!box || box->window != window) continue;
-        window->Close();
-        Remember(L, -1, false);
-        lua_pop(L, 2);
-        return;
-    }
+    if (!PushWindowValue(L, window)) return;
+    window->Close();
+    Remember(L, -1, false);
     lua_pop(L, 1);
 }
 
