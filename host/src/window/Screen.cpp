@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -183,12 +184,16 @@ bool ScreenWindow::Present(const uint8_t* pixels, size_t rowBytes, int32_t width
 
 bool ScreenWindow::Next(ScreenEvent& event, int timeoutMs) {
     if (gOpenWindows == 0) return false;
+    // Polled, never SDL_WaitEventTimeout: its wake-up goes through a second
+    // display connection to a window that may be gone by then, and an X
+    // error there ends the process.
+    const Uint64 until = SDL_GetTicks64() + Uint64(std::max(timeoutMs, 0));
     SDL_Event e;
     for (;;) {
-        int got = timeoutMs > 0 ? SDL_WaitEventTimeout(&e, timeoutMs) : SDL_PollEvent(&e);
-        if (!got) return false;
-        if (Translate(e, event)) return true;
-        timeoutMs = 0;  // after one event, only what has come
+        while (SDL_PollEvent(&e))
+            if (Translate(e, event)) return true;
+        if (SDL_GetTicks64() >= until) return false;
+        SDL_Delay(5);
     }
 }
 
