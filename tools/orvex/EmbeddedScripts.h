@@ -1,11 +1,13 @@
 // Lua scripts compiled into the program, so that it runs from any folder:
-// the script of `orvex render` (tools/orvex/render.lua) and the scene it
-// draws without a model (examples/render/bundled_scene.lua).
+// the script of `orvex render` (tools/orvex/render.lua), the camera framing
+// every command that shows a model loads (tools/orvex/framing.lua), and the
+// scene render draws without a model (examples/render/bundled_scene.lua).
 #pragma once
 
 namespace orvex::tool {
 
 extern const char* const kRenderScript;
+extern const char* const kFramingScript;
 extern const char* const kBundledSceneScript;
 
 }  // namespace orvex::tool
