@@ -27,12 +27,10 @@ inline constexpr const char kRunUsage[] =
     "orvex run [--design] [--debug-output] [--module PATH] [--] SCRIPT.lua [ARGS...]";
 int RunScript(const Args& args);
 
-// `orvex render` (Render.cpp): a model, or the bundled scene, rendered
-// through a view into a PNG; 2 for anything the user can mend, 1 when the
-// module fails.
-inline constexpr const char kRenderUsage[] =
-    "orvex render [MODEL.3dmf] -o OUT.png [--size WxH] [--wireframe] [--sky 0xRRGGBB] [--yaw DEG] "
-    "[--pitch DEG] [--debug-cube] [--module PATH]";
+// `orvex render` (Render.cpp): models, or the bundled scene, rendered
+// through a view into PNGs; 2 for anything the user can mend, 1 when the
+// module fails. `orvex render --help` lists the options.
+inline constexpr const char kRenderUsage[] = "orvex render [MODEL.3dmf...] -o OUT.png|FOLDER/|- [OPTIONS]";
 int RunRender(const Args& args);
 
 // `orvex view` (View.cpp): a window on models, turned with the mouse; 2

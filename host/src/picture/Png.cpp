@@ -146,4 +146,18 @@ bool SavePng(const PictureImage& image, const std::string& path, std::string* er
     return true;
 }
 
+bool SavePng(const PictureImage& image, std::FILE* file, std::string* error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(image.Width());
+    png.height = png_uint_32(image.Height());
+    png.format = PNG_FORMAT_BGRA;
+    const bool written = png_image_write_to_stdio(&png, file, 0, image.Bits(), image.RowBytes(), nullptr) != 0 &&
+                         std::fflush(file) == 0;
+    if (!written) SetError(error, std::string("cannot write PNG: ") + (*png.message ? png.message : std::strerror(errno)));
+    png_image_free(&png);
+    return written;
+}
+
 }  // namespace orvex::host
