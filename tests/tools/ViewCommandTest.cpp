@@ -41,15 +41,16 @@ TEST_F(ViewCommand, WhatTheUserCanMendIsOneLineAndStatus2) {
         std::vector<std::string> args;
         std::string error;
     };
-    const std::string missing = (dir_ / "missing.3dmf").string();
+    const std::string missing = (dir_ / "missing.3dmf").string(), text = (dir_ / "notes.3dmf").string();
+    std::ofstream(text) << "hello\n";
     const Case cases[] = {
-        {{}, "orvex view: no model given; usage: orvex view [--watch] [--module PATH] MODEL... (--help for the keys)\n"},
-        {{"--size", "3x3"}, "orvex view: unknown option '--size'; usage: orvex view [--watch] [--module PATH] MODEL... "
-                            "(--help for the keys)\n"},
-        {{missing}, "orvex view: cannot read model " + missing + ": No such file or directory\n"},
+        {{}, "orvex view: no model given; see orvex view --help\n"},
+        {{"--size", "3x3"}, "orvex view: unknown option '--size'; see orvex view --help\n"},
+        {{missing}, "orvex view: cannot read model '" + missing + "': No such file or directory\n"},
+        {{text}, "orvex view: '" + text + "' is not a 3DMF file (it looks like plain text)\n"},
     };
     for (const Case& c : cases) {
-        Start(c.args, &c == &cases[2]);
+        Start(c.args, c.args.size() == 1);  // a model is checked only once a display is there
         EXPECT_EQ(Finish(), 2);
         EXPECT_EQ(Err(), c.error);
     }

@@ -36,7 +36,7 @@ int RunRender(const Args& args);
 // `orvex view` (View.cpp): a window on models, turned with the mouse; 2
 // for anything the user can mend (no display among them), 1 when the
 // module fails.
-inline constexpr const char kViewUsage[] = "orvex view [--watch] [--module PATH] MODEL... (--help for the keys)";
+inline constexpr const char kViewUsage[] = "orvex view MODEL.3dmf... [--watch] [--module PATH] (--help for the keys)";
 int RunView(const Args& args);
 
 // The module a --module value (or ORVEX_MODULE) names: a path, taken

@@ -1,7 +1,8 @@
 // `orvex view [--watch] [--module PATH] MODEL...`: a window on the models,
-// one at a time, framed as `orvex render` frames them; the mouse turns,
-// pans and zooms the camera and keys switch what is shown (view.lua holds
-// all of it; --help lists it). Without a display it says so and exits 2.
+// one at a time, framed as `orvex render` frames them (framing.lua); the
+// mouse turns, pans and zooms the camera and keys switch what is shown
+// (view.lua holds all of it; --help lists it). Without a display it says so
+// and exits 2; a file that is no model is refused as render refuses it.
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "EmbeddedScripts.h"
 #include "Host.h"
 #include "LuaRuntime.h"
+#include "ModelFile.h"
+#include "Options.h"
 #include "Q3Style.h"
 #include "Q3Transform.h"
 #include "Q3View.h"
@@ -21,14 +24,12 @@
 namespace orvex::tool {
 namespace {
 
-constexpr const char kHelp[] =
-    "orvex view: a window on one or more models.\n"
-    "usage: orvex view [--watch] [--module PATH] MODEL...\n"
-    "  --watch         load the model again when its file changes\n"
-    "mouse:\n"
-    "  left drag       turn the camera round the model\n"
-    "  right or shift drag  move the camera sideways (pan)\n"
-    "  wheel           zoom in and out\n"
+// What the mouse and the keys do, after the options in --help.
+constexpr const char kControls[] =
+    "\nmouse:\n"
+    "  left drag             turn the camera round the model\n"
+    "  right or shift drag   move the camera sideways (pan)\n"
+    "  wheel                 zoom in and out\n"
     "keys:\n"
     "  w  wireframe on or off       e  edges over the faces on or off\n"
     "  c  reference cube on or off  r  camera back where it started\n"
@@ -81,32 +82,41 @@ int FileStamp(lua_State* L) {
     return 1;
 }
 
+// view_check_model(path): why the file cannot be shown, or nil.
+int CheckModel(lua_State* L) {
+    const std::string refusal = CheckModelFile(luaL_checkstring(L, 1)).refusal;
+    if (refusal.empty()) lua_pushnil(L); else lua_pushstring(L, refusal.c_str());
+    return 1;
+}
+
 }  // namespace
 
-int RunView(const Args& given) {
-    Args args = given;
-    const std::optional<std::string> module = TakeModulePath(args);
-    if (!module) return 2;
+int RunView(const Args& args) {
     bool watch = false;
-    Args models;
-    bool optionsEnded = false;
-    for (const std::string& a : args) {
-        if (!optionsEnded && (a == "--help" || a == "-h")) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (!optionsEnded && a == "--watch") {
-            watch = true;
-        } else if (!optionsEnded && a == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            return Fail("unknown option '" + a + "'; usage: " + kViewUsage);
-        } else {
-            models.push_back(a);
-        }
+    std::optional<std::string> module;
+    Options options("orvex view", "MODEL.3dmf...",
+                    "Shows the models in a window, one at a time, framed whole as orvex render frames them.");
+    options.Switch("--watch", "loads the model again when its file changes", &watch);
+    options.Value("--module", "PATH", "another build of the module (a bare name is a file here)",
+                  "the one built beside orvex", [&](const std::string& v) {
+                      if (v.empty()) return std::string("needs a path");
+                      module = ModulePath(v);
+                      return std::string();
+                  });
+    switch (options.Parse(args)) {
+        case Options::Outcome::kHelp: std::fputs((options.Help() + kControls).c_str(), stdout); return 0;
+        case Options::Outcome::kRefused: return Fail(options.Error() + "; see orvex view --help");
+        case Options::Outcome::kRun: break;
     }
-    if (models.empty()) return Fail(std::string("no model given; usage: ") + kViewUsage);
+    const std::vector<std::string>& models = options.Operands();
+    if (models.empty()) return Fail("no model given; see orvex view --help");
+    if (!module) {
+        Args none;
+        if (!(module = TakeModulePath(none))) return 2;
+    }
     if (!host::DisplayAvailable()) return Fail("no display (set DISPLAY or WAYLAND_DISPLAY, or use orvex render)");
+    for (const std::string& model : models)
+        if (std::string refusal = CheckModelFile(model).refusal; !refusal.empty()) return Fail(refusal);
 
     host::Host& host = host::Host::Reset();
     std::string error;
@@ -115,7 +125,7 @@ int RunView(const Args& given) {
         return 1;
     }
     host::LuaOptions lua;
-    lua.args = {"orvex view", watch ? "1" : "0"};
+    lua.args = {"orvex view", watch ? "1" : "0", kFramingScript};
     lua.args.insert(lua.args.end(), models.begin(), models.end());
     std::string failure;
     bool ran;
@@ -125,6 +135,7 @@ int RunView(const Args& given) {
         lua_register(L, "view_edge_shape", &EdgeShape);
         lua_register(L, "view_submit_edges", &SubmitEdges);
         lua_register(L, "view_file_stamp", &FileStamp);
+        lua_register(L, "view_check_model", &CheckModel);
         ran = runtime.RunString(kViewScript, "=orvex view", &error);
         if (lua_getglobal(L, "view_failure") == LUA_TSTRING) failure = lua_tostring(L, -1);
         lua_pop(L, 1);

@@ -1,12 +1,14 @@
 -- The script behind `orvex view`: one shown window with one view on the
--- models the program hands over in `arg` (arg[1] is "1" for --watch, the
--- models follow), one at a time. The program adds view_edge_shape,
+-- models the program hands over in `arg` (arg[1] is "1" for --watch,
+-- arg[2] the framing every command shares, the models follow), one at a
+-- time. The program adds view_check_model, view_edge_shape,
 -- view_submit_edges and view_file_stamp. A failure the user can mend before
 -- the window opens is left in `view_failure`; later ones are reported and
 -- the window stays.
 local watch = arg[1] == "1"
+local framing = assert(load(arg[2], "=framing"))()
 local models = {}
-for i = 2, #arg do models[#models + 1] = arg[i] end
+for i = 3, #arg do models[#models + 1] = arg[i] end
 
 local WIDTH, HEIGHT, SKY = 800, 600, 0xC8C8FF
 local width, height = WIDTH, HEIGHT
@@ -20,46 +22,33 @@ local function Complain(text) io.stderr:write("orvex view: ", text, "\n") io.std
 
 -- Plain vectors for the camera arithmetic.
 local function vec(x, y, z) return {x = x, y = y, z = z} end
-local function of(v) return vec(v.X, v.Y, v.Z) end
 local function plus(a, b, k) k = k or 1 return vec(a.x + b.x * k, a.y + b.y * k, a.z + b.z * k) end
 local function dot(a, b) return a.x * b.x + a.y * b.y + a.z * b.z end
 local function length(a) return math.sqrt(dot(a, a)) end
 
--- The framing: the subject brought to the origin at a radius of 100, and
--- the distance at which its bounding sphere fills the frame but a margin.
--- Answers the orbit's centre and distance, or nil when nothing is there.
-local function Frame(subject)
-    subject.Scale, subject.Position = 1, Vector3D.new(0, 0, 0)
-    local box, sphere = subject:ComputeBounds(2), subject:ComputeBounds(1)
-    local min, max = of(box.Minimum), of(box.Maximum)
-    local center = plus(min, plus(max, min, -1), 0.5)
-    local radius = length(plus(max, center, -1))
-    if not (radius > 0 and radius < math.huge) then return nil end
-    local scale = 100 / radius
-    subject.Scale = scale
-    subject.Position = Vector3D.new(-center.x * scale, -center.y * scale, -center.z * scale)
-    local target = plus(vec(0, 0, 0), plus(of(sphere.Center), center, -1), scale)
-    local r = sphere.Radius > 0 and sphere.Radius * scale or 100
-    local halfFov = math.rad(space.FieldOfView) / 2
-    local tanMin = math.tan(halfFov) * math.min(1, math.max(width, height) / math.min(width, height))
-    return target, r / math.sin(math.atan(tanMin * 0.92))
-end
-
--- The camera orbits its centre: yaw swings it round, pitch raises it; it
--- looks along its own +z, half a turn from the world's -z.
-local camera, home = nil, nil
+-- The camera orbits a centre on its line of sight: yaw (degrees) swings it
+-- round the up axis, pitch raises it, as framing.Orientation turns them.
+-- home is where the framing put it.
+local camera, home, extent = nil, nil, nil
 local function Copy(c) return {target = vec(c.target.x, c.target.y, c.target.z), distance = c.distance,
                                 yaw = c.yaw, pitch = c.pitch} end
 local function Axes()
-    local turn, raise = Quaternion.new(), Quaternion.new()
-    turn:SetRotateAboutAxis(0, 1, 0, math.pi + camera.yaw)
-    raise:SetRotateAboutAxis(1, 0, 0, camera.pitch)
-    local orientation = raise:Times(turn)
-    local forward = of(orientation:Transform(Vector3D.new(0, 0, 1)))
-    local up = of(orientation:Transform(Vector3D.new(0, 1, 0)))
-    local right = vec(forward.y * up.z - forward.z * up.y, forward.z * up.x - forward.x * up.z,
-                      forward.x * up.y - forward.y * up.x)
+    local orientation = framing.Orientation(camera.yaw, camera.pitch)
+    local forward, up, right = framing.Axes(orientation)
     return orientation, forward, up, right
+end
+
+-- Frames the subject from a direction (a fresh one is first brought to
+-- the origin at a radius of 100); the orbit's centre is the point of the
+-- line of sight nearest the subject's centre. nil and why when there is
+-- nothing to frame.
+local function Frame(subject, yaw, pitch, fresh)
+    local fit, why = framing.Fit(space, subject, {width = width, height = height, yaw = yaw, pitch = pitch,
+                                                  normalize = fresh})
+    if not fit then return nil, why end
+    local distance = dot(plus(fit.center, fit.eye, -1), fit.forward)
+    extent = {center = fit.center, radius = length(fit.half)}
+    return {target = plus(fit.eye, fit.forward, distance), distance = distance, yaw = yaw, pitch = pitch}
 end
 
 local dirty = true
@@ -68,15 +57,15 @@ local function Place()
     local eye = plus(camera.target, forward, -camera.distance)
     space.Camera.Orientation = orientation
     space.Camera.Position = Vector3D.new(eye.x, eye.y, eye.z)
-    -- Light over the camera's left shoulder, whichever way it turned.
+    -- Light over the camera's left shoulder, as the framing lights it.
     local flood = plus(plus(forward, right, 0.5), up, -0.8)
     space.FloodDirection = Vector3D.new(flood.x, flood.y, flood.z)
-    -- The subject lies within 100 of the origin.
-    local reach = length(eye) + 110
-    local far = space.DebugCube and math.ceil(reach / 0.3) + 1 or math.ceil(reach) + 1
-    space.Hither = math.max(1, math.floor((length(eye) - 110) * 0.9))
-    if space.DebugCube then space.Hither = 1 end
-    space.Yon = far
+    -- Near and far planes around the subject's bounding sphere, wherever
+    -- the camera went; the reference cube's walls stand 0.3 x yon away.
+    local depth = dot(plus(extent.center, eye, -1), forward)
+    local far = math.ceil((depth + extent.radius) * 1.05) + 1
+    space.Hither = space.DebugCube and 1 or math.max(1, math.floor((depth - extent.radius) * 0.95))
+    space.Yon = space.DebugCube and math.ceil(far / 0.3) + 1 or far
     dirty = true
 end
 
@@ -100,19 +89,18 @@ end
 -- false and the reason when it cannot be shown.
 local function Load(i, keepCamera)
     local path = models[i]
-    local file, why = io.open(path, "rb")
-    if not file then return false, "cannot read model " .. why end
-    file:close()
+    local refusal = view_check_model(path)
+    if refusal then return false, refusal end
     local fresh = Object3D.new()
     local ok, err = pcall(fresh.AddShapeFromFile, fresh, FolderItem.new(path))
     if not ok then return false, "cannot read model '" .. path .. "': " .. tostring(err) end
     if fresh.ShapeCount == 0 then return false, "cannot read model '" .. path .. "'" end
-    local target, distance = Frame(fresh)
-    if not target then return false, "model '" .. path .. "' holds no geometry" end
+    local framed, why = Frame(fresh, 30, 20, true)
+    if not framed then return false, "'" .. path .. "' " .. why end
     if subject then space.Objects:Remove(subject) end
     subject, index = fresh, i
     space.Objects:Append(subject)
-    home = {target = target, distance = distance, yaw = math.rad(30), pitch = math.rad(20)}
+    home = framed
     if not (keepCamera and camera) then camera = Copy(home) end
     stamp = view_file_stamp(path)
     ShowEdges()
@@ -168,8 +156,8 @@ function space:MouseDrag(x, y)
         local perPixel = 2 * camera.distance * math.tan(math.rad(space.FieldOfView) / 2) / math.min(width, height)
         camera.target = plus(plus(camera.target, right, -dx * perPixel), up, dy * perPixel)
     else
-        camera.yaw = camera.yaw - dx / width * 2 * math.pi
-        camera.pitch = math.max(-math.pi / 2 + 0.01, math.min(math.pi / 2 - 0.01, camera.pitch + dy / height * math.pi))
+        camera.yaw = camera.yaw - dx / width * 360
+        camera.pitch = math.max(-89, math.min(89, camera.pitch + dy / height * 180))
     end
     Place()
 end
@@ -198,7 +186,7 @@ win.KeyDown = function(w, key)
         camera = Copy(home)
         Place()
     elseif key == "f" then
-        camera.target, camera.distance = home.target, home.distance
+        camera = Frame(subject, camera.yaw, camera.pitch, false) or camera
         Place()
     elseif key == "p" then
         WritePicture()
