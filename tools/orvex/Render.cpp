@@ -43,7 +43,7 @@ constexpr uint32_t kDefaultSky = 0xC8C8FF;
 struct RenderOptions {
     std::string out;
     long width = 640, height = 480;
-    bool wireframe = false, debugCube = false, noBackground = false;
+    bool wireframe = false, debugCube = false, noBackground = false, bothSides = false, verbose = false;
     uint32_t sky = kDefaultSky;
     double yaw = 30, pitch = 20, margin = 5;
     std::string up = "+y";
@@ -122,7 +122,9 @@ Options MakeOptions(RenderOptions& o) {
                   [&](const std::string& v) { return ReadSky(v, o); });
     options.Switch("--no-background", "a transparent background instead of the sky", &o.noBackground);
     options.Switch("--wireframe", "draws edges only", &o.wireframe);
+    options.Switch("--both-sides", "draws faces that point away from the camera too", &o.bothSides);
     options.Switch("--debug-cube", "adds the reference cube of orientation charts around the camera", &o.debugCube);
+    options.Switch("--verbose", "says where the camera stands and the model's box, on stderr", &o.verbose);
     options.Value("--module", "PATH", "another build of the module (a bare name is a file here)", "the one built beside orvex",
                   [&](const std::string& v) {
                       if (v.empty()) return std::string("needs a path");
@@ -227,6 +229,7 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
                 "width=" + std::to_string(o.width),
                 "height=" + std::to_string(o.height),
                 "wireframe=" + std::string(o.wireframe ? "1" : "0"),
+                "both_sides=" + std::string(o.bothSides ? "1" : "0"),
                 "debug_cube=" + std::string(o.debugCube ? "1" : "0"),
                 "sky=" + std::to_string(o.sky),
                 "yaw=" + Text(o.yaw),
@@ -245,6 +248,11 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
         lua_State* L = runtime.State();
         if (lua_getglobal(L, "render_failure") == LUA_TSTRING) failure = lua_tostring(L, -1);
         lua_pop(L, 1);
+        if (o.verbose) {
+            if (lua_getglobal(L, "render_framing") == LUA_TSTRING)
+                Say((model.empty() ? std::string("the scene") : quoted) + ": " + lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
         host::PictureImage* picture = ran && failure.empty() ? PictureIn(L, "render_picture") : nullptr;
         if (ran && failure.empty() && picture == nullptr) {
             ran = false;
@@ -279,7 +287,7 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
     if (!warning.empty()) Say("warning: " + warning + "; drew what was read");
     if (empty)
         Say("warning: the picture of " + (model.empty() ? std::string("the scene") : quoted) +
-            " shows nothing of it (its faces may all point away); try another --yaw");
+            " shows nothing of it (its faces may all point away); try another --yaw or --both-sides");
     if (target != "-") std::printf("orvex render: wrote %s (%ldx%ld)\n", target.c_str(), o.width, o.height);
     return Result::kWritten;
 }

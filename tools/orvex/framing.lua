@@ -184,7 +184,7 @@ function framing.Fit(space, subject, how)
     local flood = plus(plus(forward, right, 0.5), up, -0.8)
     space.FloodDirection = Vector3D.new(flood.x, flood.y, flood.z)
     return {eye = eye, forward = forward, up = up, right = right, center = center, half = half,
-            near = zNear, far = zFar}
+            near = zNear, far = zFar, zeroSize = flat}
 end
 
 return framing

@@ -11,6 +11,7 @@ for _, word in ipairs(arg) do
     if key then o[key] = value end
 end
 local framing = assert(load(o.framing, "=framing"))()
+local function plus(a, b, k) k = k or 1 return {x = a.x + b.x * k, y = a.y + b.y * k, z = a.z + b.z * k} end
 local width, height = math.tointeger(tonumber(o.width)), math.tointeger(tonumber(o.height))
 local sky, debugCube = math.tointeger(tonumber(o.sky)), o.debug_cube == "1"
 
@@ -26,6 +27,8 @@ else
     local build = assert(load(o.bundled, "=bundled scene"))()
     subject = build(space)
 end
+-- Faces that point away are drawn too, lit as if they faced the camera.
+if o.both_sides == "1" and o.model ~= "" then subject.RenderBackFaces = true end
 
 local fit, why = framing.Fit(space, subject, {
     width = width, height = height, yaw = tonumber(o.yaw), pitch = tonumber(o.pitch), up = o.up,
@@ -35,6 +38,10 @@ if fit == nil then
     return
 end
 if o.model ~= "" then space.Objects:Append(subject) end
+local lo, hi = plus(fit.center, fit.half, -1), plus(fit.center, fit.half)
+render_framing = string.format("camera at (%.6g %.6g %.6g), box (%.6g %.6g %.6g)-(%.6g %.6g %.6g)%s",
+                               fit.eye.x, fit.eye.y, fit.eye.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z,
+                               fit.zeroSize and ", of zero size (framed on a small box)" or "")
 if debugCube then
     -- The reference cube's walls stand 0.3 x yon from the camera: far
     -- enough to stand behind the subject, and beyond the near plane.
