@@ -158,13 +158,13 @@ std::string Targets(const RenderOptions& o, const std::vector<std::string>& mode
     const bool folder = !o.out.empty() && (o.out.back() == '/' || fs::is_directory(o.out, error));
     if (o.out.empty()) return "no output given (-o OUT.png, -o FOLDER/ or -o -)";
     if (o.out == "-") {
-        if (models.size() > 1) return "-o - writes one picture; give -o FOLDER/ for several models";
+        if (models.size() > 1) return "-o - writes one picture; more than one model needs -o FOLDER/";
         out.assign(1, "-");
         return "";
     }
     if (!folder) {
         if (!IsPngName(o.out)) return "-o takes a .png file, a folder or - (not '" + o.out + "')";
-        if (models.size() > 1) return "several models need -o FOLDER/ (not '" + o.out + "')";
+        if (models.size() > 1) return "more than one model needs -o FOLDER/ (not '" + o.out + "')";
         out.assign(1, o.out);
         return CheckOutput(o.out);
     }
