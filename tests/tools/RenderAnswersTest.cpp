@@ -171,7 +171,7 @@ TEST_F(RenderAnswers, OutputsAndOptionsUsersReachFor) {
 
     // A transparent background: the corners are clear, the model opaque.
     const fs::path clear = dir_ / "clear.png";
-    o = Render(dir_, models + "tower.3dmf -o " + clear.string() + " --size 80x60 --no-background --sky "#102030"");
+    o = Render(dir_, models + "tower.3dmf -o " + clear.string() + " --size 80x60 --no-background --sky '#102030'");
     ASSERT_EQ(o.status, 0) << o.err;
     std::optional<PictureImage> c = LoadPng(clear.string());
     ASSERT_TRUE(c);
