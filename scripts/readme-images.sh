@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Remakes the pictures the README shows (docs/images/), each with the command
+# the README gives for it. Builds first unless BUILD_DIR already holds orvex.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export BUILD_DIR=${BUILD_DIR:-$root/build}
+[ -x "$BUILD_DIR/bin/orvex" ] || "$root/scripts/build.sh"
+orvex="$BUILD_DIR/bin/orvex"
+images="$root/docs/images"
+models="$root/examples/models"
+mkdir -p "$images"
+"$orvex" render -o "$images/bundled-scene.png" --size 480x360
+"$orvex" render "$models/tower.3dmf" "$models/molecule.3dmf" -o "$images/" --size 320x240
+"$orvex" render "$models/rocket.3dmf" -o "$images/rocket-wireframe.png" --size 320x240 --wireframe --sky 0x101820 --yaw -40
+"$orvex" render "$models/rocket.3dmf" -o "$images/rocket-clear.png" --size 320x240 --no-background --up +x
