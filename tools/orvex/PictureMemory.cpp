@@ -9,10 +9,10 @@
 namespace orvex::tool {
 namespace {
 
-// Copies of the picture a render holds at once: the view's surface and the
-// window's, the engine's framebuffer (colour and depth) and its read-back,
-// and the picture the script takes. Measured at 4096x4096.
-constexpr double kPictureCopies = 6.0;
+// Copies of the picture a render holds at once: the view's surface, and
+// the engine's framebuffer (colour and depth, with the driver's own
+// overhead). Measured at 4096x4096 and 8192x8192.
+constexpr double kPictureCopies = 4.0;
 // Pictures below this size are never refused: what they need is small
 // beside the program itself.
 constexpr uint64_t kAlwaysFits = uint64_t{256} << 20;

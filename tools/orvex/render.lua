@@ -1,10 +1,10 @@
 -- The script behind `orvex render`: one window with one view, the model (or
 -- the bundled scene) framed by the camera (framing.lua) and drawn once at
 -- the picture's size. The program hands its checked options over in `arg`
--- as key=value words and takes the picture from `render_picture` (and, for
--- a transparent background, the same view over another sky from
--- `render_matte`); a failure the user can mend is left in `render_failure`,
--- anything else is an error.
+-- as key=value words, and two calls: render_deliver(view) writes what the
+-- view drew, render_keep(view) keeps a first pass (for a transparent
+-- background, told apart by a second pass over another sky). A failure the
+-- user can mend is left in `render_failure`, anything else is an error.
 local o = {}
 for _, word in ipairs(arg) do
     local key, value = word:match("^([%w_]+)=(.*)$")
@@ -15,7 +15,10 @@ local function plus(a, b, k) k = k or 1 return {x = a.x + b.x * k, y = a.y + b.y
 local width, height = math.tointeger(tonumber(o.width)), math.tointeger(tonumber(o.height))
 local sky, debugCube = math.tointeger(tonumber(o.sky)), o.debug_cube == "1"
 
-local win = Window.new(width, height)
+-- The window itself shows nothing but the view, which draws into a surface
+-- of its own: a window of one pixel keeps a second copy of a big picture
+-- out of memory.
+local win = Window.new(1, 1)
 local space = win:AddControl("OrvexSpace", {left = 0, top = 0, width = width, height = height,
                                             SkyColor = sky, Wireframe = o.wireframe == "1", DebugCube = debugCube})
 
@@ -52,11 +55,9 @@ end
 if space.FogVisible then space.FogStart = math.floor((fit.near + fit.far) / 2) end
 
 win:Redraw()
-render_picture = win:Picture()
 if o.matte ~= nil then
-    -- What differs from the first picture over another sky is background.
+    render_keep(space)
     space.SkyColor = math.tointeger(tonumber(o.matte))
     win:Redraw()
-    render_matte = win:Picture()
 end
-win:Close()
+render_deliver(space)
