@@ -83,7 +83,7 @@ TEST_F(FileReportTest, SaysWhereTheObjectsStopShortOfTheEnd) {
         {"whole text", kHeader + "Point ( 1 2 3 )\n# the end\n", uint32_t(kHeader.size() + 26)},
         {"text cut inside its second object", kHeader + "Point ( 1 2 3 )\nPoint ( 4 5", uint32_t(kHeader.size() + 16)},
         {"text with a parenthesis where an object should be", kHeader + "Point ( 1 2 3 )\n( 4 5 6 )\n",
-         uint32_t(kHeader.size() + 16)},
+         uint32_t(kHeader.size() + 15)},  // right after the last whole object
     };
     for (const auto& c : cases) {
         for (const bool skip : {false, true}) {
