@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 namespace orvex::testing {
 
 bool XServer::Start(std::string* error) {
+    if (pid_ > 0) return true;
     int fds[2];
     if (::pipe(fds) != 0) {
         *error = "no pipe";
@@ -19,6 +21,8 @@ bool XServer::Start(std::string* error) {
     }
     pid_ = ::fork();
     if (pid_ == 0) {
+        // The server ends with the test, however the test ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::close(fds[0]);
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);

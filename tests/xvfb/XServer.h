@@ -14,7 +14,8 @@ public:
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    // Starts the server; false with the reason when it cannot.
+    // Starts the server (once: a running one stays); false with the reason
+    // when it cannot. It stops with the process that started it.
     bool Start(std::string* error);
     // ":N", the value for DISPLAY.
     const std::string& Display() const { return display_; }

@@ -9,12 +9,13 @@
 namespace orvex::tool {
 namespace {
 
-// Copies of the picture a render holds at once: the view's surface and the
-// window's, the engine's framebuffer (colour and depth) and its read-back,
-// and the picture the script takes. Measured at 4096x4096.
-constexpr double kPictureCopies = 6.0;
-// The program, the module, the engine and the GL driver before any picture.
-constexpr uint64_t kBaseBytes = uint64_t{192} << 20;
+// Copies of the picture a render holds at once: the view's surface, and
+// the engine's framebuffer (colour and depth, with the driver's own
+// overhead). Measured at 4096x4096 and 8192x8192.
+constexpr double kPictureCopies = 4.0;
+// Pictures below this size are never refused: what they need is small
+// beside the program itself.
+constexpr uint64_t kAlwaysFits = uint64_t{256} << 20;
 
 // A field of /proc/self/status or /proc/meminfo, in bytes; 0 when absent.
 uint64_t KilobyteField(const char* file, const std::string& name) {
@@ -42,11 +43,13 @@ std::string Gib(uint64_t bytes) {
 
 uint64_t PictureMemoryNeeded(long width, long height) {
     const double picture = double(width) * double(height) * 4.0;
-    return kBaseBytes + uint64_t(picture * kPictureCopies);
+    return uint64_t(picture * kPictureCopies);
 }
 
 uint64_t MemoryAvailable() {
-    uint64_t available = KilobyteField("/proc/meminfo", "MemAvailable:");
+    // All the memory and swap there is, not what happens to be free now:
+    // other programs come and go, and the kernel reclaims caches.
+    uint64_t available = KilobyteField("/proc/meminfo", "MemTotal:") + KilobyteField("/proc/meminfo", "SwapTotal:");
     if (available == 0) available = UINT64_MAX;
     // Address-space and data limits count what the process already holds.
     for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
@@ -60,7 +63,9 @@ uint64_t MemoryAvailable() {
 }
 
 std::string PictureMemoryProblem(long width, long height) {
-    const uint64_t needed = PictureMemoryNeeded(width, height), available = MemoryAvailable();
+    const uint64_t needed = PictureMemoryNeeded(width, height);
+    if (needed <= kAlwaysFits) return "";
+    const uint64_t available = MemoryAvailable();
     if (needed <= available) return "";
     return "a " + std::to_string(width) + "x" + std::to_string(height) + " picture needs about " + Gib(needed) +
            " of memory, and " + Gib(available) + " is available";

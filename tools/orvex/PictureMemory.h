@@ -8,11 +8,11 @@
 
 namespace orvex::tool {
 
-// The bytes a render of a width x height picture holds at its peak, beyond
-// the model's own memory.
+// The bytes the pictures of a width x height render hold at its peak,
+// beyond the program's and the model's own memory.
 uint64_t PictureMemoryNeeded(long width, long height);
-// The bytes this process may still take: the smaller of what the system has
-// available and what its own limits leave.
+// The bytes this process could have at most: the smaller of the system's
+// memory and swap and what the process's own limits leave.
 uint64_t MemoryAvailable();
 // "" when the picture fits; otherwise the refusal, with both sizes.
 std::string PictureMemoryProblem(long width, long height);

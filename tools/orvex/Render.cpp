@@ -18,6 +18,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -29,8 +31,9 @@
 #include "Options.h"
 #include "PictureMemory.h"
 #include "lua/Binding.h"
-#include "picture/Picture.h"
+#include "OsWindows.h"
 #include "picture/PictureImage.h"
+#include "window/Window.h"
 
 namespace orvex::tool {
 namespace {
@@ -43,7 +46,7 @@ constexpr uint32_t kDefaultSky = 0xC8C8FF;
 struct RenderOptions {
     std::string out;
     long width = 640, height = 480;
-    bool wireframe = false, debugCube = false, noBackground = false;
+    bool wireframe = false, debugCube = false, noBackground = false, bothSides = false, verbose = false;
     uint32_t sky = kDefaultSky;
     double yaw = 30, pitch = 20, margin = 5;
     std::string up = "+y";
@@ -122,7 +125,9 @@ Options MakeOptions(RenderOptions& o) {
                   [&](const std::string& v) { return ReadSky(v, o); });
     options.Switch("--no-background", "a transparent background instead of the sky", &o.noBackground);
     options.Switch("--wireframe", "draws edges only", &o.wireframe);
+    options.Switch("--both-sides", "draws faces that point away from the camera too", &o.bothSides);
     options.Switch("--debug-cube", "adds the reference cube of orientation charts around the camera", &o.debugCube);
+    options.Switch("--verbose", "says where the camera stands and the model's box, on stderr", &o.verbose);
     options.Value("--module", "PATH", "another build of the module (a bare name is a file here)", "the one built beside orvex",
                   [&](const std::string& v) {
                       if (v.empty()) return std::string("needs a path");
@@ -156,13 +161,13 @@ std::string Targets(const RenderOptions& o, const std::vector<std::string>& mode
     const bool folder = !o.out.empty() && (o.out.back() == '/' || fs::is_directory(o.out, error));
     if (o.out.empty()) return "no output given (-o OUT.png, -o FOLDER/ or -o -)";
     if (o.out == "-") {
-        if (models.size() > 1) return "-o - writes one picture; give -o FOLDER/ for several models";
+        if (models.size() > 1) return "-o - writes one picture; more than one model needs -o FOLDER/";
         out.assign(1, "-");
         return "";
     }
     if (!folder) {
         if (!IsPngName(o.out)) return "-o takes a .png file, a folder or - (not '" + o.out + "')";
-        if (models.size() > 1) return "several models need -o FOLDER/ (not '" + o.out + "')";
+        if (models.size() > 1) return "more than one model needs -o FOLDER/ (not '" + o.out + "')";
         out.assign(1, o.out);
         return CheckOutput(o.out);
     }
@@ -182,30 +187,87 @@ std::string Text(double value) {
     return text;
 }
 
-// The picture the script left in a global; nullptr when none.
-host::PictureImage* PictureIn(lua_State* L, const char* global) {
-    lua_getglobal(L, global);
-    host::ObjectRef picture = host::lua::ToObject(L, -1);
-    lua_pop(L, 1);
-    return picture != nullptr ? host::PictureImageOf(picture) : nullptr;
+// What the script hands over, and what became of it. The pixels are taken
+// from the view's own surface while its window is open: no copy of the
+// picture is made unless a second pass needs the first one kept.
+struct Delivery {
+    const RenderOptions* options = nullptr;
+    std::string target;
+    std::vector<uint8_t> kept;  // the first pass, for a transparent background
+    bool delivered = false, written = false, empty = false;
+    std::string problem;
+};
+
+OsSurface* SurfaceOf(lua_State* L, int idx) {
+    host::ObjectRef control = host::lua::ToObject(L, idx);
+    host::ControlSlot* slot = control != nullptr ? host::Window::FindControl(control) : nullptr;
+    return slot != nullptr ? OsWindow_Surface(slot->surface) : nullptr;
 }
 
+Delivery& DeliveryOf(lua_State* L) { return *static_cast<Delivery*>(lua_touserdata(L, lua_upvalueindex(1))); }
+
 // Whether any pixel shows something other than the sky.
-bool ShowsAnything(const host::PictureImage& image, uint32_t sky) {
-    for (int32_t y = 0; y < image.Height(); ++y)
-        for (int32_t x = 0; x < image.Width(); ++x)
-            if (image.Rgb(x, y) != sky) return true;
+bool ShowsAnything(const OsSurface& s, uint32_t sky) {
+    const uint8_t b = sky & 0xFF, g = (sky >> 8) & 0xFF, r = (sky >> 16) & 0xFF;
+    for (int32_t y = 0; y < s.height; ++y) {
+        const uint8_t* p = s.pixels + size_t(y) * size_t(s.rowBytes);
+        for (int32_t x = 0; x < s.width; ++x, p += 4)
+            if (p[0] != b || p[1] != g || p[2] != r) return true;
+    }
     return false;
 }
 
-// Pixels that changed with the sky are background: they become transparent.
-void ClearBackground(host::PictureImage& image, const host::PictureImage& matte) {
-    for (int32_t y = 0; y < image.Height(); ++y) {
-        uint8_t* p = image.PixelAt(0, y);
-        const uint8_t* q = matte.PixelAt(0, y);
-        for (int32_t x = 0; x < image.Width(); ++x, p += 4, q += 4)
-            if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) p[0] = p[1] = p[2] = p[3] = 0;
+// render_keep(view): keeps the first pass's pixels.
+int Keep(lua_State* L) {
+    Delivery& d = DeliveryOf(L);
+    if (OsSurface* s = SurfaceOf(L, 1)) {
+        d.kept.resize(size_t(s->rowBytes) * size_t(s->height));
+        std::memcpy(d.kept.data(), s->pixels, d.kept.size());
     }
+    return 0;
+}
+
+// render_deliver(view): checks the picture and writes it as PNG.
+int Deliver(lua_State* L) {
+    Delivery& d = DeliveryOf(L);
+    OsSurface* s = SurfaceOf(L, 1);
+    d.delivered = true;
+    if (s == nullptr || s->pixels == nullptr) {
+        d.problem = "the view made no picture";
+        return 0;
+    }
+    const RenderOptions& o = *d.options;
+    d.empty = !o.debugCube && !ShowsAnything(*s, o.sky);
+    uint8_t* out = s->pixels;
+    if (!d.kept.empty() && d.kept.size() == size_t(s->rowBytes) * size_t(s->height)) {
+        // What changed with the sky is background: it becomes transparent.
+        for (size_t i = 0; i + 3 < d.kept.size(); i += 4) {
+            uint8_t* p = &d.kept[i];
+            const uint8_t* q = s->pixels + i;
+            if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) p[0] = p[1] = p[2] = p[3] = 0;
+            else p[3] = 255;
+        }
+        out = d.kept.data();
+    } else {
+        for (size_t i = 3; i < size_t(s->rowBytes) * size_t(s->height); i += 4) s->pixels[i] = 255;
+    }
+    if (d.target == "-") {
+        d.written = host::SavePng(out, s->width, s->height, s->rowBytes, stdout, &d.problem);
+        return 0;
+    }
+    std::FILE* file = std::fopen(d.target.c_str(), "wb");
+    if (file == nullptr) {
+        d.problem = "cannot write '" + d.target + "': " + std::strerror(errno);
+        return 0;
+    }
+    d.written = host::SavePng(out, s->width, s->height, s->rowBytes, file, &d.problem);
+    if (std::fclose(file) != 0 && d.written) {
+        d.written = false;
+        d.problem = "cannot write '" + d.target + "': " + std::strerror(errno);
+    }
+    // Nothing half written stays behind.
+    if (!d.written) std::remove(d.target.c_str());
+    return 0;
 }
 
 enum class Result { kWritten, kRefused, kFailed };
@@ -227,6 +289,7 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
                 "width=" + std::to_string(o.width),
                 "height=" + std::to_string(o.height),
                 "wireframe=" + std::string(o.wireframe ? "1" : "0"),
+                "both_sides=" + std::string(o.bothSides ? "1" : "0"),
                 "debug_cube=" + std::string(o.debugCube ? "1" : "0"),
                 "sky=" + std::to_string(o.sky),
                 "yaw=" + Text(o.yaw),
@@ -237,30 +300,30 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
                 "bundled=" + std::string(kBundledSceneScript)};
     // The second sky differs from the first in every channel.
     if (o.noBackground) lua.args.push_back("matte=" + std::to_string(o.sky ^ 0xFFFFFFu));
-    std::string error, failure, problem;
-    bool ran, written = false, empty = false;
+    std::string error, failure;
+    Delivery delivery;
+    delivery.options = &o;
+    delivery.target = target;
+    bool ran;
     {
         host::LuaRuntime runtime(lua);
-        ran = runtime.RunString(kRenderScript, "=orvex render", &error);
         lua_State* L = runtime.State();
+        for (auto [name, fn] : {std::pair{"render_keep", &Keep}, std::pair{"render_deliver", &Deliver}}) {
+            lua_pushlightuserdata(L, &delivery);
+            lua_pushcclosure(L, fn, 1);
+            lua_setglobal(L, name);
+        }
+        ran = runtime.RunString(kRenderScript, "=orvex render", &error);
         if (lua_getglobal(L, "render_failure") == LUA_TSTRING) failure = lua_tostring(L, -1);
         lua_pop(L, 1);
-        host::PictureImage* picture = ran && failure.empty() ? PictureIn(L, "render_picture") : nullptr;
-        if (ran && failure.empty() && picture == nullptr) {
-            ran = false;
-            error = "the view made no picture";
+        if (o.verbose) {
+            if (lua_getglobal(L, "render_framing") == LUA_TSTRING)
+                Say((model.empty() ? std::string("the scene") : quoted) + ": " + lua_tostring(L, -1));
+            lua_pop(L, 1);
         }
-        if (picture != nullptr) {
-            empty = !o.debugCube && !ShowsAnything(*picture, o.sky);
-            if (o.noBackground) {
-                host::PictureImage* matte = PictureIn(L, "render_matte");
-                if (matte != nullptr) ClearBackground(*picture, *matte);
-            }
-            if (target == "-") {
-                written = host::SavePng(*picture, stdout, &problem);
-            } else {
-                written = host::SavePng(*picture, target, &problem);
-            }
+        if (ran && failure.empty() && !delivery.delivered) {
+            ran = false;
+            error = "the script delivered no picture";
         }
     }
     if (!ran) {
@@ -272,14 +335,14 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
         Say(warning.empty() ? quoted + " " + failure : warning + "; nothing before it could be drawn");
         return Result::kRefused;
     }
-    if (!written) {
-        Say(problem);
+    if (!delivery.written) {
+        Say(delivery.problem);
         return Result::kRefused;
     }
     if (!warning.empty()) Say("warning: " + warning + "; drew what was read");
-    if (empty)
+    if (delivery.empty)
         Say("warning: the picture of " + (model.empty() ? std::string("the scene") : quoted) +
-            " shows nothing of it (its faces may all point away); try another --yaw");
+            " shows nothing of it (its faces may all point away); try another --yaw or --both-sides");
     if (target != "-") std::printf("orvex render: wrote %s (%ldx%ld)\n", target.c_str(), o.width, o.height);
     return Result::kWritten;
 }

@@ -84,8 +84,14 @@ function framing.Box(element)
     local size = length(half)
     if not (size >= 0 and size < math.huge) or half.x < 0 or half.y < 0 or half.z < 0 then return nil end
     -- An empty box comes back as all zeros at the origin, like a lone point
-    -- there; the sphere tells them apart.
-    if size == 0 and not (element:ComputeBounds(1).Radius >= 0) then return nil end
+    -- there; moved, the point's box moves with it and the empty one does not.
+    if size == 0 and min.x == 0 and min.y == 0 and min.z == 0 then
+        local p = of(element.Position)
+        element.Position = Vector3D.new(p.x + 1, p.y + 1, p.z + 1)
+        local moved = element:ComputeBounds(2).Minimum
+        element.Position = Vector3D.new(p.x, p.y, p.z)
+        if moved.X == 0 and moved.Y == 0 and moved.Z == 0 then return nil end
+    end
     return plus(min, half), half
 end
 
@@ -184,7 +190,7 @@ function framing.Fit(space, subject, how)
     local flood = plus(plus(forward, right, 0.5), up, -0.8)
     space.FloodDirection = Vector3D.new(flood.x, flood.y, flood.z)
     return {eye = eye, forward = forward, up = up, right = right, center = center, half = half,
-            near = zNear, far = zFar}
+            near = zNear, far = zFar, zeroSize = flat}
 end
 
 return framing

@@ -1,20 +1,24 @@
 -- The script behind `orvex render`: one window with one view, the model (or
 -- the bundled scene) framed by the camera (framing.lua) and drawn once at
 -- the picture's size. The program hands its checked options over in `arg`
--- as key=value words and takes the picture from `render_picture` (and, for
--- a transparent background, the same view over another sky from
--- `render_matte`); a failure the user can mend is left in `render_failure`,
--- anything else is an error.
+-- as key=value words, and two calls: render_deliver(view) writes what the
+-- view drew, render_keep(view) keeps a first pass (for a transparent
+-- background, told apart by a second pass over another sky). A failure the
+-- user can mend is left in `render_failure`, anything else is an error.
 local o = {}
 for _, word in ipairs(arg) do
     local key, value = word:match("^([%w_]+)=(.*)$")
     if key then o[key] = value end
 end
 local framing = assert(load(o.framing, "=framing"))()
+local function plus(a, b, k) k = k or 1 return {x = a.x + b.x * k, y = a.y + b.y * k, z = a.z + b.z * k} end
 local width, height = math.tointeger(tonumber(o.width)), math.tointeger(tonumber(o.height))
 local sky, debugCube = math.tointeger(tonumber(o.sky)), o.debug_cube == "1"
 
-local win = Window.new(width, height)
+-- The window itself shows nothing but the view, which draws into a surface
+-- of its own: a window of one pixel keeps a second copy of a big picture
+-- out of memory.
+local win = Window.new(1, 1)
 local space = win:AddControl("OrvexSpace", {left = 0, top = 0, width = width, height = height,
                                             SkyColor = sky, Wireframe = o.wireframe == "1", DebugCube = debugCube})
 
@@ -26,6 +30,8 @@ else
     local build = assert(load(o.bundled, "=bundled scene"))()
     subject = build(space)
 end
+-- Faces that point away are drawn too, lit as if they faced the camera.
+if o.both_sides == "1" and o.model ~= "" then subject.RenderBackFaces = true end
 
 local fit, why = framing.Fit(space, subject, {
     width = width, height = height, yaw = tonumber(o.yaw), pitch = tonumber(o.pitch), up = o.up,
@@ -35,6 +41,10 @@ if fit == nil then
     return
 end
 if o.model ~= "" then space.Objects:Append(subject) end
+local lo, hi = plus(fit.center, fit.half, -1), plus(fit.center, fit.half)
+render_framing = string.format("camera at (%.6g %.6g %.6g), box (%.6g %.6g %.6g)-(%.6g %.6g %.6g)%s",
+                               fit.eye.x, fit.eye.y, fit.eye.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z,
+                               fit.zeroSize and ", of zero size (framed on a small box)" or "")
 if debugCube then
     -- The reference cube's walls stand 0.3 x yon from the camera: far
     -- enough to stand behind the subject, and beyond the near plane.
@@ -45,11 +55,9 @@ end
 if space.FogVisible then space.FogStart = math.floor((fit.near + fit.far) / 2) end
 
 win:Redraw()
-render_picture = win:Picture()
 if o.matte ~= nil then
-    -- What differs from the first picture over another sky is background.
+    render_keep(space)
     space.SkyColor = math.tointeger(tonumber(o.matte))
     win:Redraw()
-    render_matte = win:Picture()
 end
-win:Close()
+render_deliver(space)

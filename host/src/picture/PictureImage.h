@@ -57,5 +57,8 @@ std::optional<PictureImage> LoadPng(const std::string& path, std::string* error 
 bool SavePng(const PictureImage& image, const std::string& path, std::string* error = nullptr);
 // Writes to an open stream (standard output, say), which stays open.
 bool SavePng(const PictureImage& image, std::FILE* file, std::string* error = nullptr);
+// The same from B, G, R, A rows in place (a surface's), rowBytes apart.
+bool SavePng(const uint8_t* bgra, int32_t width, int32_t height, int32_t rowBytes, std::FILE* file,
+             std::string* error = nullptr);
 
 }  // namespace orvex::host

@@ -146,18 +146,27 @@ bool SavePng(const PictureImage& image, const std::string& path, std::string* er
     return true;
 }
 
-bool SavePng(const PictureImage& image, std::FILE* file, std::string* error) {
+bool SavePng(const uint8_t* bgra, int32_t width, int32_t height, int32_t rowBytes, std::FILE* file,
+             std::string* error) {
+    if (!PictureImage::ValidSize(width, height) || bgra == nullptr || rowBytes < width * 4) {
+        SetError(error, "cannot write PNG: no pixels of a sound size");
+        return false;
+    }
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(image.Width());
-    png.height = png_uint_32(image.Height());
+    png.width = png_uint_32(width);
+    png.height = png_uint_32(height);
     png.format = PNG_FORMAT_BGRA;
-    const bool written = png_image_write_to_stdio(&png, file, 0, image.Bits(), image.RowBytes(), nullptr) != 0 &&
-                         std::fflush(file) == 0;
+    const bool written =
+        png_image_write_to_stdio(&png, file, 0, bgra, rowBytes, nullptr) != 0 && std::fflush(file) == 0;
     if (!written) SetError(error, std::string("cannot write PNG: ") + (*png.message ? png.message : std::strerror(errno)));
     png_image_free(&png);
     return written;
+}
+
+bool SavePng(const PictureImage& image, std::FILE* file, std::string* error) {
+    return SavePng(image.Bits(), image.Width(), image.Height(), image.RowBytes(), file, error);
 }
 
 }  // namespace orvex::host
