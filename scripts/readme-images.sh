@@ -18,6 +18,7 @@ mkdir -p "$images"
 # window as the server shows it.
 exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!")
 read -r _ xvfb <&3
+trap 'kill "$xvfb" 2>/dev/null' EXIT
 read -r display <&3
 export DISPLAY=:$display
 "$orvex" view "$models/tower.3dmf" >/dev/null &
@@ -29,4 +30,3 @@ sleep 1
 import -window "$window" "$images/orvex-view.png"
 xdotool windowfocus "$window" key q
 wait "$viewer"
-kill "$xvfb"
