@@ -16,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace render_run;
-using orvex::host::LoadPng;
-using orvex::host::PictureImage;
-
-constexpr uint32_t kSky = 0xC8C8FF;
 const std::string kHeader = "3DMetafile ( 1 6 Normal tableofcontents0> )\n";
 
 // A binary stream: the header, then `triangles` triangles, the last cut to
@@ -141,7 +137,7 @@ TEST_F(RenderAnswers, EachRefusalAndWarningIsOneLineWithItsStatus) {
     ASSERT_TRUE(fs::exists(out));
     std::optional<PictureImage> image = LoadPng(out);
     ASSERT_TRUE(image);
-    EXPECT_GT(Drawn(*image, kSky).count, 0) << "the point is drawn";
+    EXPECT_GT(Drawn(*image, kDefaultSky).count, 0) << "the point is drawn";
 }
 
 TEST_F(RenderAnswers, TooBigAPictureIsRefusedWithTheMemoryItNeeds) {
@@ -199,7 +195,7 @@ TEST_F(RenderAnswers, OutputsAndOptionsUsersReachFor) {
         ASSERT_EQ(o.status, 0) << up << ": " << o.err;
         std::optional<PictureImage> image = LoadPng(p.string());
         ASSERT_TRUE(image);
-        const Extent e = Drawn(*image, kSky);
+        const Extent e = Drawn(*image, kDefaultSky);
         EXPECT_FALSE(TouchesEdge(e, 80, 60)) << up;
         EXPECT_GT(Fill(e, 80, 60), 0.6) << up;
     }
@@ -216,7 +212,7 @@ TEST_F(RenderAnswers, OutputsAndOptionsUsersReachFor) {
     ASSERT_EQ(Render(dir_, models + "tower.3dmf -o " + wide.string() + " --size 80x60 --margin 25").status, 0);
     std::optional<PictureImage> w = LoadPng(wide.string());
     ASSERT_TRUE(w);
-    const Extent we = Drawn(*w, kSky);
+    const Extent we = Drawn(*w, kDefaultSky);
     EXPECT_GE(we.top, 60 * 0.25 - 2);
     EXPECT_LE(we.bottom, 60 * 0.75 + 2);
 }

@@ -11,10 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace render_run;
-using orvex::host::LoadPng;
-using orvex::host::PictureImage;
-
-constexpr uint32_t kDefaultSky = 0xC8C8FF;
 
 class RenderCommand : public ::testing::Test {
 protected:

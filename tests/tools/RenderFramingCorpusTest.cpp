@@ -20,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace render_run;
 
-constexpr uint32_t kSky = 0xC8C8FF;
 constexpr int kWidth = 320, kHeight = 240;
 constexpr int kDefaultYaw = 30;
 
@@ -131,9 +130,9 @@ TEST(RenderFramingCorpus, EverySampleAtFiveYawsIsFramedWhole) {
             ++pictures;
             if (!Outside(framing->second)) cameraInside.push_back(what);
             std::string problem;
-            std::optional<orvex::host::PictureImage> image = orvex::host::LoadPng(png.string(), &problem);
+            std::optional<PictureImage> image = LoadPng(png.string(), &problem);
             ASSERT_TRUE(image) << problem;
-            const Extent e = Drawn(*image, kSky);
+            const Extent e = Drawn(*image, kDefaultSky);
             if (e.count == 0) {
                 // Said on stderr: nothing of it faces the camera.
                 EXPECT_NE(o.err.find("'" + m + "' shows nothing"), std::string::npos) << what;

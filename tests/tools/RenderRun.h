@@ -17,6 +17,11 @@
 namespace render_run {
 
 namespace fs = std::filesystem;
+using orvex::host::LoadPng;
+using orvex::host::PictureImage;
+
+// The sky of a picture drawn with the default options.
+constexpr uint32_t kDefaultSky = 0xC8C8FF;
 
 struct Outcome {
     int status = -1;
