@@ -64,10 +64,8 @@ float WindowCoordinate(int32_t value) { return static_cast<float>(static_cast<in
 // from the camera's own parameters: inverting the float world-to-frustum
 // matrix loses the volume once yon / hither nears 1e7.
 void ComputeFrustumPlanes(ViewData& view) {
-    double corners[8][3];
     VolumePlane planes[kPlaneCount];
-    const bool sound = Q3View_GetFrustumCorners(view.EngineView, nullptr, corners) == kQ3Success &&
-                       VolumePlanes(corners, planes);
+    const bool sound = ViewVolumePlanes(view.EngineView, planes);
     for (int j = 0; j < kPlaneCount; ++j) {
         // A camera that sees nothing (yon at or before hither) has no volume:
         // planes that are not numbers leave every point outside.
@@ -154,6 +152,11 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
     Q3Pick_EmptyHitList(pick);
     Q3Object_Dispose(pick);
     return result;
+}
+
+bool ViewVolumePlanes(TQ3ViewObject engineView, VolumePlane planes[kPlaneCount]) {
+    double corners[8][3];
+    return Q3View_GetFrustumCorners(engineView, nullptr, corners) == kQ3Success && VolumePlanes(corners, planes);
 }
 
 const FrustumPlane* FrustumPlanes(ViewData& view) {
