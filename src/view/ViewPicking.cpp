@@ -11,6 +11,7 @@
 #include "scene/Element3D.h"
 #include "scene/Group3D.h"
 #include "scene/Submission.h"
+#include "view/PickReach.h"
 #include "view/ViewRedraw.h"
 
 namespace orvex {
@@ -39,21 +40,22 @@ bool InScene(const ViewData& view, NIMBObject element) {
            (view.Objects != nullptr && Reaches(view.Objects, element));
 }
 
-void ReadHit(const ViewData& view, TQ3PickObject pick, bool elementWanted, bool pointWanted, PickResult& result) {
-    TQ3Uns32 hits = 0;
-    if (Q3Pick_GetNumHits(pick, &hits) != kQ3Success || hits == 0) return;
+void ReadHit(const ViewData& view, TQ3PickObject pick, int64_t chosen, bool elementWanted, bool pointWanted,
+             PickResult& result) {
+    if (chosen < 0) return;
+    const TQ3Uns32 index = static_cast<TQ3Uns32>(chosen);
     constexpr TQ3PickDetail kBoth = kQ3PickDetailMaskPickID | kQ3PickDetailMaskXYZ;
     TQ3PickDetail valid = kQ3PickDetailNone;
-    if (Q3Pick_GetPickDetailValidMask(pick, 0, &valid) != kQ3Success || (valid & kBoth) != kBoth) return;
+    if (Q3Pick_GetPickDetailValidMask(pick, index, &valid) != kQ3Success || (valid & kBoth) != kBoth) return;
     if (elementWanted) {
         TQ3PickID id = 0;
-        Q3Pick_GetPickDetailData(pick, 0, kQ3PickDetailMaskPickID, &id);
+        Q3Pick_GetPickDetailData(pick, index, kQ3PickDetailMaskPickID, &id);
         NIMBObject element = reinterpret_cast<NIMBObject>(id);
         if (!InScene(view, element)) return;
         nimb::NIMBLockObject(element);
         result.element = element;
     }
-    if (pointWanted) Q3Pick_GetPickDetailData(pick, 0, kQ3PickDetailMaskXYZ, &result.point);
+    if (pointWanted) Q3Pick_GetPickDetailData(pick, index, kQ3PickDetailMaskXYZ, &result.point);
     result.hit = true;
 }
 
@@ -130,8 +132,12 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
     PlaceCamera(view);
     const TQ3ViewObject engineView = view.EngineView;
 
+    // Every hit is kept in the order found, with its distance: the hits of
+    // leaves submitted nearest first are put back in scene order to choose
+    // the one a near-to-far sort of a walk of everything puts first.
     TQ3WindowPointPickData data{};
-    data.data = TQ3PickData{kQ3PickSortNearToFar, kQ3PickDetailMaskPickID | kQ3PickDetailMaskXYZ, 1};
+    data.data = TQ3PickData{kQ3PickSortNone,
+                            kQ3PickDetailMaskPickID | kQ3PickDetailMaskXYZ | kQ3PickDetailMaskDistance, 0};
     data.point = TQ3Point2D{WindowCoordinate(x), WindowCoordinate(y)};
     data.vertexTolerance = kPickTolerance;
     data.edgeTolerance = kPickTolerance;
@@ -139,15 +145,18 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
     if (pick == 0) return result;
 
     if (Q3View_StartPicking(engineView, pick) == kQ3Success) {
+        PickReach reach(engineView, data.point, kPickTolerance);
         RunPasses(
             [&] {
+                reach.StartPass(pick);
                 Q3BackfacingStyle_Submit(static_cast<TQ3BackfacingStyle>(view.BackfacingStyle), engineView);
                 // Read afresh each pass: a Render handler may have replaced them.
-                if (view.Background != nullptr) SubmitElement(view.Background, engineView);
-                if (view.Objects != nullptr) SubmitElement(view.Objects, engineView);
+                if (view.Background != nullptr) SubmitElement(view.Background, engineView, &reach);
+                if (view.Objects != nullptr) SubmitElement(view.Objects, engineView, &reach);
+                reach.FinishWalk(engineView);
             },
             [&] { return Q3View_EndPicking(engineView); });
-        ReadHit(view, pick, elementWanted, pointWanted, result);
+        ReadHit(view, pick, reach.ChosenHit(pick), elementWanted, pointWanted, result);
     }
     Q3Pick_EmptyHitList(pick);
     Q3Object_Dispose(pick);

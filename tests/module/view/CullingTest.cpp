@@ -34,6 +34,7 @@ function Scripted:Render(v) self.renders = (self.renders or 0) + 1 end
 
 local function Element()
   local kind = math.random(6)
+  if kind == 5 and noScripts then kind = 6 end
   local e
   if kind <= 2 then
     e = UnlitBox(math.random(1, 12), Color())
@@ -56,8 +57,9 @@ local function Place(e)
   if math.random(4) == 1 then e.ScaleVector = Vector3D.new(math.random(-3, 3), math.random(1, 3), math.random(-2, 3)) end
 end
 
-function MakeScene(seed)
+function MakeScene(seed, withoutScripts)
   math.randomseed(seed)
+  noScripts = withoutScripts
   local win, view = Scene(64, 48)
   view.Hither = 5
   view.Yon = math.random(100, 300)
@@ -108,6 +110,27 @@ function Edit()
     else
       s.view.FieldOfView = math.random(20, 110)
       s.view.Yon = math.random(60, 400)
+    end
+  end
+end
+
+-- Picks at random points (some outside the control) with skipping on and
+-- off: the same element and the same point, exactly.
+function ComparePicks(frame)
+  local v = scene.view
+  for i = 1, 100 do
+    local x, y = math.random(-3, 66), math.random(-3, 50)
+    Culling(true)
+    local a, pa = v:FindObject(x, y), v:FindPoint(x, y)
+    Culling(false)
+    local b, pb = v:FindObject(x, y), v:FindPoint(x, y)
+    local where = string.format("frame %d at %d, %d", frame, x, y)
+    assert(a == b, where .. ": " .. tostring(a) .. " found, " .. tostring(b) .. " by picking everything")
+    assert((pa == nil) == (pb == nil), where)
+    if pa then
+      assert(pa.X == pb.X and pa.Y == pb.Y and pa.Z == pb.Z,
+             string.format("%s: (%g %g %g) against (%g %g %g)", where, pa.X, pa.Y, pa.Z, pb.X, pb.Y, pb.Z))
+      picksHit = (picksHit or 0) + 1
     end
   end
 end
@@ -181,6 +204,25 @@ TEST_F(CullingTest, RandomScenesDrawTheSamePixelsWithAndWithoutCulling) {
     }
     // The scenes showed something: the comparison was not of empty pictures.
     ASSERT_EQ(Run("assert(drawnPixels > 2000, drawnPixels)"), "");
+}
+
+TEST_F(CullingTest, RandomScenesPickTheSameWithAndWithoutSkipping) {
+    ASSERT_EQ(Run(kScenes), "");
+    for (int seed = 1; seed <= 8; ++seed) {
+        // Half the scenes hold no script element, so that picks go nearest first throughout.
+        EXPECT_EQ(Run("MakeScene(" + std::to_string(seed) + ", " + (seed % 2 ? "true" : "false") + R"lua()
+            for frame = 0, 3 do
+              if frame > 0 then Edit() end
+              Culling(false)
+              scene.win:Redraw()
+              ComparePicks(frame)
+            end
+            scene = nil
+        )lua"),
+                  "")
+            << "seed " << seed;
+    }
+    ASSERT_EQ(Run("assert(picksHit > 300, picksHit)"), "");
 }
 
 // Culling leaves out only what the view cannot show: a script's element is
