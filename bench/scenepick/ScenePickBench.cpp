@@ -189,6 +189,8 @@ int main() {
     lua_register(L, "Pixel", &Pixel);
     std::mt19937 random(11);
     std::uniform_int_distribution<int> coordinate(0, kViewSide - 1);
+    // The first pick aims at a sphere (the one at the grid's corner nearest
+    // the middle, at 1.5, 1.5 with either count): the tree it builds is measured.
     for (int i = 0; i < kPicks; ++i) gPixels.push_back({coordinate(random), coordinate(random)});
     const SphereArrays sphere = MakeSphere();
     const std::string text = SphereText(sphere);
@@ -204,6 +206,12 @@ int main() {
             const float cameraZ = DistanceToSee(side * kSpacing * std::sqrt(0.1f));
             lua.Collect();
             const double heapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;
+            {
+                // The pixel of the sphere at (1.5, 1.5, 0) seen from (0, 0, cameraZ).
+                const float t = std::tan(float(M_PI) / 6) * cameraZ;
+                const int at = int((1.5f / t + 1) * 0.5f * kViewSide);
+                gPixels[0] = {at, kViewSide - 1 - at};
+            }
             const std::string chunk = "N = " + std::to_string(n) + " SPACING = " + std::to_string(kSpacing) +
                                       " CAMERA_Z = " + std::to_string(cameraZ) + " PICKS = " +
                                       std::to_string(kPicks) + " SPHERE = [==[" + text + "]==]\n" + kBuildScene +

@@ -46,11 +46,17 @@ LeafGeometry ShapeGeometry(Object3DData& object, const Leaf& leaf, WorldBox* wor
     const TQ3Object shape = CurrentShape(object);
     if (shape == 0) return LeafGeometry::kNothing;
     ShapeBox& cached = object.Box;
-    const uint32_t stamp = NewestEdit(shape, 0);
-    if (cached.shape != shape || cached.stamp != stamp) {
-        Bound(shape, cached);
-        cached.stamp = stamp;
-        if (cached.shape == 0) return LeafGeometry::kUnknown;
+    // Nothing edited anywhere since the last check: the box holds without a
+    // look inside the shape.
+    const uint32_t latest = Q3Shared_GetLatestEditIndex();
+    if (cached.shape != shape || cached.checkedAt != latest) {
+        const uint32_t stamp = NewestEdit(shape, 0);
+        if (cached.shape != shape || cached.stamp != stamp) {
+            Bound(shape, cached);
+            cached.stamp = stamp;
+            if (cached.shape == 0) return LeafGeometry::kUnknown;
+        }
+        cached.checkedAt = latest;
     }
     if (cached.empty) return LeafGeometry::kNothing;
     *world = PlaceBox(cached.box, leaf.scale, leaf.orientation, leaf.translation);

@@ -16,6 +16,7 @@ namespace orvex {
 struct ShapeBox {
     TQ3Object shape;       // the shape bounded; 0: nothing cached
     uint32_t stamp;        // the newest edit index inside it when bounded
+    uint32_t checkedAt;    // the engine's latest edit index when the stamp was last checked
     uint8_t empty;         // the shape draws no point
     TQ3BoundingBox box;
 };

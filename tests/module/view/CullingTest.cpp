@@ -8,6 +8,7 @@
 
 #include <lua.hpp>
 
+#include "Q3Engine.h"
 #include "ScriptedViewFixture.h"
 
 namespace orvex::view_test {
@@ -168,11 +169,25 @@ int SetCulling(lua_State* L) {
     return 0;
 }
 
+// GrowShape(handle): adds a box from (-40, -40, -1) to (40, 40, 1) to the
+// display group behind the handle, as a program holding the engine shape
+// may; the handle's reference is the caller's and is given back.
+int GrowShape(lua_State* L) {
+    const auto group = static_cast<TQ3GroupObject>(luaL_checkinteger(L, 1));
+    const TQ3BoxData data{{-40, -40, -1}, {0, 0, 2}, {0, 80, 0}, {80, 0, 0}, nullptr, 0};
+    const TQ3GeometryObject box = Q3Box_New(&data);
+    Q3Group_AddObject(group, box);
+    Q3Object_Dispose(box);
+    Q3Object_Dispose(group);
+    return 0;
+}
+
 class CullingTest : public ScriptedViewTest {
 protected:
     void SetUp() override {
         ScriptedViewTest::SetUp();
         lua_register(runtime_->State(), "Culling", &SetCulling);
+        lua_register(runtime_->State(), "GrowShape", &GrowShape);
     }
     void TearDown() override {
         unsetenv("ORVEX_CULLING");
@@ -223,6 +238,27 @@ TEST_F(CullingTest, RandomScenesPickTheSameWithAndWithoutSkipping) {
             << "seed " << seed;
     }
     ASSERT_EQ(Run("assert(picksHit > 300, picksHit)"), "");
+}
+
+// A shape edited in the engine behind the module's back (a member added to
+// its group) is bounded again: what now reaches into the view is drawn.
+TEST_F(CullingTest, AShapeEditedInTheEngineIsBoundedAgain) {
+    EXPECT_EQ(Run(R"lua(
+        local win, view = Scene(64, 64)
+        local cube = UnlitBox(2, 0xFF0000, 200, 0, -100)
+        view.Objects:Append(cube)
+        win:Redraw()
+        assert(ColorNear(win:Picture():Pixel(32, 32), 0xC8C8FF), "out of view")
+        -- Its old box would still lie outside (beyond 46 to the right at this depth).
+        cube.Position = Vector3D.new(60, 0, -100)
+        win:Redraw()
+        GrowShape(cube:GetShapeHandle(0))
+        win:Redraw()
+        local pixel = win:Picture():Pixel(60, 32)
+        assert(not ColorNear(pixel, 0xC8C8FF), string.format("the grown shape reaches into view: %06x", pixel))
+        assert(view:FindObject(60, 32) == cube)
+    )lua"),
+              "");
 }
 
 // Culling leaves out only what the view cannot show: a script's element is
