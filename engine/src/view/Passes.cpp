@@ -5,7 +5,6 @@
 #include "core/Engine.h"
 #include "math/Bounds.h"
 #include "math/MathUtil.h"
-#include "pick/PickSpace.h"
 #include "view/View.h"
 
 using namespace q3;
