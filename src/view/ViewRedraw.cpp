@@ -65,8 +65,8 @@ void SubmitDebugCube(ViewData& view) {
 // draws is unknown, so such leaves always are.
 class Culling final : public LeafFilter {
 public:
-    // The volume as the pass starts, which is the one the engine draws.
-    explicit Culling(TQ3ViewObject engineView) : on_(CullingOn() && ViewVolumePlanes(engineView, planes_)) {}
+    // The volume as each pass starts, which is the one the engine draws it with.
+    void StartPass(TQ3ViewObject engineView) { on_ = CullingOn() && ViewVolumePlanes(engineView, planes_); }
 
     void Reached(const Leaf& leaf, TQ3ViewObject view) override {
         WorldBox box;
@@ -76,12 +76,13 @@ public:
 
 private:
     VolumePlane planes_[kPlaneCount];
-    bool on_;
+    bool on_ = false;
 };
 
 // One traversal. Handlers run inside may change any field of the view (even
 // close it), so every field is read afresh where it is used.
 void SubmitPass(ViewData& view, Culling& culling) {
+    culling.StartPass(view.EngineView);
     Q3InterpolationStyle_Submit(static_cast<TQ3InterpolationStyle>(view.InterpolationStyle), view.EngineView);
     Q3BackfacingStyle_Submit(static_cast<TQ3BackfacingStyle>(view.BackfacingStyle), view.EngineView);
     Q3FillStyle_Submit(static_cast<TQ3FillStyle>(view.FillStyle), view.EngineView);
@@ -160,7 +161,7 @@ void RefreshFrustum(ViewData& view) {
 void RenderScene(ViewData& view) {
     if (ViewIsRendering(view)) return;
     Rendering rendering(view);
-    Culling culling(view.EngineView);
+    Culling culling;
     CheckEngineStatus(Q3View_StartRendering(view.EngineView), kViewUnit, kLineStartRendering);
     RunPasses([&] { SubmitPass(view, culling); }, [&] { return Q3View_EndRendering(view.EngineView); });
 }
