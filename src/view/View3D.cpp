@@ -12,6 +12,7 @@
 #include "view/Light3D.h"
 #include "view/ViewCapture.h"
 #include "view/ViewLights.h"
+#include "view/LeafTree.h"
 #include "view/ViewPicking.h"
 #include "view/ViewPlaceholder.h"
 #include "view/ViewRedraw.h"
@@ -116,6 +117,9 @@ void DisposeEngineObjects(ViewData& view) {
 // The scene objects and lights the view holds locks on. Each field is
 // cleared before its lock goes, since a destructor that runs may read it.
 void ReleaseSceneObjects(ViewData& view) {
+    // It names scene elements without holding them.
+    delete view.PickLeaves;
+    view.PickLeaves = nullptr;
     UnlockAndClear(view.Background);
     UnlockAndClear(view.Camera);
     UnlockAndClear(view.Objects);

@@ -17,6 +17,8 @@
 namespace orvex {
 
 // A world-space plane of the visible volume: n . p + d >= 0 inside.
+class LeafTree;
+
 struct FrustumPlane {
     TQ3Vector3D normal;
     float d;
@@ -73,6 +75,9 @@ struct ViewData {
     // The planes again in double precision, valid with FrustumPlanes: culling
     // tests against them.
     VolumePlane VolumePlanes[kPlaneCount];
+
+    // The leaves of the last pick walk, owned; nullptr until the first pick.
+    LeafTree* PickLeaves;
 };
 static_assert(offsetof(ViewData, Yon) == offsetof(ViewData, Hither) + 4 &&
                   offsetof(ViewData, Background) % sizeof(void*) == 0 &&

@@ -11,6 +11,7 @@
 #include "scene/Element3D.h"
 #include "scene/Group3D.h"
 #include "scene/Submission.h"
+#include "view/LeafTree.h"
 #include "view/PickReach.h"
 #include "view/ViewRedraw.h"
 
@@ -129,6 +130,9 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
     // Only the control's own pixels show the scene.
     if (!InsideControl(view, x, y)) return result;
     PickingNow picking;
+    // Taken before anything here can change the state (placing the camera edits the engine).
+    const SceneState before = CurrentSceneState(view.Background, view.Objects);
+    if (view.PickLeaves == nullptr) view.PickLeaves = new LeafTree;
     PlaceCamera(view);
     const TQ3ViewObject engineView = view.EngineView;
 
@@ -146,10 +150,15 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
 
     if (Q3View_StartPicking(engineView, pick) == kQ3Success) {
         PickReach reach(engineView, data.point, kPickTolerance);
+        const bool kept = reach.On() && view.PickLeaves->Holds(before);
         RunPasses(
             [&] {
                 reach.StartPass(pick);
                 Q3BackfacingStyle_Submit(static_cast<TQ3BackfacingStyle>(view.BackfacingStyle), engineView);
+                if (kept) {
+                    reach.SubmitFrom(*view.PickLeaves, engineView);  // only the module's handlers run
+                    return;
+                }
                 // Read afresh each pass: a Render handler may have replaced them.
                 if (view.Background != nullptr) SubmitElement(view.Background, engineView, &reach);
                 if (view.Objects != nullptr) SubmitElement(view.Objects, engineView, &reach);
@@ -157,6 +166,18 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
             },
             [&] { return Q3View_EndPicking(engineView); });
         ReadHit(view, pick, reach.ChosenHit(pick), elementWanted, pointWanted, result);
+        // A script's handler may have closed the view, and the leaves with it.
+        if (LeafTree* leaves = view.PickLeaves) {
+            const SceneState after = CurrentSceneState(view.Background, view.Objects);
+            if (kept)
+                leaves->Restamp(after);
+            else if (reach.Recorded())
+                leaves->Keep(reach.TakeReached(), after);
+            else
+                leaves->Drop();
+        }
+    } else {
+        view.PickLeaves->Drop();
     }
     Q3Pick_EmptyHitList(pick);
     Q3Object_Dispose(pick);
