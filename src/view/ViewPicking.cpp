@@ -41,8 +41,9 @@ bool InScene(const ViewData& view, NIMBObject element) {
            (view.Objects != nullptr && Reaches(view.Objects, element));
 }
 
+// stillInScene: no script ran during the pass, so every element hit is in the scene.
 void ReadHit(const ViewData& view, TQ3PickObject pick, int64_t chosen, bool elementWanted, bool pointWanted,
-             PickResult& result) {
+             bool stillInScene, PickResult& result) {
     if (chosen < 0) return;
     const TQ3Uns32 index = static_cast<TQ3Uns32>(chosen);
     constexpr TQ3PickDetail kBoth = kQ3PickDetailMaskPickID | kQ3PickDetailMaskXYZ;
@@ -52,7 +53,7 @@ void ReadHit(const ViewData& view, TQ3PickObject pick, int64_t chosen, bool elem
         TQ3PickID id = 0;
         Q3Pick_GetPickDetailData(pick, index, kQ3PickDetailMaskPickID, &id);
         NIMBObject element = reinterpret_cast<NIMBObject>(id);
-        if (!InScene(view, element)) return;
+        if (!stillInScene && !InScene(view, element)) return;
         nimb::NIMBLockObject(element);
         result.element = element;
     }
@@ -165,7 +166,7 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
                 reach.FinishWalk(engineView);
             },
             [&] { return Q3View_EndPicking(engineView); });
-        ReadHit(view, pick, reach.ChosenHit(pick), elementWanted, pointWanted, result);
+        ReadHit(view, pick, reach.ChosenHit(pick), elementWanted, pointWanted, kept, result);
         // A script's handler may have closed the view, and the leaves with it.
         if (LeafTree* leaves = view.PickLeaves) {
             const SceneState after = CurrentSceneState(view.Background, view.Objects);
