@@ -220,7 +220,7 @@ TEST_F(RenderAnswers, OutputsAndOptionsUsersReachFor) {
     EXPECT_LE(we.bottom, 60 * 0.75 + 2);
 }
 
-TEST_F(RenderAnswers, HelpListsEveryOptionWithItsDefault) {
+TEST_F(RenderAnswers, HelpOfEachCommandListsEveryOptionWithItsDefault) {
     Outcome o = Render(dir_, "--help");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
@@ -229,6 +229,20 @@ TEST_F(RenderAnswers, HelpListsEveryOptionWithItsDefault) {
                                "--sky COLOUR", "(default 0xC8C8FF)", "--no-background", "--wireframe", "--both-sides",
                                "--debug-cube", "--verbose", "--module PATH", "-h, --help"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option << "\n" << o.out;
+
+    // The other commands list theirs the same way.
+    const struct {
+        const char* command;
+        std::vector<const char*> lines;
+    } others[] = {
+        {"run", {"usage: orvex run [OPTIONS] SCRIPT.lua [ARGS...]", "--design", "--debug-output", "--module PATH"}},
+        {"classes", {"usage: orvex classes [OPTIONS]", "--module PATH", "(default the one built beside orvex)"}},
+    };
+    for (const auto& c : others) {
+        const std::string help = std::string(ORVEX_PROGRAM) + " " + c.command + " --help >" + (dir_ / "h").string();
+        ASSERT_EQ(std::system(help.c_str()), 0) << c.command;
+        for (const char* line : c.lines) EXPECT_NE(ReadAll(dir_ / "h").find(line), std::string::npos) << line;
+    }
 
     const std::string version = std::string(ORVEX_PROGRAM) + " --version >" + (dir_ / "v").string();
     ASSERT_EQ(std::system(version.c_str()), 0);
