@@ -41,11 +41,7 @@ void PrintClass(const ClassInfo& cls) {
 int RunClasses(const Args& given) {
     std::optional<std::string> moduleText;
     Options parser("orvex classes", "", "Lists every class and control the module registers, with its members.");
-    parser.Value("--module", "PATH", "another build of the module (a bare name is a file here)",
-                 "the one built beside orvex", [&](const std::string& v) {
-                     moduleText = v;
-                     return std::string();
-                 });
+    AddModuleOption(parser, &moduleText);
     switch (parser.Parse(given)) {
         case Options::Outcome::kHelp: std::fputs(parser.Help().c_str(), stdout); return 0;
         case Options::Outcome::kRefused: std::fprintf(stderr, "orvex classes: %s\n", parser.Error().c_str()); return 2;
@@ -55,8 +51,7 @@ int RunClasses(const Args& given) {
         std::fprintf(stderr, "orvex classes: unexpected argument '%s'\n", parser.Operands().front().c_str());
         return 2;
     }
-    Args none;
-    std::optional<std::string> module = moduleText ? ModulePath(*moduleText) : TakeModulePath(none);
+    std::optional<std::string> module = ChosenModule(moduleText);
     if (!module) return 2;
     host::Host& h = host::Host::Reset();
     std::string error;

@@ -50,7 +50,7 @@ struct RenderOptions {
     uint32_t sky = kDefaultSky;
     double yaw = 30, pitch = 20, margin = 5;
     std::string up = "+y";
-    std::optional<std::string> module;
+    std::optional<std::string> module;  // the --module text given
 };
 
 void Say(const std::string& line) { std::fprintf(stderr, "orvex render: %s\n", line.c_str()); }
@@ -128,12 +128,7 @@ Options MakeOptions(RenderOptions& o) {
     options.Switch("--both-sides", "draws faces that point away from the camera too", &o.bothSides);
     options.Switch("--debug-cube", "adds the reference cube of orientation charts around the camera", &o.debugCube);
     options.Switch("--verbose", "says where the camera stands and the model's box, on stderr", &o.verbose);
-    options.Value("--module", "PATH", "another build of the module (a bare name is a file here)", "the one built beside orvex",
-                  [&](const std::string& v) {
-                      if (v.empty()) return std::string("needs a path");
-                      o.module = ModulePath(v);
-                      return std::string();
-                  });
+    AddModuleOption(options, &o.module);
     return options;
 }
 
@@ -368,15 +363,12 @@ int RunRender(const Args& args) {
         Say(problem);
         return 2;
     }
-    if (!o.module) {
-        Args none;
-        o.module = TakeModulePath(none);
-        if (!o.module) return 2;
-    }
+    const std::optional<std::string> module = ChosenModule(o.module);
+    if (!module) return 2;
     host::Host& host = host::Host::Reset();
     std::string error;
-    if (!host.Load(*o.module, &error)) {
-        Say("cannot load module '" + *o.module + "': " + error);
+    if (!host.Load(*module, &error)) {
+        Say("cannot load module '" + *module + "': " + error);
         return 1;
     }
     int status = 0;

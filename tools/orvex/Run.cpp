@@ -36,11 +36,7 @@ int RunScript(const Args& given) {
     parser.StopAtFirstOperand();
     parser.Switch("--design", "runs as in the designer: Host.Runtime is false", &options.design);
     parser.Switch("--debug-output", "copies the module's debugger output to stderr", &options.debugToStderr);
-    parser.Value("--module", "PATH", "another build of the module (a bare name is a file here)",
-                 "the one built beside orvex", [&](const std::string& v) {
-                     moduleText = v;
-                     return std::string();
-                 });
+    AddModuleOption(parser, &moduleText);
     switch (parser.Parse(given)) {
         case Options::Outcome::kHelp: std::fputs(parser.Help().c_str(), stdout); return 0;
         case Options::Outcome::kRefused:
@@ -52,13 +48,8 @@ int RunScript(const Args& given) {
         std::fprintf(stderr, "usage: %s\n", kRunUsage);
         return 2;
     }
-    std::optional<std::string> modulePath;
-    if (moduleText) {
-        if (!(modulePath = ModulePath(*moduleText))) return 2;
-    } else {
-        Args none;
-        if (!(modulePath = TakeModulePath(none))) return 2;
-    }
+    const std::optional<std::string> modulePath = ChosenModule(moduleText);
+    if (!modulePath) return 2;
     options.args = parser.Operands();
     const std::string script = options.args.front();
 
