@@ -33,6 +33,12 @@ int RunScript(const Args& args);
 inline constexpr const char kRenderUsage[] = "orvex render [MODEL.3dmf...] -o OUT.png|FOLDER/|- [OPTIONS]";
 int RunRender(const Args& args);
 
+// `orvex view` (View.cpp): a window on models, turned with the mouse; 2
+// for anything the user can mend (no display among them), 1 when the
+// module fails.
+inline constexpr const char kViewUsage[] = "orvex view MODEL.3dmf... [--watch] [--module PATH] (--help for the keys)";
+int RunView(const Args& args);
+
 // The module a --module value (or ORVEX_MODULE) names: a path, taken
 // relative to the current folder when it has no slash; nullopt, with the
 // reason on stderr, for an empty one.
@@ -53,6 +59,7 @@ inline const std::vector<Command>& Commands() {
         {"classes", &RunClasses, "orvex classes [--module PATH]"},
         {"run", &RunScript, kRunUsage},
         {"render", &RunRender, kRenderUsage},
+        {"view", &RunView, kViewUsage},
     };
     return commands;
 }
