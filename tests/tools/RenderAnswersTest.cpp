@@ -210,6 +210,22 @@ TEST_F(RenderAnswers, OutputsAndOptionsUsersReachFor) {
         for (int x = 0; x < 80; ++x) differing += plusY->Rgb(x, y) != plusZ->Rgb(x, y);
     EXPECT_GT(differing, 200);
 
+    // Edges over the faces: the same framing, other pixels on the faces.
+    const fs::path plain = dir_ / "plain.png", edged = dir_ / "edged.png";
+    ASSERT_EQ(Render(dir_, models + "tower.3dmf -o " + plain.string() + " --size 160x120").status, 0);
+    ASSERT_EQ(Render(dir_, models + "tower.3dmf -o " + edged.string() + " --size 160x120 --edges").status, 0);
+    std::optional<PictureImage> p0 = LoadPng(plain.string()), p1 = LoadPng(edged.string());
+    ASSERT_TRUE(p0 && p1);
+    const Extent e0 = Drawn(*p0, kDefaultSky), e1 = Drawn(*p1, kDefaultSky);
+    EXPECT_NEAR(e1.left, e0.left, 1);
+    EXPECT_NEAR(e1.right, e0.right, 1);
+    EXPECT_NEAR(e1.top, e0.top, 1);
+    EXPECT_NEAR(e1.bottom, e0.bottom, 1);
+    int changed = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) changed += p0->Rgb(x, y) != p1->Rgb(x, y);
+    EXPECT_GT(changed, 50) << "the edges show";
+
     // A wider margin leaves more free on every side.
     const fs::path wide = dir_ / "wide.png";
     ASSERT_EQ(Render(dir_, models + "tower.3dmf -o " + wide.string() + " --size 80x60 --margin 25").status, 0);
@@ -226,7 +242,7 @@ TEST_F(RenderAnswers, HelpOfEachCommandListsEveryOptionWithItsDefault) {
     EXPECT_EQ(o.err, "");
     for (const char* option : {"-o, --output OUT", "--size WxH", "(default 640x480)", "--yaw DEG", "(default 30)",
                                "--pitch DEG", "(default 20)", "--up AXIS", "(default +y)", "--margin PCT", "(default 5)",
-                               "--sky COLOUR", "(default 0xC8C8FF)", "--no-background", "--wireframe", "--both-sides",
+                               "--sky COLOUR", "(default 0xC8C8FF)", "--no-background", "--wireframe", "--edges", "--both-sides",
                                "--debug-cube", "--verbose", "--module PATH", "-h, --help"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option << "\n" << o.out;
 

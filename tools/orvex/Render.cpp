@@ -24,6 +24,7 @@
 #include <lua.hpp>
 
 #include "Commands.h"
+#include "EdgeCalls.h"
 #include "EmbeddedScripts.h"
 #include "Host.h"
 #include "LuaRuntime.h"
@@ -46,7 +47,7 @@ constexpr uint32_t kDefaultSky = 0xC8C8FF;
 struct RenderOptions {
     std::string out;
     long width = 640, height = 480;
-    bool wireframe = false, debugCube = false, noBackground = false, bothSides = false, verbose = false;
+    bool wireframe = false, edges = false, debugCube = false, noBackground = false, bothSides = false, verbose = false;
     uint32_t sky = kDefaultSky;
     double yaw = 30, pitch = 20, margin = 5;
     std::string up = "+y";
@@ -125,6 +126,7 @@ Options MakeOptions(RenderOptions& o) {
                   [&](const std::string& v) { return ReadSky(v, o); });
     options.Switch("--no-background", "a transparent background instead of the sky", &o.noBackground);
     options.Switch("--wireframe", "draws edges only", &o.wireframe);
+    options.Switch("--edges", "draws the edges over the shaded faces", &o.edges);
     options.Switch("--both-sides", "draws faces that point away from the camera too", &o.bothSides);
     options.Switch("--debug-cube", "adds the reference cube of orientation charts around the camera", &o.debugCube);
     options.Switch("--verbose", "says where the camera stands and the model's box, on stderr", &o.verbose);
@@ -285,6 +287,7 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
                 "height=" + std::to_string(o.height),
                 "wireframe=" + std::string(o.wireframe ? "1" : "0"),
                 "both_sides=" + std::string(o.bothSides ? "1" : "0"),
+                "edges=" + std::string(o.edges ? "1" : "0"),
                 "debug_cube=" + std::string(o.debugCube ? "1" : "0"),
                 "sky=" + std::to_string(o.sky),
                 "yaw=" + Text(o.yaw),
@@ -308,6 +311,8 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
             lua_pushcclosure(L, fn, 1);
             lua_setglobal(L, name);
         }
+        lua_register(L, "render_edge_shape", &EdgeShape);
+        lua_register(L, "render_submit_edges", &SubmitEdges);
         ran = runtime.RunString(kRenderScript, "=orvex render", &error);
         if (lua_getglobal(L, "render_failure") == LUA_TSTRING) failure = lua_tostring(L, -1);
         lua_pop(L, 1);
@@ -316,6 +321,7 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
                 Say((model.empty() ? std::string("the scene") : quoted) + ": " + lua_tostring(L, -1));
             lua_pop(L, 1);
         }
+        ReleaseEdgeShape();
         if (ran && failure.empty() && !delivery.delivered) {
             ran = false;
             error = "the script delivered no picture";

@@ -12,6 +12,7 @@
 
 #include "Commands.h"
 #include "Display.h"
+#include "EdgeCalls.h"
 #include "EmbeddedScripts.h"
 #include "Host.h"
 #include "LuaRuntime.h"
@@ -41,33 +42,6 @@ constexpr const char kControls[] =
 int Fail(const std::string& message) {
     std::fprintf(stderr, "orvex view: %s\n", message.c_str());
     return 2;
-}
-
-// The shape the edges are drawn of, held for the view while it shows them.
-TQ3Object gEdgeShape = 0;
-
-void HoldEdgeShape(TQ3Object shape) {
-    if (gEdgeShape) Q3Object_Dispose(gEdgeShape);
-    gEdgeShape = shape;
-}
-
-// view_edge_shape(handle): the shape whose edges are drawn from now on (the
-// script hands over the reference GetShapeHandle gave it); 0 for none.
-int EdgeShape(lua_State* L) {
-    HoldEdgeShape(TQ3Object(luaL_optinteger(L, 1, 0)));
-    return 0;
-}
-
-// view_submit_edges(view): from an element's Render handler, the held shape
-// once more as its edges, over the faces drawn before.
-int SubmitEdges(lua_State* L) {
-    const TQ3ViewObject view = TQ3ViewObject(luaL_checkinteger(L, 1));
-    if (!gEdgeShape) return 0;
-    Q3Push_Submit(view);
-    Q3FillStyle_Submit(kQ3FillStyleEdges, view);
-    Q3Object_Submit(gEdgeShape, view);
-    Q3Pop_Submit(view);
-    return 0;
 }
 
 // view_file_stamp(path): when the file last changed (nil when it cannot be
@@ -132,7 +106,7 @@ int RunView(const Args& args) {
         ran = runtime.RunString(kViewScript, "=orvex view", &error);
         if (lua_getglobal(L, "view_failure") == LUA_TSTRING) failure = lua_tostring(L, -1);
         lua_pop(L, 1);
-        HoldEdgeShape(0);
+        ReleaseEdgeShape();
     }
     if (!ran) {
         std::fprintf(stderr, "orvex view: %s\n", error.c_str());
