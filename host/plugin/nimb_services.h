@@ -50,9 +50,10 @@
  * NIMBinRuntime: false in the design environment.
  * NIMBGetChangeCount: a count the host raises before anything outside the
  *   module can change the module's state (a call of any row's function, a
- *   field written for a standard accessor, an event handler set, a control
- *   behaviour); never 0. While it stands still, what the module
- *   derived from its state still holds.
+ *   field written for a standard accessor, an event handler set); never 0.
+ *   While it stands still, what the module derived from its state still
+ *   holds. A control's behaviours are the module's own code and not counted
+ *   (a script's handler they raise counts by its own calls).
  * lockPictureDescription: fills kind, width, height; false (zeroed) for nil
  *   or a non-picture. NIMBLockPictureDescription with kind 7: bitmapHandle is
  *   a bitmap of the os shim.

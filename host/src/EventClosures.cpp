@@ -217,7 +217,6 @@ bool Host::HasBehaviour(ObjectRef control, int slot) const { return Behaviour(co
 
 void* Host::Behaviour(ObjectRef control, int slot) const {
     if (slot < 0 || slot >= NIMB_BEHAVIOUR_SLOTS || !IsLive(control)) return nullptr;
-    NoteModuleChange();
     for (const ClassInfo* k = ClassOf(control); k != nullptr; k = k->super) {
         if (k->controlDef != nullptr)
             return k->controlDef->behaviour != nullptr ? k->controlDef->behaviour->slots[slot] : nullptr;

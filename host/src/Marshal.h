@@ -94,9 +94,9 @@ bool CallPrepared(const PreparedCall& call, void** values, RawValue& out);
 
 // The count offered to modules as NIMBGetChangeCount: raised before every
 // way module state can change from outside the module (a row's function
-// called, a field written for a standard accessor, an event handler set, a
-// control behaviour looked up), so that a module may keep
-// what it derived from its state while the count stands still.
+// called, a field written for a standard accessor, an event handler set),
+// so that a module may keep what it derived from its state while the count
+// stands still.
 void NoteModuleChange();
 uint64_t ModuleChangeCount();
 

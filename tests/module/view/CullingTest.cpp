@@ -137,25 +137,29 @@ function ComparePicks(frame)
 end
 
 -- One edit through a path a kept tree of the last pick's leaves must notice.
-function EditOnce()
+function EditOnce(target)
   local s = scene
-  local e = Pick(s.all)
+  local e = target or Pick(s.all)
   local what = math.random(8)
   if what == 1 then
     e.Visible = not e.Visible
   elseif what == 2 then
     e.Position = Pick(s.shared)
   elseif what == 3 and ClassOf(e) == "Object3D" and e.ShapeCount > 0 then
-    GrowShape(e:GetShapeHandle(e.Shape))
+    -- Edited in the engine alone, after a pick that kept the leaves.
+    local handle = e:GetShapeHandle(e.Shape)
+    s.view:FindObject(0, 0)
+    GrowShape(handle)
   elseif what == 4 then
     local g = Pick(s.groups)
     g.Visible = not g.Visible
   elseif what == 5 then
     -- A handler given to an element the kept leaves hold as drawing nothing.
     local plain = Element3D.new()
+    plain.Position = Vector3D.new(0, 0, -math.random(10, 100))
     Pick(s.groups):Append(plain)
     for i = 1, 3 do s.view:FindObject(math.random(0, 63), math.random(0, 47)) end
-    plain.Render = function(self, v) end
+    plain.Render = function(self, v) SubmitSlab(v) end
   elseif what == 6 then
     Pick(s.shared).Z = -math.random(5, 200)
   elseif what == 7 then
@@ -171,13 +175,20 @@ end
 function PicksAcrossEdits(frame)
   local v = scene.view
   Culling(true)
-  for i = 1, 5 do v:FindObject(math.random(0, 63), math.random(0, 47)) end
-  EditOnce()
-  local points, found, at = {}, {}, {}
-  for i = 1, 12 do
-    points[i] = {math.random(-3, 66), math.random(-3, 50)}
-    found[i] = v:FindObject(points[i][1], points[i][2])
+  -- The edit goes to an element these picks found, and the picks after it
+  -- come back to their points: a stale answer shows.
+  local points, found, at, target = {}, {}, {}, nil
+  for i = 1, 6 do
+    points[i] = {math.random(0, 63), math.random(0, 47)}
+    local o = v:FindObject(points[i][1], points[i][2])
+    target = target or o
   end
+  -- A redraw keeps what the picks kept, and carries the groups' moves over.
+  if math.random(2) == 1 then scene.win:Redraw() end
+  EditOnce(target)
+  if math.random(2) == 1 then scene.win:Redraw() end
+  for i = 7, 12 do points[i] = {math.random(-3, 66), math.random(-3, 50)} end
+  for i = 1, 12 do found[i] = v:FindObject(points[i][1], points[i][2]) end
   for i = 1, 12 do at[i] = v:FindPoint(points[i][1], points[i][2]) end
   Culling(false)
   for i = 1, 12 do
@@ -239,12 +250,22 @@ int GrowShape(lua_State* L) {
     return 0;
 }
 
+// SubmitSlab(view): a Render handler's drawing, the box GrowShape adds, into
+// the view handle the handler was given.
+int SubmitSlab(lua_State* L) {
+    const auto view = static_cast<TQ3ViewObject>(luaL_checkinteger(L, 1));
+    const TQ3BoxData data{{-40, -40, -1}, {0, 0, 2}, {0, 80, 0}, {80, 0, 0}, nullptr, 0};
+    Q3Box_Submit(&data, view);
+    return 0;
+}
+
 class CullingTest : public ScriptedViewTest {
 protected:
     void SetUp() override {
         ScriptedViewTest::SetUp();
         lua_register(runtime_->State(), "Culling", &SetCulling);
         lua_register(runtime_->State(), "GrowShape", &GrowShape);
+        lua_register(runtime_->State(), "SubmitSlab", &SubmitSlab);
     }
     void TearDown() override {
         unsetenv("ORVEX_CULLING");
