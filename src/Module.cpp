@@ -1,8 +1,10 @@
-#include "plugin/Registration.h"
-
-#include "geometry/Bounds3D.h"
-#include "geometry/Quaternion.h"
-#include "geometry/Vector3D.h"
+// The module's only export and the fixed order in which it registers its
+// definitions: Light3D, Vector3D, Bounds3D, Quaternion, Material, Element3D,
+// Object3D, Group3D, VectorList, UVList, TriangleList, ColorList, Trimesh,
+// then the control OrvexSpace. It stands above every folder: the one unit
+// that knows all the classes.
+#include "control/Light3D.h"
+#include "control/OrvexSpace.h"
 #include "mesh/Material.h"
 #include "mesh/MeshList.h"
 #include "mesh/Trimesh.h"
@@ -10,11 +12,18 @@
 #include "scene/Element3D.h"
 #include "scene/Group3D.h"
 #include "scene/Object3D.h"
-#include "view/Light3D.h"
-#include "view/View3D.h"
+#include "values/Bounds3D.h"
+#include "values/Quaternion.h"
+#include "values/Vector3D.h"
 
 namespace orvex {
+namespace {
 
+// Oldest host version the module registers with.
+constexpr double kMinimumHostVersion = 5.9;
+
+// Registers every definition in the fixed order, or nothing when the host is
+// older than 5.9 or does not tell its version.
 void RegisterPluginDefinitions() {
     if (!(nimb::NIMBGetZQVersion() >= kMinimumHostVersion)) return;
 
@@ -28,4 +37,13 @@ void RegisterPluginDefinitions() {
     nimb::PluginRegisterControl(&gOrvexSpaceDefinition);
 }
 
+}  // namespace
 }  // namespace orvex
+
+// The host calls it once with its look-up function; the interface version
+// (also the first word of every definition) goes first.
+extern "C" __attribute__((visibility("default"))) void NIMBPluginMain(NIMBResolver resolver) {
+    orvex::nimb::SetHostResolver(resolver);
+    orvex::nimb::RegisterPluginVersion(NIMB_PLUGIN_VERSION);
+    orvex::RegisterPluginDefinitions();
+}

@@ -1,4 +1,4 @@
-#include "view/DebugCube.h"
+#include "control/DebugCube.h"
 
 #include <cstring>
 

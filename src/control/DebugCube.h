@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Q3Engine.h"
-#include "plugin/ByteBuffer.h"
+#include "control/ByteBuffer.h"
 
 namespace orvex {
 

@@ -1,15 +1,15 @@
 // Light3D: the class rows, the setters that note what changed, and
 // ApplyLight, which keeps the light's own engine light in step with them.
-#include "view/Light3D.h"
+#include "control/Light3D.h"
 
 #include <cstddef>
 #include <initializer_list>
 
-#include "geometry/Magnitude.h"
-#include "geometry/Vector3D.h"
+#include "values/Magnitude.h"
+#include "values/Vector3D.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
-#include "view/View3D.h"
+#include "control/OrvexSpace.h"
 
 namespace orvex {
 namespace {

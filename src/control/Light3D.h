@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Q3Engine.h"
-#include "geometry/Vector3D.h"
+#include "values/Vector3D.h"
 #include "nimb_plugin.h"
 
 namespace orvex {

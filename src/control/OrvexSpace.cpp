@@ -1,21 +1,21 @@
 // OrvexSpace: the control's definition and its lifecycle. The rows of every
 // part of the view stand here, pointing at the functions of their units.
-#include "view/View3D.h"
+#include "control/OrvexSpace.h"
 
 #include "OsWindows.h"
-#include "geometry/Magnitude.h"
-#include "geometry/Vector3D.h"
+#include "values/Magnitude.h"
+#include "values/Vector3D.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 #include "scene/Element3D.h"
-#include "view/Light3D.h"
-#include "view/ViewCapture.h"
-#include "view/ViewLights.h"
-#include "view/ViewPicking.h"
-#include "view/ViewPlaceholder.h"
-#include "view/ViewRedraw.h"
-#include "view/ViewSettings.h"
+#include "control/Light3D.h"
+#include "control/SpaceCapture.h"
+#include "control/SpaceLights.h"
+#include "control/SpacePicking.h"
+#include "control/SpacePlaceholder.h"
+#include "control/SpaceRedraw.h"
+#include "control/SpaceSettings.h"
 
 namespace orvex {
 namespace {

@@ -1,11 +1,11 @@
-#include "view/ViewCapture.h"
+#include "control/SpaceCapture.h"
 
 #include <cstdlib>
 
 #include "plugin/HostServices.h"
-#include "view/View3D.h"
-#include "view/ViewPlaceholder.h"
-#include "view/ViewRedraw.h"
+#include "control/OrvexSpace.h"
+#include "control/SpacePlaceholder.h"
+#include "control/SpaceRedraw.h"
 
 namespace orvex {
 namespace {

@@ -1,12 +1,12 @@
 // The view's lights: its own ambient and flood lights (positions 0 and 1 of
 // its light group), the script's Light3D list, and the update that brings
 // the group in line with both before every rendering.
-#include "view/ViewLights.h"
+#include "control/SpaceLights.h"
 
-#include "geometry/Magnitude.h"
-#include "geometry/Vector3D.h"
+#include "values/Magnitude.h"
+#include "values/Vector3D.h"
 #include "plugin/HostServices.h"
-#include "view/Light3D.h"
+#include "control/Light3D.h"
 
 namespace orvex {
 namespace {

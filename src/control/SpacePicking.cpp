@@ -1,17 +1,17 @@
 // Picking under a point of the control, and the visible volume as six
 // world-space planes that Bounds3D's InView tests bounds against.
-#include "view/ViewPicking.h"
+#include "control/SpacePicking.h"
 
 #include <cmath>
 
-#include "geometry/Bounds3D.h"
-#include "geometry/Magnitude.h"
-#include "geometry/Vector3D.h"
+#include "values/Bounds3D.h"
+#include "values/Magnitude.h"
+#include "values/Vector3D.h"
 #include "plugin/HostServices.h"
 #include "scene/Element3D.h"
 #include "scene/Group3D.h"
 #include "scene/Submission.h"
-#include "view/ViewRedraw.h"
+#include "control/SpaceRedraw.h"
 
 namespace orvex {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
-#include "view/View3D.h"
+#include "control/OrvexSpace.h"
 
 namespace orvex {
 

@@ -1,4 +1,4 @@
-#include "view/ViewPlaceholder.h"
+#include "control/SpacePlaceholder.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "nimb_plugin.h"
-#include "view/View3D.h"
+#include "control/OrvexSpace.h"
 
 namespace orvex {
 

@@ -1,15 +1,15 @@
-#include "view/ViewRedraw.h"
+#include "control/SpaceRedraw.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 #include "scene/Element3D.h"
 #include "scene/Submission.h"
-#include "view/DebugCube.h"
-#include "view/ViewLights.h"
-#include "view/ViewPlaceholder.h"
+#include "control/DebugCube.h"
+#include "control/SpaceLights.h"
+#include "control/SpacePlaceholder.h"
 
 namespace orvex {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "nimb_plugin.h"
-#include "view/View3D.h"
+#include "control/OrvexSpace.h"
 
 namespace orvex {
 

@@ -1,12 +1,12 @@
-#include "view/ViewSettings.h"
+#include "control/SpaceSettings.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
-#include "view/View3D.h"
-#include "view/ViewRedraw.h"
+#include "plugin/EngineUse.h"
+#include "control/OrvexSpace.h"
+#include "control/SpaceRedraw.h"
 
 namespace orvex {
 namespace {

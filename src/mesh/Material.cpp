@@ -9,7 +9,7 @@
 #include "mesh/PictureTextures.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 
 namespace orvex {
 namespace {

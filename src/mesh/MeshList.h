@@ -12,7 +12,7 @@
 #include <span>
 
 #include "Q3Engine.h"
-#include "geometry/SinglePrecision.h"
+#include "values/SinglePrecision.h"
 #include "nimb_plugin.h"
 
 namespace orvex {

@@ -16,7 +16,7 @@
 #include "mesh/MeshList.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 
 namespace orvex {
 namespace {

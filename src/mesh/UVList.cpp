@@ -2,7 +2,7 @@
 // each, shown to scripts as Doubles.
 #include <cstdint>
 
-#include "geometry/SinglePrecision.h"
+#include "values/SinglePrecision.h"
 #include "mesh/MeshList.h"
 #include "plugin/DefinitionRows.h"
 

@@ -2,9 +2,9 @@
 // each. Sums and products are taken in double precision and stored in single.
 #include <cstdint>
 
-#include "geometry/Magnitude.h"
-#include "geometry/SinglePrecision.h"
-#include "geometry/Vector3D.h"
+#include "values/Magnitude.h"
+#include "values/SinglePrecision.h"
+#include "values/Vector3D.h"
 #include "mesh/MeshList.h"
 #include "plugin/DefinitionRows.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 
 #include <cstdio>
 

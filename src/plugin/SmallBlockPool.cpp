@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin/ByteBuffer.h"
+#include "control/ByteBuffer.h"
 
 namespace orvex {
 namespace {

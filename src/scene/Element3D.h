@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "Q3Engine.h"
-#include "geometry/Quaternion.h"
-#include "geometry/Vector3D.h"
+#include "values/Quaternion.h"
+#include "values/Vector3D.h"
 #include "nimb_plugin.h"
 
 namespace orvex {

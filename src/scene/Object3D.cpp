@@ -8,7 +8,7 @@
 
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 #include "scene/ObjectMaterials.h"
 #include "scene/PictureShapes.h"
 

@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "Q3Engine.h"
-#include "geometry/SinglePrecision.h"
+#include "values/SinglePrecision.h"
 #include "mesh/PicturePixels.h"
 #include "mesh/PictureTextures.h"
 #include "plugin/HostServices.h"

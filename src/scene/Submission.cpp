@@ -1,8 +1,8 @@
 #include "scene/Submission.h"
 
-#include "geometry/Bounds3D.h"
+#include "values/Bounds3D.h"
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 #include "scene/Element3D.h"
 #include "scene/Group3D.h"
 

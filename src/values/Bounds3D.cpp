@@ -1,11 +1,11 @@
 // Bounds3D: the class rows, its constructor methods and geometric tests.
-#include "geometry/Bounds3D.h"
+#include "values/Bounds3D.h"
 
 #include <cmath>
 
-#include "geometry/Magnitude.h"
-#include "geometry/SinglePrecision.h"
-#include "geometry/Vector3D.h"
+#include "values/Magnitude.h"
+#include "values/SinglePrecision.h"
+#include "values/Vector3D.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
 

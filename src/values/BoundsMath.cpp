@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "geometry/Bounds3D.h"
-#include "geometry/Magnitude.h"
-#include "geometry/SinglePrecision.h"
+#include "values/Bounds3D.h"
+#include "values/Magnitude.h"
+#include "values/SinglePrecision.h"
 
 namespace orvex {
 

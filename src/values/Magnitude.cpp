@@ -1,10 +1,10 @@
 // Lengths taken on components brought near 1 by a power of two.
-#include "geometry/Magnitude.h"
+#include "values/Magnitude.h"
 
 #include <array>
 #include <cmath>
 
-#include "geometry/SinglePrecision.h"
+#include "values/SinglePrecision.h"
 
 namespace orvex {
 namespace {

@@ -1,12 +1,12 @@
 // Quaternion: products, inversion and interpolation are the engine's;
 // normalisation is the module's own, in the single-precision style of Vector3D.
-#include "geometry/Quaternion.h"
+#include "values/Quaternion.h"
 
 #include <array>
 
-#include "geometry/Magnitude.h"
-#include "geometry/SinglePrecision.h"
-#include "geometry/Vector3D.h"
+#include "values/Magnitude.h"
+#include "values/SinglePrecision.h"
+#include "values/Vector3D.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
 

@@ -1,12 +1,12 @@
 // Vector3D: components stored in single precision, arithmetic carried out in
 // double precision and each stored component rounded once.
-#include "geometry/Vector3D.h"
+#include "values/Vector3D.h"
 
 #include <array>
 #include <cmath>
 
-#include "geometry/Magnitude.h"
-#include "geometry/SinglePrecision.h"
+#include "values/Magnitude.h"
+#include "values/SinglePrecision.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
 

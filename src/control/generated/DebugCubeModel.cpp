@@ -1,6 +1,6 @@
 // The reference cube's 3DMF model, packed. Written by tools/cubegen; do not
 // edit. Regenerate with: cmake --build build --target cube_model
-#include "view/DebugCube.h"
+#include "control/DebugCube.h"
 
 namespace orvex {
 

@@ -1,4 +1,4 @@
-#include "plugin/ByteBuffer.h"
+#include "control/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 

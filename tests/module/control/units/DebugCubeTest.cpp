@@ -1,7 +1,7 @@
 // The carried reference cube: it unpacks to the stream the generator builds,
 // byte for byte, and the engine reads it as six textured meshes holding the
 // generator's faces.
-#include "view/DebugCube.h"
+#include "control/DebugCube.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "CubeStream.h"
 #include "Faces.h"
 #include "Q3Engine.h"
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 
 namespace orvex {
 namespace {

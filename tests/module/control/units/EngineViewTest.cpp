@@ -12,9 +12,9 @@
 #include "../../scene/units/LinkedModuleFixture.h"
 #include "OsWindows.h"
 #include "scene/Element3D.h"
-#include "view/View3D.h"
-#include "view/ViewRedraw.h"
-#include "view/ViewSettings.h"
+#include "control/OrvexSpace.h"
+#include "control/SpaceRedraw.h"
+#include "control/SpaceSettings.h"
 
 namespace orvex::linked_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "view/DebugCube.h"
+#include "control/DebugCube.h"
 
 namespace orvex {
 namespace {
