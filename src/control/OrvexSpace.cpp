@@ -43,7 +43,7 @@ constexpr Vector3DData kOpeningFloodDirection{0.18f, -0.8f, 0.22f};
 constexpr TQ3Vector3D kNilFloodDirection{0.18f, 0.22f, -0.8f};
 
 void Construct(NIMBObject control) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return;
     view->Hither = 5.0f;
     view->Yon = 5000.0f;
@@ -78,7 +78,7 @@ NIMBObject NewOpeningCamera() {
 // Fields a designer may already have filled (an Initial State vector) keep
 // their object; open makes only what is missing.
 void Open(NIMBObject control) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr || !nimb::NIMBinRuntime()) return;
     AcquireEngine();
     if (view->Camera == nullptr) view->Camera = NewOpeningCamera();
@@ -103,7 +103,7 @@ void UnlockAndClear(NIMBObject& object) {
     if (held != nullptr) nimb::NIMBUnlockObject(held);
 }
 
-void DisposeEngineObjects(ViewData& view) {
+void DisposeEngineObjects(OrvexSpaceData& view) {
     DisposeAndClear(view.Renderer);
     DisposeAndClear(view.EngineCamera);
     DisposeAndClear(view.DrawContext);
@@ -115,7 +115,7 @@ void DisposeEngineObjects(ViewData& view) {
 
 // The scene objects and lights the view holds locks on. Each field is
 // cleared before its lock goes, since a destructor that runs may read it.
-void ReleaseSceneObjects(ViewData& view) {
+void ReleaseSceneObjects(OrvexSpaceData& view) {
     UnlockAndClear(view.Background);
     UnlockAndClear(view.Camera);
     UnlockAndClear(view.Objects);
@@ -124,14 +124,14 @@ void ReleaseSceneObjects(ViewData& view) {
     view.Lights.Release();
 }
 
-void ReleaseDeviceContext(ViewData& view, NIMBObject control) {
+void ReleaseDeviceContext(OrvexSpaceData& view, NIMBObject control) {
     if (view.DrawContextData.hdc == nullptr) return;
     ReleaseDC(nimb::NIMBGetControlHandle(control), view.DrawContextData.hdc);
     view.DrawContextData.hdc = nullptr;
 }
 
 void Close(NIMBObject control) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr || !nimb::NIMBinRuntime()) return;
     DisposeEngineObjects(*view);
     ReleaseSceneObjects(*view);
@@ -143,7 +143,7 @@ void Close(NIMBObject control) {
 // still holds (objects a designer or a script stored, lights added in the
 // design environment) goes with the instance.
 void Destruct(NIMBObject control) {
-    if (ViewData* view = ViewRecord(control)) ReleaseSceneObjects(*view);
+    if (OrvexSpaceData* view = SpaceRecord(control)) ReleaseSceneObjects(*view);
 }
 
 TQ3Area PaneOf(const NIMBRect& bounds) {
@@ -151,13 +151,13 @@ TQ3Area PaneOf(const NIMBRect& bounds) {
                    {static_cast<float>(bounds.right), static_cast<float>(bounds.bottom)}};
 }
 
-void AddViewLight(ViewData& view, TQ3LightObject light) {
+void AddViewLight(OrvexSpaceData& view, TQ3LightObject light) {
     if (light == 0) return;
     Q3Group_AddObject(view.LightGroup, light);
     Q3Object_Dispose(light);
 }
 
-void MakeLights(ViewData& view) {
+void MakeLights(OrvexSpaceData& view) {
     view.LightGroup = Q3LightGroup_New();
     Q3View_SetLightGroup(view.EngineView, view.LightGroup);
     const TQ3LightData ambient = EngineLightData(view.AmbientLight, view.AmbientColor);
@@ -178,8 +178,8 @@ constexpr const char* kRuntime = "Runtime State";
 NIMBPropertyDefinition gProperties[] = {
     {kInitial, "Hither", "Integer", 0, FunctionWord(&GetHither), FunctionWord(&SetHither), 0, {}},
     {kInitial, "Yon", "Integer", 0, FunctionWord(&GetYon), FunctionWord(&SetYon), 0, {}},
-    {kInitial, "FieldOfView", "Integer", 0, STD, FunctionWord(&SetFieldOfView), offsetof(ViewData, FieldOfView), {}},
-    {kInitial, "SkyColor", "Color", 0, STD, FunctionWord(&SetSkyColor), offsetof(ViewData, SkyColor), {}},
+    {kInitial, "FieldOfView", "Integer", 0, STD, FunctionWord(&SetFieldOfView), offsetof(OrvexSpaceData, FieldOfView), {}},
+    {kInitial, "SkyColor", "Color", 0, STD, FunctionWord(&SetSkyColor), offsetof(OrvexSpaceData, SkyColor), {}},
     {kInitial, "AmbientLight", "Integer", 0, FunctionWord(&GetLightBrightness), FunctionWord(&SetLightBrightness),
      kAmbientLightPosition, {}},
     {kInitial, "AmbientColor", "Color", 0, FunctionWord(&GetLightColor), FunctionWord(&SetLightColor),
@@ -188,14 +188,14 @@ NIMBPropertyDefinition gProperties[] = {
      kFloodLightPosition, {}},
     {kInitial, "FloodColor", "Color", 0, FunctionWord(&GetLightColor), FunctionWord(&SetLightColor),
      kFloodLightPosition, {}},
-    {kInitial, "FloodDirection", "Vector3D", 2, STD, STD, offsetof(ViewData, FloodDirection), {}},
-    {kInitial, "FogVisible", "Boolean", 0, STD, STD, offsetof(ViewData, FogVisible), {}},
+    {kInitial, "FloodDirection", "Vector3D", 2, STD, STD, offsetof(OrvexSpaceData, FloodDirection), {}},
+    {kInitial, "FogVisible", "Boolean", 0, STD, STD, offsetof(OrvexSpaceData, FogVisible), {}},
     {kInitial, "FogStart", "Integer", 0, FunctionWord(&GetFogStart), FunctionWord(&SetFogStart), 0, {}},
-    {kInitial, "Wireframe", "Boolean", 0, STD, FunctionWord(&SetWireframe), offsetof(ViewData, Wireframe), {}},
-    {kInitial, "DebugCube", "Boolean", 0, STD, STD, offsetof(ViewData, DebugCube), {}},
-    {kRuntime, "Background", "Object3D", 2, STD, STD, offsetof(ViewData, Background), {}},
-    {kRuntime, "Camera", "Object3D", 2, STD, STD, offsetof(ViewData, Camera), {}},
-    {kRuntime, "Objects", "Group3D", 2, STD, STD, offsetof(ViewData, Objects), {}},
+    {kInitial, "Wireframe", "Boolean", 0, STD, FunctionWord(&SetWireframe), offsetof(OrvexSpaceData, Wireframe), {}},
+    {kInitial, "DebugCube", "Boolean", 0, STD, STD, offsetof(OrvexSpaceData, DebugCube), {}},
+    {kRuntime, "Background", "Object3D", 2, STD, STD, offsetof(OrvexSpaceData, Background), {}},
+    {kRuntime, "Camera", "Object3D", 2, STD, STD, offsetof(OrvexSpaceData, Camera), {}},
+    {kRuntime, "Objects", "Group3D", 2, STD, STD, offsetof(OrvexSpaceData, Objects), {}},
     {kRuntime, "LightCount", "Integer", 2, FunctionWord(&GetLightCount), nullptr, 0, {}},
 };
 #undef STD
@@ -231,11 +231,11 @@ NIMBControlBehaviour gBehaviour = {{
 }  // namespace
 
 NIMBControlDefinition gOrvexSpaceDefinition = {
-    NIMB_PLUGIN_VERSION, "OrvexSpace", sizeof(ViewData), 8, 128, 129, 256, 256,
+    NIMB_PLUGIN_VERSION, "OrvexSpace", sizeof(OrvexSpaceData), 8, 128, 129, 256, 256,
     gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), gViewEvents, 3, &gBehaviour, 0, {},
 };
 
-ViewData* ViewRecord(NIMBObject control) { return InstanceData<ViewData>(control, gOrvexSpaceDefinition); }
+OrvexSpaceData* SpaceRecord(NIMBObject control) { return InstanceData<OrvexSpaceData>(control, gOrvexSpaceDefinition); }
 
 TQ3ColorRGB ViewColor(int32_t packed) {
     return TQ3ColorRGB{static_cast<float>(packed >> 16) / 255.0f, static_cast<float>((packed >> 8) & 255) / 255.0f,
@@ -255,11 +255,11 @@ TQ3ColorARGB ClearColor(int32_t packed) {
 
 float FieldOfViewRadians(int32_t degrees) { return static_cast<float>(degrees * 0.0174532925); }
 
-TQ3ObjectType RendererType(const ViewData& view) {
+TQ3ObjectType RendererType(const OrvexSpaceData& view) {
     return view.Wireframe ? kQ3RendererTypeWireFrame : kQ3RendererTypeInteractive;
 }
 
-void CreateEngineView(ViewData& view, const NIMBRect& bounds, NIMBObject control) {
+void CreateEngineView(OrvexSpaceData& view, const NIMBRect& bounds, NIMBObject control) {
     // What an earlier attempt made without an engine view is not kept twice.
     DisposeEngineObjects(view);
     ReleaseDeviceContext(view, control);
@@ -303,7 +303,7 @@ void CreateEngineView(ViewData& view, const NIMBRect& bounds, NIMBObject control
     if (view.IlluminationShader == 0) ReportAssertion(kViewUnit, kLineNoShader);
 }
 
-void ResizeDrawContext(ViewData& view, const NIMBRect& bounds) {
+void ResizeDrawContext(OrvexSpaceData& view, const NIMBRect& bounds) {
     const TQ3Area pane = PaneOf(bounds);
     TQ3Area& stored = view.DrawContextData.drawContextData.pane;
     if (stored.min.x == pane.min.x && stored.max.x == pane.max.x && stored.min.y == pane.min.y &&

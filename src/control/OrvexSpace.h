@@ -23,7 +23,7 @@ struct FrustumPlane {
 
 enum FrustumPlaneIndex : int { kPlaneNear, kPlaneFar, kPlaneTop, kPlaneBottom, kPlaneLeft, kPlaneRight, kPlaneCount };
 
-struct ViewData {
+struct OrvexSpaceData {
     float Hither;
     float Yon;
     int32_t FieldOfView;        // whole degrees
@@ -69,9 +69,9 @@ struct ViewData {
     // holds the bounds last used.
     TQ3Win32DCDrawContextData DrawContextData;
 };
-static_assert(offsetof(ViewData, Yon) == offsetof(ViewData, Hither) + 4 &&
-                  offsetof(ViewData, Background) % sizeof(void*) == 0 &&
-                  offsetof(ViewData, FogVisible) == offsetof(ViewData, Wireframe) + 2,
+static_assert(offsetof(OrvexSpaceData, Yon) == offsetof(OrvexSpaceData, Hither) + 4 &&
+                  offsetof(OrvexSpaceData, Background) % sizeof(void*) == 0 &&
+                  offsetof(OrvexSpaceData, FogVisible) == offsetof(OrvexSpaceData, Wireframe) + 2,
               "settings first, in this order, with object fields pointer-aligned");
 
 extern NIMBControlDefinition gOrvexSpaceDefinition;
@@ -80,7 +80,7 @@ extern NIMBControlDefinition gOrvexSpaceDefinition;
 inline constexpr const char kViewUnit[] = "View3D";
 
 // The control's record; nullptr for nil.
-ViewData* ViewRecord(NIMBObject control);
+OrvexSpaceData* SpaceRecord(NIMBObject control);
 
 // A packed 0xRRGGBB as an engine colour, each component / 255. The red term
 // keeps every bit above bit 15, as the view always has.
@@ -95,16 +95,16 @@ TQ3ColorARGB ClearColor(int32_t packed);
 float FieldOfViewRadians(int32_t degrees);
 
 // The renderer type the view's Wireframe setting asks for.
-TQ3ObjectType RendererType(const ViewData& view);
+TQ3ObjectType RendererType(const OrvexSpaceData& view);
 
 // Makes the engine view, its draw context, camera, renderer, light group
 // (ambient and flood lights) and illumination shader. Run when there is no
 // engine view yet.
-void CreateEngineView(ViewData& view, const NIMBRect& bounds, NIMBObject control);
+void CreateEngineView(OrvexSpaceData& view, const NIMBRect& bounds, NIMBObject control);
 
 // Remakes the draw context and the camera's aspect ratio when the bounds
 // differ from the stored pane.
-void ResizeDrawContext(ViewData& view, const NIMBRect& bounds);
+void ResizeDrawContext(OrvexSpaceData& view, const NIMBRect& bounds);
 
 // Width over height of the bounds as the camera's aspect ratio; a control
 // of no height gives 1.

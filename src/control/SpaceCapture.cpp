@@ -24,7 +24,7 @@ bool CaptureSize(NIMBObject control, int32_t width, int32_t height, int32_t& w, 
 
 // A view drawing into the pixmap with the window view's camera and lights
 // and a renderer of the view's kind; 0 when the draw context is refused.
-TQ3ViewObject NewCaptureView(const ViewData& view, TQ3Pixmap pixmap) {
+TQ3ViewObject NewCaptureView(const OrvexSpaceData& view, TQ3Pixmap pixmap) {
     TQ3PixmapDrawContextData data{};
     data.drawContextData.clearImageMethod = view.DrawContextData.drawContextData.clearImageMethod;
     data.drawContextData.clearImageColor = view.DrawContextData.drawContextData.clearImageColor;
@@ -54,7 +54,7 @@ TQ3ViewObject NewCaptureView(const ViewData& view, TQ3Pixmap pixmap) {
 }
 
 // Runs the rendering loop in the capture view in place of the engine view.
-void RenderInto(ViewData& view, TQ3ViewObject capture) {
+void RenderInto(OrvexSpaceData& view, TQ3ViewObject capture) {
     const TQ3ViewObject own = view.EngineView;
     view.EngineView = capture;
     RenderScene(view);
@@ -75,7 +75,7 @@ NIMBObject GetPicture(NIMBObject control) { return GetPictureSized(control, 0, 0
 
 // The depth asked for does not enter the capture: it is always 24-bit.
 NIMBObject GetPictureSized(NIMBObject control, int32_t width, int32_t height, int32_t) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr || view->EngineView == 0 || ViewIsRendering(*view)) return nullptr;
     int32_t w = 0, h = 0;
     if (!CaptureSize(control, width, height, w, h)) return nullptr;

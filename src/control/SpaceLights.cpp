@@ -13,15 +13,15 @@ namespace {
 
 // A setting of the view's own lights: the ambient light's field and the flood light's.
 struct OwnLightSetting {
-    int32_t ViewData::*ambient;
-    int32_t ViewData::*flood;
+    int32_t OrvexSpaceData::*ambient;
+    int32_t OrvexSpaceData::*flood;
 };
-constexpr OwnLightSetting kBrightness{&ViewData::AmbientLight, &ViewData::FloodLight};
-constexpr OwnLightSetting kColor{&ViewData::AmbientColor, &ViewData::FloodColor};
+constexpr OwnLightSetting kBrightness{&OrvexSpaceData::AmbientLight, &OrvexSpaceData::FloodLight};
+constexpr OwnLightSetting kColor{&OrvexSpaceData::AmbientColor, &OrvexSpaceData::FloodColor};
 
 // The setting's field of the light a row's parameter selects; nullptr for
 // nil and for any other parameter.
-int32_t* OwnLightField(ViewData* view, int32_t param, const OwnLightSetting& setting) {
+int32_t* OwnLightField(OrvexSpaceData* view, int32_t param, const OwnLightSetting& setting) {
     if (view == nullptr) return nullptr;
     if (param == kAmbientLightPosition) return &(view->*setting.ambient);
     if (param == kFloodLightPosition) return &(view->*setting.flood);
@@ -29,7 +29,7 @@ int32_t* OwnLightField(ViewData* view, int32_t param, const OwnLightSetting& set
 }
 
 int32_t ReadOwnLight(NIMBObject control, int32_t param, const OwnLightSetting& setting) {
-    const int32_t* field = OwnLightField(ViewRecord(control), param, setting);
+    const int32_t* field = OwnLightField(SpaceRecord(control), param, setting);
     return field != nullptr ? *field : 0;
 }
 
@@ -42,12 +42,12 @@ TQ3LightObject EngineLightOf(NIMBObject light) {
 
 // A light that already has an engine light starts lighting the view at once;
 // one left from a stopped engine run is made anew at the next update instead.
-void JoinLightGroup(ViewData& view, NIMBObject light) {
+void JoinLightGroup(OrvexSpaceData& view, NIMBObject light) {
     const TQ3LightObject engineLight = EngineLightOf(light);
     if (view.LightGroup != 0 && engineLight != 0) Q3Group_AddObject(view.LightGroup, engineLight);
 }
 
-void LeaveLightGroup(ViewData& view, NIMBObject light) { RemoveFromLightGroup(view, EngineLightOf(light)); }
+void LeaveLightGroup(OrvexSpaceData& view, NIMBObject light) { RemoveFromLightGroup(view, EngineLightOf(light)); }
 
 // Visits the positions of the light group in order with the object at each
 // (a reference the walk disposes after the visit) until visit answers true.
@@ -69,7 +69,7 @@ void WalkLightGroup(TQ3GroupObject group, Visit visit) {
 
 // A light's new engine light takes the place of its old one in the group,
 // so the order of the lights is kept; without one it goes at the end.
-void PlaceInLightGroup(ViewData& view, TQ3LightObject old, TQ3LightObject fresh) {
+void PlaceInLightGroup(OrvexSpaceData& view, TQ3LightObject old, TQ3LightObject fresh) {
     bool placed = false;
     if (old != 0) {
         WalkLightGroup(view.LightGroup, [&](TQ3GroupPosition position, TQ3Object object) {
@@ -82,7 +82,7 @@ void PlaceInLightGroup(ViewData& view, TQ3LightObject old, TQ3LightObject fresh)
     if (!placed) Q3Group_AddObject(view.LightGroup, fresh);
 }
 
-void UpdateFloodDirection(ViewData& view) {
+void UpdateFloodDirection(OrvexSpaceData& view) {
     const Vector3DData* flood = Vector3DRecord(view.FloodDirection);
     const TQ3Vector3D& sent = view.AppliedFloodDirection;
     if (flood == nullptr || !DiffersFromSent(*flood, sent.x, sent.y, sent.z)) return;
@@ -94,7 +94,7 @@ void UpdateFloodDirection(ViewData& view) {
     }
 }
 
-void UpdateListedLight(ViewData& view, Light3DData& light) {
+void UpdateListedLight(OrvexSpaceData& view, Light3DData& light) {
     // ApplyLight lets go of an engine light whose kind changed; ours keeps it
     // alive until it has been replaced in the group or taken out of it.
     const TQ3LightObject live = LiveEngineLight(light);
@@ -109,14 +109,14 @@ void UpdateListedLight(ViewData& view, Light3DData& light) {
 }
 
 // Takes entry i out of the list and gives back the list's lock on it.
-void RemoveEntry(ViewData& view, uint32_t i) {
+void RemoveEntry(OrvexSpaceData& view, uint32_t i) {
     NIMBObject light = view.Lights.RemoveAt(i);
     if (light != nullptr) nimb::NIMBUnlockObject(light);
 }
 
 }  // namespace
 
-void UpdateLightGroup(ViewData& view) {
+void UpdateLightGroup(OrvexSpaceData& view) {
     UpdateFloodDirection(view);
     // Engine lights join the group of the view that made them; without a
     // group none is made, so the next view with one still takes them in.
@@ -125,7 +125,7 @@ void UpdateLightGroup(ViewData& view) {
         if (Light3DData* light = Light3DRecord(view.Lights.items[i])) UpdateListedLight(view, *light);
 }
 
-TQ3LightObject LightGroupLight(ViewData& view, int32_t position) {
+TQ3LightObject LightGroupLight(OrvexSpaceData& view, int32_t position) {
     if (view.LightGroup == 0 || position < 0) return 0;
     TQ3GroupPosition at = 0;
     if (Q3Group_GetFirstPosition(view.LightGroup, &at) != kQ3Success) return 0;
@@ -136,7 +136,7 @@ TQ3LightObject LightGroupLight(ViewData& view, int32_t position) {
     return light;
 }
 
-void RemoveFromLightGroup(ViewData& view, TQ3LightObject light) {
+void RemoveFromLightGroup(OrvexSpaceData& view, TQ3LightObject light) {
     if (light == 0 || view.LightGroup == 0) return;
     WalkLightGroup(view.LightGroup, [&](TQ3GroupPosition position, TQ3Object object) {
         if (object == light) {
@@ -149,7 +149,7 @@ void RemoveFromLightGroup(ViewData& view, TQ3LightObject light) {
 int32_t GetLightBrightness(NIMBObject control, int32_t param) { return ReadOwnLight(control, param, kBrightness); }
 
 void SetLightBrightness(NIMBObject control, int32_t param, int32_t value) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     int32_t* field = OwnLightField(view, param, kBrightness);
     if (field == nullptr) return;
     *field = value < 0 ? 0 : value > 100 ? 100 : value;
@@ -164,7 +164,7 @@ void SetLightBrightness(NIMBObject control, int32_t param, int32_t value) {
 int32_t GetLightColor(NIMBObject control, int32_t param) { return ReadOwnLight(control, param, kColor); }
 
 void SetLightColor(NIMBObject control, int32_t param, int32_t value) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     int32_t* field = OwnLightField(view, param, kColor);
     if (field == nullptr) return;
     *field = value;
@@ -176,19 +176,19 @@ void SetLightColor(NIMBObject control, int32_t param, int32_t value) {
 }
 
 int32_t GetLightCount(NIMBObject control, int32_t) {
-    const ViewData* view = ViewRecord(control);
+    const OrvexSpaceData* view = SpaceRecord(control);
     return view != nullptr ? static_cast<int32_t>(view->Lights.count) : 0;
 }
 
 void AddLight(NIMBObject control, NIMBObject light) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr || !view->Lights.Append(light)) return;
     if (light != nullptr) nimb::NIMBLockObject(light);
     JoinLightGroup(*view, light);
 }
 
 void RemoveLightAt(NIMBObject control, int32_t index) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr || !view->Lights.HasIndex(index)) return;
     const uint32_t i = static_cast<uint32_t>(index);
     LeaveLightGroup(*view, view->Lights.items[i]);
@@ -198,7 +198,7 @@ void RemoveLightAt(NIMBObject control, int32_t index) {
 // The light leaves the group even when it is not listed here; of several
 // entries of it, the last one goes.
 void RemoveLight(NIMBObject control, NIMBObject light) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return;
     LeaveLightGroup(*view, light);
     for (uint32_t i = view->Lights.count; i-- > 0;) {
@@ -210,7 +210,7 @@ void RemoveLight(NIMBObject control, NIMBObject light) {
 }
 
 NIMBObject GetLight(NIMBObject control, int32_t index) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr || !view->Lights.HasIndex(index)) return nullptr;
     NIMBObject light = view->Lights.items[index];
     if (light != nullptr) nimb::NIMBLockObject(light);
@@ -218,7 +218,7 @@ NIMBObject GetLight(NIMBObject control, int32_t index) {
 }
 
 void SetLight(NIMBObject control, int32_t index, NIMBObject light) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr || !view->Lights.HasIndex(index)) return;
     const uint32_t i = static_cast<uint32_t>(index);
     NIMBObject old = view->Lights.items[i];
@@ -229,7 +229,7 @@ void SetLight(NIMBObject control, int32_t index, NIMBObject light) {
     if (old != nullptr) nimb::NIMBUnlockObject(old);
 }
 
-void ReleaseLights(ViewData& view) {
+void ReleaseLights(OrvexSpaceData& view) {
     // Unlocking may end a light; its entry no longer names it by then.
     for (NIMBObject& entry : view.Lights) {
         NIMBObject light = entry;

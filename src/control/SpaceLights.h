@@ -16,13 +16,13 @@ enum : int32_t { kAmbientLightPosition = 0, kFloodLightPosition = 1 };
 
 // Brings the flood direction and every listed light's engine light up to
 // date, putting new engine lights into the group.
-void UpdateLightGroup(ViewData& view);
+void UpdateLightGroup(OrvexSpaceData& view);
 
 // The object at a position of the light group as a new reference, or 0.
-TQ3LightObject LightGroupLight(ViewData& view, int32_t position);
+TQ3LightObject LightGroupLight(OrvexSpaceData& view, int32_t position);
 
 // Takes every position holding the engine light out of the group.
-void RemoveFromLightGroup(ViewData& view, TQ3LightObject light);
+void RemoveFromLightGroup(OrvexSpaceData& view, TQ3LightObject light);
 
 // Control rows (the parameter selects the ambient or the flood light).
 int32_t GetLightBrightness(NIMBObject control, int32_t param);
@@ -37,6 +37,6 @@ NIMBObject GetLight(NIMBObject control, int32_t index);
 void SetLight(NIMBObject control, int32_t index, NIMBObject light);
 
 // Releases the view's locks on its listed lights and empties the list (close).
-void ReleaseLights(ViewData& view);
+void ReleaseLights(OrvexSpaceData& view);
 
 }  // namespace orvex

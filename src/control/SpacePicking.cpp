@@ -34,12 +34,12 @@ public:
 // Whether the element still stands in the scene. A hit names the element by
 // its reference; a Render handler later in the pass may have taken it out
 // of its group and so ended it, and such a reference must not be locked.
-bool InScene(const ViewData& view, NIMBObject element) {
+bool InScene(const OrvexSpaceData& view, NIMBObject element) {
     return (view.Background != nullptr && Reaches(view.Background, element)) ||
            (view.Objects != nullptr && Reaches(view.Objects, element));
 }
 
-void ReadHit(const ViewData& view, TQ3PickObject pick, bool elementWanted, bool pointWanted, PickResult& result) {
+void ReadHit(const OrvexSpaceData& view, TQ3PickObject pick, bool elementWanted, bool pointWanted, PickResult& result) {
     TQ3Uns32 hits = 0;
     if (Q3Pick_GetNumHits(pick, &hits) != kQ3Success || hits == 0) return;
     constexpr TQ3PickDetail kBoth = kQ3PickDetailMaskPickID | kQ3PickDetailMaskXYZ;
@@ -83,7 +83,7 @@ bool SoundPlane(const FrustumPlane& plane) {
            (n.x != 0 || n.y != 0 || n.z != 0);
 }
 
-void ComputeFrustumPlanes(ViewData& view) {
+void ComputeFrustumPlanes(OrvexSpaceData& view) {
     TQ3Matrix4x4 frustumToWorld;
     Q3Matrix4x4_Invert(&view.WorldToFrustum, &frustumToWorld);
     TQ3Point3D corners[8];
@@ -142,7 +142,7 @@ bool BoxInView(const FrustumPlane* planes, const TQ3BoundingBox& box) {
 
 }  // namespace
 
-PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool pointWanted) {
+PickResult PickAt(OrvexSpaceData& view, int32_t x, int32_t y, bool elementWanted, bool pointWanted) {
     PickResult result{};
     // Before the first run-time redraw there is no engine view to pick in;
     // a pick pass started while the view draws would end that drawing.
@@ -175,7 +175,7 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
     return result;
 }
 
-const FrustumPlane* FrustumPlanes(ViewData& view) {
+const FrustumPlane* FrustumPlanes(OrvexSpaceData& view) {
     // Without an engine view there is no camera, and so no visible volume.
     if (view.EngineView == 0 || view.EngineCamera == 0) return nullptr;
     PlaceCamera(view);
@@ -184,14 +184,14 @@ const FrustumPlane* FrustumPlanes(ViewData& view) {
 }
 
 NIMBObject FindObject(NIMBObject control, int32_t x, int32_t y) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return nullptr;
     const PickResult hit = PickAt(*view, x, y, true, false);
     return hit.hit ? hit.element : nullptr;
 }
 
 NIMBObject FindPoint(NIMBObject control, int32_t x, int32_t y) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return nullptr;
     const PickResult hit = PickAt(*view, x, y, false, true);
     return hit.hit ? NewVector3D(hit.point.x, hit.point.y, hit.point.z) : nullptr;
@@ -199,7 +199,7 @@ NIMBObject FindPoint(NIMBObject control, int32_t x, int32_t y) {
 
 bool BoundsInView(NIMBObject bounds, NIMBObject control) {
     const Bounds3DData* b = Bounds3DRecord(bounds);
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (b == nullptr || view == nullptr) return false;
     const FrustumPlane* planes = FrustumPlanes(*view);
     if (planes == nullptr) return false;

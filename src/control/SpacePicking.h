@@ -20,13 +20,13 @@ struct PickResult {
 // No hit before the engine view exists, while the view draws or another
 // pick runs (asked for from a Render handler), or when the element hit has
 // left the scene by the end of the pass.
-PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool pointWanted);
+PickResult PickAt(OrvexSpaceData& view, int32_t x, int32_t y, bool elementWanted, bool pointWanted);
 
 // The six world-space planes, recomputed when the camera has changed since;
 // nullptr while there is no engine view. A camera that sees nothing (yon at
 // or before hither) gives planes that are not numbers, outside which every
 // point lies.
-const FrustumPlane* FrustumPlanes(ViewData& view);
+const FrustumPlane* FrustumPlanes(OrvexSpaceData& view);
 
 // Control rows.
 NIMBObject FindObject(NIMBObject control, int32_t x, int32_t y);

@@ -42,7 +42,7 @@ bool RaiseMouseEvent(NIMBObject control, MouseEvent event, int32_t x, int32_t y)
 }
 
 // A one-pixel black frame around a fill of the sky colour, at the bounds.
-void DrawPlaceholder(const NIMBRect& bounds, const ViewData& view, NIMBObject graphics) {
+void DrawPlaceholder(const NIMBRect& bounds, const OrvexSpaceData& view, NIMBObject graphics) {
     HDC dc = nimb::NIMBGraphicsDC(graphics);
     RECT r;
     SetRect(&r, bounds.left, bounds.top, bounds.right, bounds.bottom);
@@ -56,8 +56,8 @@ void DrawPlaceholder(const NIMBRect& bounds, const ViewData& view, NIMBObject gr
 
 }  // namespace
 
-ViewData* RunTimeView(NIMBObject control, NIMBObject graphics, NIMBRect& bounds) {
-    ViewData* view = ViewRecord(control);
+OrvexSpaceData* RunTimeView(NIMBObject control, NIMBObject graphics, NIMBRect& bounds) {
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return nullptr;
     nimb::GetControlBounds(control, &bounds);
     if (nimb::NIMBinRuntime()) return view;

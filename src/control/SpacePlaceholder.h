@@ -14,7 +14,7 @@ namespace orvex {
 // with its bounds, at run time; in the design environment the placeholder (a
 // one-pixel black frame around a fill of the sky colour, at the bounds) is
 // drawn instead and the answer is nullptr, as it is for nil.
-ViewData* RunTimeView(NIMBObject control, NIMBObject graphics, NIMBRect& bounds);
+OrvexSpaceData* RunTimeView(NIMBObject control, NIMBObject graphics, NIMBRect& bounds);
 
 // Behaviour slots 3, 4 and 5.
 bool ViewMouseDown(NIMBObject control, int32_t x, int32_t y);

@@ -23,14 +23,14 @@ constexpr float kDebugCubeScale = 0.6f;
 // Views whose rendering loop is running. A Render handler may ask the same
 // view to draw again (Update, a redraw, a capture); that rendering would end
 // the running pass from inside it, so it is refused instead.
-std::vector<const ViewData*>& RenderingViews() {
-    static std::vector<const ViewData*> views;
+std::vector<const OrvexSpaceData*>& RenderingViews() {
+    static std::vector<const OrvexSpaceData*> views;
     return views;
 }
 
 class Rendering {
 public:
-    explicit Rendering(const ViewData& view) : view_(&view) { RenderingViews().push_back(view_); }
+    explicit Rendering(const OrvexSpaceData& view) : view_(&view) { RenderingViews().push_back(view_); }
     ~Rendering() {
         auto& views = RenderingViews();
         views.erase(std::find(views.begin(), views.end(), view_));
@@ -39,10 +39,10 @@ public:
     Rendering& operator=(const Rendering&) = delete;
 
 private:
-    const ViewData* view_;
+    const OrvexSpaceData* view_;
 };
 
-void SubmitDebugCube(ViewData& view) {
+void SubmitDebugCube(OrvexSpaceData& view) {
     if (view.DebugCubeGroup == 0) view.DebugCubeGroup = LoadDebugCube();
     if (view.DebugCubeGroup == 0) {
         view.DebugCube = false;
@@ -61,7 +61,7 @@ void SubmitDebugCube(ViewData& view) {
 
 // One traversal. Handlers run inside may change any field of the view (even
 // close it), so every field is read afresh where it is used.
-void SubmitPass(ViewData& view) {
+void SubmitPass(OrvexSpaceData& view) {
     Q3InterpolationStyle_Submit(static_cast<TQ3InterpolationStyle>(view.InterpolationStyle), view.EngineView);
     Q3BackfacingStyle_Submit(static_cast<TQ3BackfacingStyle>(view.BackfacingStyle), view.EngineView);
     Q3FillStyle_Submit(static_cast<TQ3FillStyle>(view.FillStyle), view.EngineView);
@@ -72,7 +72,7 @@ void SubmitPass(ViewData& view) {
     if (view.Objects != nullptr) SubmitElement(view.Objects, view.EngineView);
 }
 
-bool SamePlacement(const ViewData& view, const TQ3Point3D& p, const TQ3Quaternion& q) {
+bool SamePlacement(const OrvexSpaceData& view, const TQ3Point3D& p, const TQ3Quaternion& q) {
     const TQ3Point3D& a = view.AppliedCameraPosition;
     const TQ3Quaternion& b = view.AppliedCameraOrientation;
     return p.x == a.x && p.y == a.y && p.z == a.z && q.w == b.w && q.x == b.x && q.y == b.y && q.z == b.z;
@@ -80,14 +80,14 @@ bool SamePlacement(const ViewData& view, const TQ3Point3D& p, const TQ3Quaternio
 
 }  // namespace
 
-bool ViewIsRendering(const ViewData& view) {
+bool ViewIsRendering(const OrvexSpaceData& view) {
     const auto& views = RenderingViews();
     return std::find(views.begin(), views.end(), &view) != views.end();
 }
 
 void RedrawView(NIMBObject control, NIMBObject graphics) {
     NIMBRect bounds{};
-    ViewData* view = RunTimeView(control, graphics, bounds);
+    OrvexSpaceData* view = RunTimeView(control, graphics, bounds);
     if (view == nullptr || ViewIsRendering(*view)) return;
     if (view->EngineView == 0) CreateEngineView(*view, bounds, control);
     ResizeDrawContext(*view, bounds);
@@ -97,7 +97,7 @@ void RedrawView(NIMBObject control, NIMBObject graphics) {
 }
 
 void UpdateView(NIMBObject control) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr || view->EngineView == 0 || ViewIsRendering(*view)) return;
     PlaceCamera(*view);
     UpdateLightGroup(*view);
@@ -108,7 +108,7 @@ void UpdateView(NIMBObject control) {
 // Without an engine camera (before the first run-time redraw, or after
 // close) nothing is placed or remembered, so that the first redraw still
 // places the camera it makes.
-void PlaceCamera(ViewData& view) {
+void PlaceCamera(OrvexSpaceData& view) {
     if (view.EngineCamera == 0) return;
     if (view.Camera == nullptr) view.Camera = nimb::PluginNewInstance("Element3D");
     Element3DData* camera = ElementRecord(view.Camera);
@@ -132,12 +132,12 @@ void PlaceCamera(ViewData& view) {
     view.AppliedCameraOrientation = q;
 }
 
-void RefreshFrustum(ViewData& view) {
+void RefreshFrustum(OrvexSpaceData& view) {
     if (view.EngineCamera != 0) Q3Camera_GetWorldToFrustum(view.EngineCamera, &view.WorldToFrustum);
     view.FrustumPlanesValid = false;
 }
 
-void RenderScene(ViewData& view) {
+void RenderScene(OrvexSpaceData& view) {
     if (ViewIsRendering(view)) return;
     Rendering rendering(view);
     CheckEngineStatus(Q3View_StartRendering(view.EngineView), kViewUnit, kLineStartRendering);
@@ -145,7 +145,7 @@ void RenderScene(ViewData& view) {
 }
 
 int32_t ViewHandle(NIMBObject control) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return 0;
     PlaceCamera(*view);
     return static_cast<int32_t>(view->EngineView);

@@ -18,20 +18,20 @@ void UpdateView(NIMBObject control);
 
 // Places the engine camera from the Camera element when it moved or turned
 // since the last placement (making a camera element when there is none).
-void PlaceCamera(ViewData& view);
+void PlaceCamera(OrvexSpaceData& view);
 
 // Fetches the engine camera's world-to-frustum matrix into the view and
 // marks the frustum planes stale. Run whenever the camera's placement,
 // range, field of view or aspect ratio changes, so that the visible volume
 // scripts test is always the one drawn.
-void RefreshFrustum(ViewData& view);
+void RefreshFrustum(OrvexSpaceData& view);
 
 // One complete rendering into the engine view's draw context. Refused while
 // a rendering of the same view runs (asked for from one of its handlers).
-void RenderScene(ViewData& view);
+void RenderScene(OrvexSpaceData& view);
 
 // Whether the view's rendering loop is running.
-bool ViewIsRendering(const ViewData& view);
+bool ViewIsRendering(const OrvexSpaceData& view);
 
 // "ViewHandle() As Integer": places the camera, then answers the engine
 // view (0 while there is none); no reference is added for the caller.

@@ -30,26 +30,26 @@ int32_t Truncated(float value) {
 float AtLeastOne(int32_t value) { return value >= 1 ? static_cast<float>(value) : kLeastDistance; }
 
 // The fog begins at the hither plane or at FogStart, whichever is farther.
-void KeepFogStart(ViewData& view) {
+void KeepFogStart(OrvexSpaceData& view) {
     view.FogStyle.fogStart = view.FogStart < view.Hither ? view.Hither : view.FogStart;
 }
 
-void SetCameraRange(ViewData& view) {
+void SetCameraRange(OrvexSpaceData& view) {
     if (view.EngineCamera == 0) return;
     const TQ3CameraRange range{view.Hither, view.Yon};
     Q3Camera_SetRange(view.EngineCamera, &range);
     RefreshFrustum(view);
 }
 
-int32_t ReadDistance(NIMBObject control, float ViewData::*field) {
-    const ViewData* view = ViewRecord(control);
+int32_t ReadDistance(NIMBObject control, float OrvexSpaceData::*field) {
+    const OrvexSpaceData* view = SpaceRecord(control);
     return view != nullptr ? Truncated(view->*field) : 0;
 }
 
 // Hither and FogStart: a value below 1 is stored as kLeastDistance, and the
 // fog start follows either. Answers the view, or nullptr for nil.
-ViewData* SetNearDistance(NIMBObject control, float ViewData::*field, int32_t value) {
-    ViewData* view = ViewRecord(control);
+OrvexSpaceData* SetNearDistance(NIMBObject control, float OrvexSpaceData::*field, int32_t value) {
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return nullptr;
     view->*field = AtLeastOne(value);
     KeepFogStart(*view);
@@ -58,16 +58,16 @@ ViewData* SetNearDistance(NIMBObject control, float ViewData::*field, int32_t va
 
 }  // namespace
 
-int32_t GetHither(NIMBObject control, int32_t) { return ReadDistance(control, &ViewData::Hither); }
+int32_t GetHither(NIMBObject control, int32_t) { return ReadDistance(control, &OrvexSpaceData::Hither); }
 
 void SetHither(NIMBObject control, int32_t, int32_t value) {
-    if (ViewData* view = SetNearDistance(control, &ViewData::Hither, value)) SetCameraRange(*view);
+    if (OrvexSpaceData* view = SetNearDistance(control, &OrvexSpaceData::Hither, value)) SetCameraRange(*view);
 }
 
-int32_t GetYon(NIMBObject control, int32_t) { return ReadDistance(control, &ViewData::Yon); }
+int32_t GetYon(NIMBObject control, int32_t) { return ReadDistance(control, &OrvexSpaceData::Yon); }
 
 void SetYon(NIMBObject control, int32_t, int32_t value) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return;
     view->Yon = static_cast<float>(value);
     view->FogStyle.fogEnd = view->Yon;
@@ -75,7 +75,7 @@ void SetYon(NIMBObject control, int32_t, int32_t value) {
 }
 
 void SetFieldOfView(NIMBObject control, int32_t, int32_t value) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return;
     view->FieldOfView = std::clamp(value, kLeastFieldOfView, kGreatestFieldOfView);
     if (view->EngineCamera == 0) return;
@@ -84,7 +84,7 @@ void SetFieldOfView(NIMBObject control, int32_t, int32_t value) {
 }
 
 void SetSkyColor(NIMBObject control, int32_t, int32_t value) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return;
     view->SkyColor = value;
     if (!nimb::NIMBinRuntime()) {
@@ -103,12 +103,12 @@ void SetSkyColor(NIMBObject control, int32_t, int32_t value) {
     Q3Object_Dispose(drawContext);
 }
 
-int32_t GetFogStart(NIMBObject control, int32_t) { return ReadDistance(control, &ViewData::FogStart); }
+int32_t GetFogStart(NIMBObject control, int32_t) { return ReadDistance(control, &OrvexSpaceData::FogStart); }
 
-void SetFogStart(NIMBObject control, int32_t, int32_t value) { SetNearDistance(control, &ViewData::FogStart, value); }
+void SetFogStart(NIMBObject control, int32_t, int32_t value) { SetNearDistance(control, &OrvexSpaceData::FogStart, value); }
 
 void SetWireframe(NIMBObject control, int32_t, bool value) {
-    ViewData* view = ViewRecord(control);
+    OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return;
     view->Wireframe = value;
     if (!nimb::NIMBinRuntime() || view->Renderer == 0) return;

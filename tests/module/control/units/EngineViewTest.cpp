@@ -30,7 +30,7 @@ protected:
         OsSetDebugSink(&Collect, &lines_);
         control_ = H().New("OrvexSpace");
         ASSERT_NE(control_, nullptr);
-        view_ = ViewRecord(control_);
+        view_ = SpaceRecord(control_);
         Behaviour(kNIMBBehaviourOpen);
     }
     void TearDown() override {
@@ -66,7 +66,7 @@ protected:
 
     static constexpr NIMBRect kBounds{0, 0, 100, 200};  // top, left, bottom, right
     NIMBObject control_ = nullptr;
-    ViewData* view_ = nullptr;
+    OrvexSpaceData* view_ = nullptr;
     std::vector<std::string> lines_;
 };
 
