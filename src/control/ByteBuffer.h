@@ -1,5 +1,5 @@
 // Byte buffers (data and size, the record itself from a pool of small blocks)
-// and the pool of small blocks they come from.
+// and that pool. They serve the reference cube unpacker alone (DebugCube).
 #pragma once
 
 #include <cstddef>

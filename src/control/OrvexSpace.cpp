@@ -7,6 +7,7 @@
 #include "values/Vector3D.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
+#include "plugin/Diagnostics.h"
 #include "plugin/EngineUse.h"
 #include "scene/Element3D.h"
 #include "control/Light3D.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "plugin/HostServices.h"
-#include "plugin/EngineUse.h"
+#include "plugin/Diagnostics.h"
 #include "scene/Element3D.h"
 #include "scene/Submission.h"
 #include "control/DebugCube.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "plugin/HostServices.h"
-#include "plugin/EngineUse.h"
+#include "plugin/Diagnostics.h"
 #include "control/OrvexSpace.h"
 #include "control/SpaceRedraw.h"
 

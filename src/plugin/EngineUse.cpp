@@ -1,8 +1,6 @@
 #include "plugin/EngineUse.h"
 
-#include <cstdio>
-
-#include "OsWindows.h"
+#include "plugin/Diagnostics.h"
 
 namespace orvex {
 
@@ -13,25 +11,10 @@ namespace {
 
 uint32_t gEngineUseCount = 0;
 
-const char* UnitName(const char* unit) { return unit != nullptr ? unit : "?"; }
-
 }  // namespace
 
-void CheckEngineStatus(TQ3Status status, const char* unit, int line) {
-    if (status == kQ3Success) return;
-    char text[kDiagnosticBufferSize];
-    std::snprintf(text, sizeof text, "Quesa Error: %d in %s:%d\n", static_cast<int>(Q3Error_Get(nullptr)),
-                  UnitName(unit), line);
-    OutputDebugStringA(text);
-}
-
-void ReportAssertion(const char* unit, int line) {
-    char text[kDiagnosticBufferSize];
-    std::snprintf(text, sizeof text, "ORVEX Assertion Failure in %s:%d\n", UnitName(unit), line);
-    OutputDebugStringA(text);
-}
-
 void AcquireEngine() {
+    // The unit its diagnostic names is the one these functions were first written in.
     if (gEngineUseCount == 0 && Q3IsInitialized() == kQ3False) CheckEngineStatus(Q3Initialize(), "OrvexUtil", 130);
     ++gEngineUseCount;
 }

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "plugin/EngineUse.h"
+#include "plugin/Diagnostics.h"
 
 namespace orvex {
 

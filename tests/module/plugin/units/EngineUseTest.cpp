@@ -1,3 +1,4 @@
+#include "plugin/Diagnostics.h"
 #include "plugin/EngineUse.h"
 
 #include <gtest/gtest.h>
