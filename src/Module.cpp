@@ -2,7 +2,8 @@
 // definitions: Light3D, Vector3D, Bounds3D, Quaternion, Material, Element3D,
 // Object3D, Group3D, VectorList, UVList, TriangleList, ColorList, Trimesh,
 // then the control OrvexSpace. It stands above every folder: the one unit
-// that knows all the classes.
+// that knows all the classes; each class's rows, declared by the units
+// that implement its members, are joined just before it registers.
 #include "control/Light3D.h"
 #include "control/OrvexSpace.h"
 #include "mesh/Material.h"
@@ -27,13 +28,24 @@ constexpr double kMinimumHostVersion = 5.9;
 void RegisterPluginDefinitions() {
     if (!(nimb::NIMBGetZQVersion() >= kMinimumHostVersion)) return;
 
-    NIMBClassDefinition* const classes[] = {
-        &gLight3DDefinition,     &gVector3DDefinition,     &gBounds3DDefinition, &gQuaternionDefinition,
-        &gMaterialDefinition,    &gElement3DDefinition,    &gObject3DDefinition, &gGroup3DDefinition,
-        &gVectorListDefinition,  &gUVListDefinition,       &gTriangleListDefinition,
-        &gColorListDefinition,   &gTrimeshDefinition,
+    struct Class {
+        NIMBClassDefinition* definition;
+        ClassMembers* members;
     };
-    for (NIMBClassDefinition* definition : classes) nimb::PluginRegisterClass(definition);
+    const Class classes[] = {
+        {&gLight3DDefinition, &gLight3DMembers},         {&gVector3DDefinition, &gVector3DMembers},
+        {&gBounds3DDefinition, &gBounds3DMembers},       {&gQuaternionDefinition, &gQuaternionMembers},
+        {&gMaterialDefinition, &gMaterialMembers},       {&gElement3DDefinition, &gElement3DMembers},
+        {&gObject3DDefinition, &gObject3DMembers},       {&gGroup3DDefinition, &gGroup3DMembers},
+        {&gVectorListDefinition, &gVectorListMembers},   {&gUVListDefinition, &gUVListMembers},
+        {&gTriangleListDefinition, &gTriangleListMembers}, {&gColorListDefinition, &gColorListMembers},
+        {&gTrimeshDefinition, &gTrimeshMembers},
+    };
+    for (const Class& c : classes) {
+        c.members->JoinInto(*c.definition);
+        nimb::PluginRegisterClass(c.definition);
+    }
+    gOrvexSpaceMembers.JoinInto(gOrvexSpaceDefinition);
     nimb::PluginRegisterControl(&gOrvexSpaceDefinition);
 }
 

@@ -135,21 +135,24 @@ void RefreshEngineLight(Light3DData& light, const Vector3DData* position, const 
 constexpr const char* kInitial = "Initial State";
 #define STD NIMB_STANDARD_ACCESSOR
 
-NIMBPropertyDefinition gProperties[] = {
-    {kInitial, "Brightness", "Integer", 0, STD, FunctionWord(&SetCounted), offsetof(Light3DData, Brightness), {}},
-    {kInitial, "LightColor", "Color", 0, STD, FunctionWord(&SetCounted), offsetof(Light3DData, LightColor), {}},
-    {kInitial, "Position", "Vector3D", 2, STD, FunctionWord(&SetKindVector), offsetof(Light3DData, Position), {}},
-    {kInitial, "Direction", "Vector3D", 2, STD, FunctionWord(&SetKindVector), offsetof(Light3DData, Direction), {}},
-    {kInitial, "Attenuation", "Integer", 0, STD, FunctionWord(&SetAttenuation), offsetof(Light3DData, Attenuation),
-     {}},
+const PropertyRow kProperties[] = {
+    Property(kInitial, "Brightness", "Integer", 0, kStandardAccessor, &SetCounted, offsetof(Light3DData, Brightness)),
+    Property(kInitial, "LightColor", "Color", 0, kStandardAccessor, &SetCounted, offsetof(Light3DData, LightColor)),
+    Property(kInitial, "Position", "Vector3D", 2, kStandardAccessor, &SetKindVector, offsetof(Light3DData, Position)),
+    Property(kInitial, "Direction", "Vector3D", 2, kStandardAccessor, &SetKindVector, offsetof(Light3DData, Direction)),
+    Property(kInitial, "Attenuation", "Integer", 0, kStandardAccessor, &SetAttenuation, offsetof(Light3DData, Attenuation)),
 };
+
+const MemberRows gRows(gLight3DMembers, kProperties);
 #undef STD
 
 }  // namespace
 
+constinit ClassMembers gLight3DMembers;
+
 NIMBClassDefinition gLight3DDefinition = {
     NIMB_PLUGIN_VERSION, "Light3D", nullptr, sizeof(Light3DData), 0, &Construct, &Destruct,
-    gProperties, RowCount(gProperties), nullptr, 0, nullptr, 0, nullptr, 0, {},
+    nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, {},
 };
 
 Light3DData* Light3DRecord(NIMBObject light) { return InstanceData<Light3DData>(light, gLight3DDefinition); }

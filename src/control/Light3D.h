@@ -7,6 +7,7 @@
 #include "Q3Engine.h"
 #include "values/Vector3D.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 
 namespace orvex {
 
@@ -25,6 +26,8 @@ struct Light3DData {
 };
 
 extern NIMBClassDefinition gLight3DDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gLight3DMembers;
 
 // The record of a Light3D; nullptr for nil.
 Light3DData* Light3DRecord(NIMBObject light);

@@ -176,44 +176,41 @@ void MakeLights(OrvexSpaceData& view) {
 constexpr const char* kInitial = "Initial State";
 constexpr const char* kRuntime = "Runtime State";
 
-NIMBPropertyDefinition gProperties[] = {
-    {kInitial, "Hither", "Integer", 0, FunctionWord(&GetHither), FunctionWord(&SetHither), 0, {}},
-    {kInitial, "Yon", "Integer", 0, FunctionWord(&GetYon), FunctionWord(&SetYon), 0, {}},
-    {kInitial, "FieldOfView", "Integer", 0, STD, FunctionWord(&SetFieldOfView), offsetof(OrvexSpaceData, FieldOfView), {}},
-    {kInitial, "SkyColor", "Color", 0, STD, FunctionWord(&SetSkyColor), offsetof(OrvexSpaceData, SkyColor), {}},
-    {kInitial, "AmbientLight", "Integer", 0, FunctionWord(&GetLightBrightness), FunctionWord(&SetLightBrightness),
-     kAmbientLightPosition, {}},
-    {kInitial, "AmbientColor", "Color", 0, FunctionWord(&GetLightColor), FunctionWord(&SetLightColor),
-     kAmbientLightPosition, {}},
-    {kInitial, "FloodLight", "Integer", 0, FunctionWord(&GetLightBrightness), FunctionWord(&SetLightBrightness),
-     kFloodLightPosition, {}},
-    {kInitial, "FloodColor", "Color", 0, FunctionWord(&GetLightColor), FunctionWord(&SetLightColor),
-     kFloodLightPosition, {}},
-    {kInitial, "FloodDirection", "Vector3D", 2, STD, STD, offsetof(OrvexSpaceData, FloodDirection), {}},
-    {kInitial, "FogVisible", "Boolean", 0, STD, STD, offsetof(OrvexSpaceData, FogVisible), {}},
-    {kInitial, "FogStart", "Integer", 0, FunctionWord(&GetFogStart), FunctionWord(&SetFogStart), 0, {}},
-    {kInitial, "Wireframe", "Boolean", 0, STD, FunctionWord(&SetWireframe), offsetof(OrvexSpaceData, Wireframe), {}},
-    {kInitial, "DebugCube", "Boolean", 0, STD, STD, offsetof(OrvexSpaceData, DebugCube), {}},
-    {kRuntime, "Background", "Object3D", 2, STD, STD, offsetof(OrvexSpaceData, Background), {}},
-    {kRuntime, "Camera", "Object3D", 2, STD, STD, offsetof(OrvexSpaceData, Camera), {}},
-    {kRuntime, "Objects", "Group3D", 2, STD, STD, offsetof(OrvexSpaceData, Objects), {}},
-    {kRuntime, "LightCount", "Integer", 2, FunctionWord(&GetLightCount), nullptr, 0, {}},
+const PropertyRow kProperties[] = {
+    Property(kInitial, "Hither", "Integer", 0, &GetHither, &SetHither),
+    Property(kInitial, "Yon", "Integer", 0, &GetYon, &SetYon),
+    Property(kInitial, "FieldOfView", "Integer", 0, kStandardAccessor, &SetFieldOfView, offsetof(OrvexSpaceData, FieldOfView)),
+    Property(kInitial, "SkyColor", "Color", 0, kStandardAccessor, &SetSkyColor, offsetof(OrvexSpaceData, SkyColor)),
+    Property(kInitial, "AmbientLight", "Integer", 0, &GetLightBrightness, &SetLightBrightness, kAmbientLightPosition),
+    Property(kInitial, "AmbientColor", "Color", 0, &GetLightColor, &SetLightColor, kAmbientLightPosition),
+    Property(kInitial, "FloodLight", "Integer", 0, &GetLightBrightness, &SetLightBrightness, kFloodLightPosition),
+    Property(kInitial, "FloodColor", "Color", 0, &GetLightColor, &SetLightColor, kFloodLightPosition),
+    Property(kInitial, "FloodDirection", "Vector3D", 2, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, FloodDirection)),
+    Property(kInitial, "FogVisible", "Boolean", 0, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, FogVisible)),
+    Property(kInitial, "FogStart", "Integer", 0, &GetFogStart, &SetFogStart),
+    Property(kInitial, "Wireframe", "Boolean", 0, kStandardAccessor, &SetWireframe, offsetof(OrvexSpaceData, Wireframe)),
+    Property(kInitial, "DebugCube", "Boolean", 0, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, DebugCube)),
+    Property(kRuntime, "Background", "Object3D", 2, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, Background)),
+    Property(kRuntime, "Camera", "Object3D", 2, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, Camera)),
+    Property(kRuntime, "Objects", "Group3D", 2, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, Objects)),
+    Property(kRuntime, "LightCount", "Integer", 2, &GetLightCount, kNoAccessor),
 };
 #undef STD
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&FindObject), nullptr, "FindObject(X as Integer, Y as Integer) as Object3D", 0},
-    {FunctionWord(&FindPoint), nullptr, "FindPoint(X as Integer, Y as Integer) as Vector3D", 0},
-    {FunctionWord(&UpdateView), nullptr, "Update", 0},
-    {FunctionWord(&AddLight), nullptr, "AddLight(light as Light3D)", 0},
-    {FunctionWord(&RemoveLightAt), nullptr, "RemoveLight(index as Integer)", 0},
-    {FunctionWord(&RemoveLight), nullptr, "RemoveLight(light as Light3D)", 0},
-    {FunctionWord(&GetLight), FunctionWord(&SetLight), "Light(index as Integer) As Light3D", 0},
-    {FunctionWord(&ViewHandle), nullptr, "ViewHandle() As Integer", 0},
-    {FunctionWord(&GetPicture), nullptr, "GetPicture as Picture", 0},
-    {FunctionWord(&GetPictureSized), nullptr,
-     "GetPicture(width as Integer, height as Integer, depth as Integer) as Picture", 0},
+const MethodRow kMethods[] = {
+    Method(&FindObject, "FindObject(X as Integer, Y as Integer) as Object3D"),
+    Method(&FindPoint, "FindPoint(X as Integer, Y as Integer) as Vector3D"),
+    Method(&UpdateView, "Update"),
+    Method(&AddLight, "AddLight(light as Light3D)"),
+    Method(&RemoveLightAt, "RemoveLight(index as Integer)"),
+    Method(&RemoveLight, "RemoveLight(light as Light3D)"),
+    Method(&GetLight, &SetLight, "Light(index as Integer) As Light3D"),
+    Method(&ViewHandle, "ViewHandle() As Integer"),
+    Method(&GetPicture, "GetPicture as Picture"),
+    Method(&GetPictureSized, "GetPicture(width as Integer, height as Integer, depth as Integer) as Picture"),
 };
+
+const MemberRows gRows(gOrvexSpaceMembers, kProperties, kMethods);
 
 NIMBControlBehaviour gBehaviour = {{
     FunctionWord(&Construct),         // 0 constructor
@@ -231,9 +228,11 @@ NIMBControlBehaviour gBehaviour = {{
 
 }  // namespace
 
+constinit ClassMembers gOrvexSpaceMembers;
+
 NIMBControlDefinition gOrvexSpaceDefinition = {
     NIMB_PLUGIN_VERSION, "OrvexSpace", sizeof(OrvexSpaceData), 8, 128, 129, 256, 256,
-    gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), gViewEvents, 3, &gBehaviour, 0, {},
+    nullptr, 0, nullptr, 0, gViewEvents, 3, &gBehaviour, 0, {},
 };
 
 OrvexSpaceData* SpaceRecord(NIMBObject control) { return InstanceData<OrvexSpaceData>(control, gOrvexSpaceDefinition); }

@@ -11,6 +11,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 #include "plugin/SimpleVector.h"
 
 namespace orvex {
@@ -75,6 +76,8 @@ static_assert(offsetof(OrvexSpaceData, Yon) == offsetof(OrvexSpaceData, Hither) 
               "settings first, in this order, with object fields pointer-aligned");
 
 extern NIMBControlDefinition gOrvexSpaceDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gOrvexSpaceMembers;
 
 // The unit every diagnostic of the view reports.
 inline constexpr const char kViewUnit[] = "View3D";

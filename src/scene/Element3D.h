@@ -11,6 +11,7 @@
 #include "values/Quaternion.h"
 #include "values/Vector3D.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 
 namespace orvex {
 
@@ -30,6 +31,8 @@ static_assert(offsetof(Element3DData, Orientation) == offsetof(Element3DData, Po
               "references, then four 8-bit flags, in this order");
 
 extern NIMBClassDefinition gElement3DDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gElement3DMembers;
 
 // The Element3D record of any element (also of Object3D, Group3D, Trimesh and
 // script classes); nullptr for nil.

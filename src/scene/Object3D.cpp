@@ -99,29 +99,27 @@ void Render(NIMBObject self, int32_t view) {
     if (TQ3Object shape = CurrentShape(*object)) Q3Object_Submit(shape, static_cast<TQ3ViewObject>(view));
 }
 
-NIMBPropertyDefinition gProperties[] = {
-    {nullptr, "Shape", "Integer", 0, NIMB_STANDARD_ACCESSOR, FunctionWord(&SetShape), offsetof(Object3DData, Shape),
-     {}},
-    {nullptr, "ShapeCount", "Integer", 0, FunctionWord(&GetShapeCount), nullptr, 0, {}},
-    {nullptr, "MaterialCount", "Integer", 0, FunctionWord(&ObjectMaterialCount), nullptr, 0, {}},
-    {nullptr, "TrimeshCount", "Integer", 0, FunctionWord(&ObjectTrimeshCount), nullptr, 0, {}},
+const PropertyRow kProperties[] = {
+    Property(nullptr, "Shape", "Integer", 0, kStandardAccessor, &SetShape, offsetof(Object3DData, Shape)),
+    Property(nullptr, "ShapeCount", "Integer", 0, &GetShapeCount, kNoAccessor),
+    Property(nullptr, "MaterialCount", "Integer", 0, &ObjectMaterialCount, kNoAccessor),
+    Property(nullptr, "TrimeshCount", "Integer", 0, &ObjectTrimeshCount, kNoAccessor),
 };
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&AddShapeFromString), nullptr, "AddShapeFromString(data as String, insertPos as Integer=-1)", 0},
-    {FunctionWord(&AddShapePicture), nullptr,
-     "AddShapePicture(image as Picture, scale as Double, insertPos as Integer=-1)", 0},
-    {FunctionWord(&AddShapePictureWithMask), nullptr,
-     "AddShapePictureWithMask(image as Picture, mask as Picture, scale as Double, insertPos as Integer=-1)", 0},
-    {FunctionWord(&AddShapeFromFile), nullptr, "AddShapeFromFile(file as FolderItem, insertPos as Integer=-1)", 0},
-    {FunctionWord(&AddShapeFromHandle), nullptr, "AddShapeFromHandle(TQ3Object as Integer, insertPos as Integer=-1)",
-     0},
-    {FunctionWord(&GetShapeHandle), nullptr, "GetShapeHandle(index as Integer) as Integer", 0},
-    {FunctionWord(&RemoveShape), nullptr, "RemoveShape(index as Integer)", 0},
-    {FunctionWord(&Clone), nullptr, "Clone() as Object3D", 0},
-    {FunctionWord(&ObjectMaterial), FunctionWord(&SetObjectMaterial), "Material(index as Integer) as Material", 0},
-    {FunctionWord(&ObjectTrimesh), nullptr, "Trimesh(index as Integer) as Trimesh", 0},
+const MethodRow kMethods[] = {
+    Method(&AddShapeFromString, "AddShapeFromString(data as String, insertPos as Integer=-1)"),
+    Method(&AddShapePicture, "AddShapePicture(image as Picture, scale as Double, insertPos as Integer=-1)"),
+    Method(&AddShapePictureWithMask, "AddShapePictureWithMask(image as Picture, mask as Picture, scale as Double, insertPos as Integer=-1)"),
+    Method(&AddShapeFromFile, "AddShapeFromFile(file as FolderItem, insertPos as Integer=-1)"),
+    Method(&AddShapeFromHandle, "AddShapeFromHandle(TQ3Object as Integer, insertPos as Integer=-1)"),
+    Method(&GetShapeHandle, "GetShapeHandle(index as Integer) as Integer"),
+    Method(&RemoveShape, "RemoveShape(index as Integer)"),
+    Method(&Clone, "Clone() as Object3D"),
+    Method(&ObjectMaterial, &SetObjectMaterial, "Material(index as Integer) as Material"),
+    Method(&ObjectTrimesh, "Trimesh(index as Integer) as Trimesh"),
 };
+
+const MemberRows gRows(gObject3DMembers, kProperties, kMethods);
 
 NIMBEventInstance gEventInstances[] = {
     {"Render", FunctionWord(&Render)},
@@ -129,9 +127,11 @@ NIMBEventInstance gEventInstances[] = {
 
 }  // namespace
 
+constinit ClassMembers gObject3DMembers;
+
 NIMBClassDefinition gObject3DDefinition = {
     NIMB_PLUGIN_VERSION, "Object3D", "Element3D", sizeof(Object3DData), 0, &Construct, &Destruct,
-    gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), nullptr, 0,
+    nullptr, 0, nullptr, 0, nullptr, 0,
     gEventInstances, RowCount(gEventInstances), {},
 };
 

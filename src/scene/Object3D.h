@@ -7,6 +7,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 #include "plugin/SimpleVector.h"
 
 namespace orvex {
@@ -17,6 +18,8 @@ struct Object3DData {
 };
 
 extern NIMBClassDefinition gObject3DDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gObject3DMembers;
 
 // The Object3D record; nullptr for nil.
 Object3DData* ObjectRecord(NIMBObject object);

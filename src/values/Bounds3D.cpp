@@ -152,30 +152,33 @@ NIMBObject LineSegmentIntersection(NIMBObject self, NIMBObject pt1, NIMBObject p
     return LineEntry(self, pt1, pt2, true);
 }
 
-NIMBPropertyDefinition gProperties[] = {
-    {nullptr, "Type", "Integer", 0, NIMB_STANDARD_ACCESSOR, NIMB_STANDARD_ACCESSOR, offsetof(Bounds3DData, type), {}},
-    {nullptr, "Center", "Vector3D", 0, FunctionWord(&GetCenter), nullptr, 0, {}},
-    {nullptr, "Radius", "Double", 0, FunctionWord(&GetRadius), nullptr, 0, {}},
-    {nullptr, "Minimum", "Vector3D", 0, FunctionWord(&GetMinimum), nullptr, 0, {}},
-    {nullptr, "Maximum", "Vector3D", 0, FunctionWord(&GetMaximum), nullptr, 0, {}},
+const PropertyRow kProperties[] = {
+    Property(nullptr, "Type", "Integer", 0, kStandardAccessor, kStandardAccessor, offsetof(Bounds3DData, type)),
+    Property(nullptr, "Center", "Vector3D", 0, &GetCenter, kNoAccessor),
+    Property(nullptr, "Radius", "Double", 0, &GetRadius, kNoAccessor),
+    Property(nullptr, "Minimum", "Vector3D", 0, &GetMinimum, kNoAccessor),
+    Property(nullptr, "Maximum", "Vector3D", 0, &GetMaximum, kNoAccessor),
 };
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&MakeSphere), nullptr, "Bounds3D(center as Vector3D, radius as Double)", 0},
-    {FunctionWord(&MakeBox), nullptr, "Bounds3D(minPoint as Vector3D, maxPoint as Vector3D)", 0},
-    {FunctionWord(&Intersects), nullptr, "Intersects(other as Bounds3D) as Boolean", 0},
-    {FunctionWord(&BoundsInView), nullptr, "InView(orvex as OrvexSpace) as Boolean", 0},
-    {FunctionWord(&ContainsPoint), nullptr, "ContainsPoint(pt as Vector3D) as Boolean", 0},
-    {FunctionWord(&LineIntersection), nullptr, "LineIntersection(pt1 as Vector3D, pt2 as Vector3D) as Vector3D", 0},
-    {FunctionWord(&LineSegmentIntersection), nullptr,
-     "LineSegmentIntersection(pt1 as Vector3D, pt2 as Vector3D) as Vector3D", 0},
+const MethodRow kMethods[] = {
+    Method(&MakeSphere, "Bounds3D(center as Vector3D, radius as Double)"),
+    Method(&MakeBox, "Bounds3D(minPoint as Vector3D, maxPoint as Vector3D)"),
+    Method(&Intersects, "Intersects(other as Bounds3D) as Boolean"),
+    Method(&BoundsInView, "InView(orvex as OrvexSpace) as Boolean"),
+    Method(&ContainsPoint, "ContainsPoint(pt as Vector3D) as Boolean"),
+    Method(&LineIntersection, "LineIntersection(pt1 as Vector3D, pt2 as Vector3D) as Vector3D"),
+    Method(&LineSegmentIntersection, "LineSegmentIntersection(pt1 as Vector3D, pt2 as Vector3D) as Vector3D"),
 };
+
+const MemberRows gRows(gBounds3DMembers, kProperties, kMethods);
 
 }  // namespace
 
+constinit ClassMembers gBounds3DMembers;
+
 NIMBClassDefinition gBounds3DDefinition = {
     NIMB_PLUGIN_VERSION, "Bounds3D", nullptr, sizeof(Bounds3DData), 0, nullptr, nullptr,
-    gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), nullptr, 0, nullptr, 0, {},
+    nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, {},
 };
 
 Bounds3DData* Bounds3DRecord(NIMBObject bounds) { return InstanceData<Bounds3DData>(bounds, gBounds3DDefinition); }

@@ -9,6 +9,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 
 namespace orvex {
 
@@ -26,6 +27,8 @@ static_assert(offsetof(Bounds3DData, type) == 0 && offsetof(Bounds3DData, box) =
               "type, box, sphere in this order");
 
 extern NIMBClassDefinition gBounds3DDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gBounds3DMembers;
 
 // The record of a Bounds3D instance; nullptr for nil.
 Bounds3DData* Bounds3DRecord(NIMBObject bounds);

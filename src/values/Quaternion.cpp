@@ -116,33 +116,36 @@ NIMBObject Transform(NIMBObject self, NIMBObject vector) {
     return result;
 }
 
-NIMBPropertyDefinition gProperties[] = {
-    {nullptr, "Z", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(QuaternionData, z), {}},
-    {nullptr, "Y", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(QuaternionData, y), {}},
-    {nullptr, "X", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(QuaternionData, x), {}},
-    {nullptr, "W", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(QuaternionData, w), {}},
+const PropertyRow kProperties[] = {
+    Property(nullptr, "Z", "Double", 0, GetComponent, SetComponent, offsetof(QuaternionData, z)),
+    Property(nullptr, "Y", "Double", 0, GetComponent, SetComponent, offsetof(QuaternionData, y)),
+    Property(nullptr, "X", "Double", 0, GetComponent, SetComponent, offsetof(QuaternionData, x)),
+    Property(nullptr, "W", "Double", 0, GetComponent, SetComponent, offsetof(QuaternionData, w)),
 };
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&SetIdentity), nullptr, "Quaternion()", 0},
-    {FunctionWord(&CopyQuaternion), nullptr, "Quaternion(quat As Quaternion)", 0},
-    {FunctionWord(&CopyQuaternion), nullptr, "Copy(quat As Quaternion)", 0},
-    {FunctionWord(&Normalize), nullptr, "Normalize()", 0},
-    {FunctionWord(&Invert), nullptr, "Invert()", 0},
-    {FunctionWord(&Inverse), nullptr, "Inverse() as Quaternion", 0},
-    {FunctionWord(&Times), nullptr, "Times(quat as Quaternion) as Quaternion", 0},
-    {FunctionWord(&MultiplyBy), nullptr, "MultiplyBy(quat as Quaternion)", 0},
-    {FunctionWord(&SetRotateAboutAxis), nullptr,
-     "SetRotateAboutAxis(axisX as Double, axisY as Double, axisZ as Double, radians as Double)", 0},
-    {FunctionWord(&SetBetween), nullptr, "SetBetween(quat1 as Quaternion, quat2 as Quaternion, position as Double)", 0},
-    {FunctionWord(&Transform), nullptr, "Transform(vec as Vector3D) as Vector3D", 0},
+const MethodRow kMethods[] = {
+    Method(&SetIdentity, "Quaternion()"),
+    Method(&CopyQuaternion, "Quaternion(quat As Quaternion)"),
+    Method(&CopyQuaternion, "Copy(quat As Quaternion)"),
+    Method(&Normalize, "Normalize()"),
+    Method(&Invert, "Invert()"),
+    Method(&Inverse, "Inverse() as Quaternion"),
+    Method(&Times, "Times(quat as Quaternion) as Quaternion"),
+    Method(&MultiplyBy, "MultiplyBy(quat as Quaternion)"),
+    Method(&SetRotateAboutAxis, "SetRotateAboutAxis(axisX as Double, axisY as Double, axisZ as Double, radians as Double)"),
+    Method(&SetBetween, "SetBetween(quat1 as Quaternion, quat2 as Quaternion, position as Double)"),
+    Method(&Transform, "Transform(vec as Vector3D) as Vector3D"),
 };
+
+const MemberRows gRows(gQuaternionMembers, kProperties, kMethods);
 
 }  // namespace
 
+constinit ClassMembers gQuaternionMembers;
+
 NIMBClassDefinition gQuaternionDefinition = {
     NIMB_PLUGIN_VERSION, "Quaternion", nullptr, sizeof(QuaternionData), 0, &SetIdentity, nullptr,
-    gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), nullptr, 0, nullptr, 0, {},
+    nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, {},
 };
 
 QuaternionData* QuaternionRecord(NIMBObject quaternion) {

@@ -7,6 +7,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 
 namespace orvex {
 
@@ -17,6 +18,8 @@ static_assert(offsetof(QuaternionData, w) == 0 && offsetof(QuaternionData, x) ==
               "the property rows address the components by these offsets");
 
 extern NIMBClassDefinition gQuaternionDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gQuaternionMembers;
 
 // The record of a Quaternion instance; nullptr for nil.
 QuaternionData* QuaternionRecord(NIMBObject quaternion);

@@ -141,35 +141,39 @@ void MultiplyBy(NIMBObject self, double scalar) {
     if (Vector3DData* v = Vector3DRecord(self)) ScaleBy(v, Round(scalar));
 }
 
-NIMBPropertyDefinition gProperties[] = {
-    {nullptr, "Z", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(Vector3DData, z), {}},
-    {nullptr, "Y", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(Vector3DData, y), {}},
-    {nullptr, "X", "Double", 0, FunctionWord(GetComponent), FunctionWord(SetComponent), offsetof(Vector3DData, x), {}},
+const PropertyRow kProperties[] = {
+    Property(nullptr, "Z", "Double", 0, GetComponent, SetComponent, offsetof(Vector3DData, z)),
+    Property(nullptr, "Y", "Double", 0, GetComponent, SetComponent, offsetof(Vector3DData, y)),
+    Property(nullptr, "X", "Double", 0, GetComponent, SetComponent, offsetof(Vector3DData, x)),
 };
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&SetZero), nullptr, "Vector3D()", 0},
-    {FunctionWord(&SetComponents), nullptr, "Vector3D(x As Double, y as Double, z As Double)", 0},
-    {FunctionWord(&CopyVector), nullptr, "Vector3D(vector As Vector3D)", 0},
-    {FunctionWord(&CopyVector), nullptr, "Copy(vector As Vector3D)", 0},
-    {FunctionWord(&Length), FunctionWord(&SetLength), "Length() as Double", 0},
-    {FunctionWord(&LenSquared), FunctionWord(&SetLenSquared), "LenSquared() as Double", 0},
-    {FunctionWord(&Normalize), nullptr, "Normalize()", 0},
-    {FunctionWord(&Cross), nullptr, "Cross(vector as Vector3D) as Vector3D", 0},
-    {FunctionWord(&Dot), nullptr, "Dot(vector as Vector3D) as Double", 0},
-    {FunctionWord(&Plus), nullptr, "Plus(vector as Vector3D) as Vector3D", 0},
-    {FunctionWord(&Minus), nullptr, "Minus(vector as Vector3D) as Vector3D", 0},
-    {FunctionWord(&Times), nullptr, "Times(scalar as Double) as Vector3D", 0},
-    {FunctionWord(&Add), nullptr, "Add(vector as Vector3D)", 0},
-    {FunctionWord(&Subtract), nullptr, "Subtract(vector as Vector3D)", 0},
-    {FunctionWord(&MultiplyBy), nullptr, "MultiplyBy(scalar as Double)", 0},
+const MethodRow kMethods[] = {
+    Method(&SetZero, "Vector3D()"),
+    Method(&SetComponents, "Vector3D(x As Double, y as Double, z As Double)"),
+    Method(&CopyVector, "Vector3D(vector As Vector3D)"),
+    Method(&CopyVector, "Copy(vector As Vector3D)"),
+    Method(&Length, &SetLength, "Length() as Double"),
+    Method(&LenSquared, &SetLenSquared, "LenSquared() as Double"),
+    Method(&Normalize, "Normalize()"),
+    Method(&Cross, "Cross(vector as Vector3D) as Vector3D"),
+    Method(&Dot, "Dot(vector as Vector3D) as Double"),
+    Method(&Plus, "Plus(vector as Vector3D) as Vector3D"),
+    Method(&Minus, "Minus(vector as Vector3D) as Vector3D"),
+    Method(&Times, "Times(scalar as Double) as Vector3D"),
+    Method(&Add, "Add(vector as Vector3D)"),
+    Method(&Subtract, "Subtract(vector as Vector3D)"),
+    Method(&MultiplyBy, "MultiplyBy(scalar as Double)"),
 };
+
+const MemberRows gRows(gVector3DMembers, kProperties, kMethods);
 
 }  // namespace
 
+constinit ClassMembers gVector3DMembers;
+
 NIMBClassDefinition gVector3DDefinition = {
     NIMB_PLUGIN_VERSION, "Vector3D", nullptr, sizeof(Vector3DData), 0, nullptr, nullptr,
-    gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), nullptr, 0, nullptr, 0, {},
+    nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, {},
 };
 
 Vector3DData* Vector3DRecord(NIMBObject vector) { return InstanceData<Vector3DData>(vector, gVector3DDefinition); }

@@ -7,6 +7,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 
 namespace orvex {
 
@@ -21,6 +22,8 @@ static_assert(offsetof(Vector3DData, x) == 0 && offsetof(Vector3DData, y) == 4 &
               "the property rows address the components by these offsets");
 
 extern NIMBClassDefinition gVector3DDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gVector3DMembers;
 
 // The record of a Vector3D instance; nullptr for nil.
 Vector3DData* Vector3DRecord(NIMBObject vector);
