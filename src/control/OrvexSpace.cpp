@@ -172,45 +172,18 @@ void MakeLights(OrvexSpaceData& view) {
     AddViewLight(view, Q3DirectionalLight_New(&flood));
 }
 
-#define STD NIMB_STANDARD_ACCESSOR
-constexpr const char* kInitial = "Initial State";
-constexpr const char* kRuntime = "Runtime State";
-
+// The lifecycle's rows; every other part of the view declares its own
+// beside its functions, each row with its place in the listing.
 const PropertyRow kProperties[] = {
-    Property(kInitial, "Hither", "Integer", 0, &GetHither, &SetHither),
-    Property(kInitial, "Yon", "Integer", 0, &GetYon, &SetYon),
-    Property(kInitial, "FieldOfView", "Integer", 0, kStandardAccessor, &SetFieldOfView, offsetof(OrvexSpaceData, FieldOfView)),
-    Property(kInitial, "SkyColor", "Color", 0, kStandardAccessor, &SetSkyColor, offsetof(OrvexSpaceData, SkyColor)),
-    Property(kInitial, "AmbientLight", "Integer", 0, &GetLightBrightness, &SetLightBrightness, kAmbientLightPosition),
-    Property(kInitial, "AmbientColor", "Color", 0, &GetLightColor, &SetLightColor, kAmbientLightPosition),
-    Property(kInitial, "FloodLight", "Integer", 0, &GetLightBrightness, &SetLightBrightness, kFloodLightPosition),
-    Property(kInitial, "FloodColor", "Color", 0, &GetLightColor, &SetLightColor, kFloodLightPosition),
-    Property(kInitial, "FloodDirection", "Vector3D", 2, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, FloodDirection)),
-    Property(kInitial, "FogVisible", "Boolean", 0, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, FogVisible)),
-    Property(kInitial, "FogStart", "Integer", 0, &GetFogStart, &SetFogStart),
-    Property(kInitial, "Wireframe", "Boolean", 0, kStandardAccessor, &SetWireframe, offsetof(OrvexSpaceData, Wireframe)),
-    Property(kInitial, "DebugCube", "Boolean", 0, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, DebugCube)),
-    Property(kRuntime, "Background", "Object3D", 2, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, Background)),
-    Property(kRuntime, "Camera", "Object3D", 2, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, Camera)),
-    Property(kRuntime, "Objects", "Group3D", 2, kStandardAccessor, kStandardAccessor, offsetof(OrvexSpaceData, Objects)),
-    Property(kRuntime, "LightCount", "Integer", 2, &GetLightCount, kNoAccessor),
-};
-#undef STD
-
-const MethodRow kMethods[] = {
-    Method(&FindObject, "FindObject(X as Integer, Y as Integer) as Object3D"),
-    Method(&FindPoint, "FindPoint(X as Integer, Y as Integer) as Vector3D"),
-    Method(&UpdateView, "Update"),
-    Method(&AddLight, "AddLight(light as Light3D)"),
-    Method(&RemoveLightAt, "RemoveLight(index as Integer)"),
-    Method(&RemoveLight, "RemoveLight(light as Light3D)"),
-    Method(&GetLight, &SetLight, "Light(index as Integer) As Light3D"),
-    Method(&ViewHandle, "ViewHandle() As Integer"),
-    Method(&GetPicture, "GetPicture as Picture"),
-    Method(&GetPictureSized, "GetPicture(width as Integer, height as Integer, depth as Integer) as Picture"),
+    Property(kRuntimeState, "Background", "Object3D", 2, kStandardAccessor, kStandardAccessor,
+             offsetof(OrvexSpaceData, Background)).At(14),
+    Property(kRuntimeState, "Camera", "Object3D", 2, kStandardAccessor, kStandardAccessor,
+             offsetof(OrvexSpaceData, Camera)).At(15),
+    Property(kRuntimeState, "Objects", "Group3D", 2, kStandardAccessor, kStandardAccessor,
+             offsetof(OrvexSpaceData, Objects)).At(16),
 };
 
-const MemberRows gRows(gOrvexSpaceMembers, kProperties, kMethods);
+const MemberRows gRows(gOrvexSpaceMembers, kProperties);
 
 NIMBControlBehaviour gBehaviour = {{
     FunctionWord(&Construct),         // 0 constructor

@@ -71,6 +71,7 @@ void RenderInto(OrvexSpaceData& view, TQ3ViewObject capture) {
 
 }  // namespace
 
+// The scene at the control's size.
 NIMBObject GetPicture(NIMBObject control) { return GetPictureSized(control, 0, 0, 0); }
 
 // The depth asked for does not enter the capture: it is always 24-bit.
@@ -104,5 +105,17 @@ void DrawViewOffscreen(NIMBObject control, NIMBObject graphics) {
     nimb::drawPicturePrimitive(nimb::NIMBGraphicsDC(graphics), picture, &bounds, 0);
     nimb::NIMBUnlockObject(picture);
 }
+
+namespace {
+
+// The capture's rows of OrvexSpace (see OrvexSpace.cpp for the others).
+const MethodRow kCaptureMethods[] = {
+    Method(&GetPicture, "GetPicture as Picture").At(9),
+    Method(&GetPictureSized, "GetPicture(width as Integer, height as Integer, depth as Integer) as Picture").At(10),
+};
+
+const MemberRows gCaptureRows(gOrvexSpaceMembers, kCaptureMethods);
+
+}  // namespace
 
 }  // namespace orvex

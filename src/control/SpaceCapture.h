@@ -8,9 +8,8 @@
 
 namespace orvex {
 
-// "GetPicture" and "GetPicture(width, height, depth)": nil before the
+// The scene captured at a size (0 x 0: the control's); nil before the
 // engine view exists, for sizes beyond 16 bits and when no buffer can be had.
-NIMBObject GetPicture(NIMBObject control);
 NIMBObject GetPictureSized(NIMBObject control, int32_t width, int32_t height, int32_t depth);
 
 // Behaviour slot 12.

@@ -239,4 +239,30 @@ void ReleaseLights(OrvexSpaceData& view) {
     view.Lights.Release();
 }
 
+namespace {
+
+// The lights' rows of OrvexSpace (see OrvexSpace.cpp for the others).
+const PropertyRow kLightProperties[] = {
+    Property(kInitialState, "AmbientLight", "Integer", 0, &GetLightBrightness, &SetLightBrightness,
+             kAmbientLightPosition).At(5),
+    Property(kInitialState, "AmbientColor", "Color", 0, &GetLightColor, &SetLightColor, kAmbientLightPosition).At(6),
+    Property(kInitialState, "FloodLight", "Integer", 0, &GetLightBrightness, &SetLightBrightness, kFloodLightPosition)
+        .At(7),
+    Property(kInitialState, "FloodColor", "Color", 0, &GetLightColor, &SetLightColor, kFloodLightPosition).At(8),
+    Property(kInitialState, "FloodDirection", "Vector3D", 2, kStandardAccessor, kStandardAccessor,
+             offsetof(OrvexSpaceData, FloodDirection)).At(9),
+    Property(kRuntimeState, "LightCount", "Integer", 2, &GetLightCount, kNoAccessor).At(17),
+};
+
+const MethodRow kLightMethods[] = {
+    Method(&AddLight, "AddLight(light as Light3D)").At(4),
+    Method(&RemoveLightAt, "RemoveLight(index as Integer)").At(5),
+    Method(&RemoveLight, "RemoveLight(light as Light3D)").At(6),
+    Method(&GetLight, &SetLight, "Light(index as Integer) As Light3D").At(7),
+};
+
+const MemberRows gLightRows(gOrvexSpaceMembers, kLightProperties, kLightMethods);
+
+}  // namespace
+
 }  // namespace orvex

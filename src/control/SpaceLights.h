@@ -24,18 +24,6 @@ TQ3LightObject LightGroupLight(OrvexSpaceData& view, int32_t position);
 // Takes every position holding the engine light out of the group.
 void RemoveFromLightGroup(OrvexSpaceData& view, TQ3LightObject light);
 
-// Control rows (the parameter selects the ambient or the flood light).
-int32_t GetLightBrightness(NIMBObject control, int32_t param);
-void SetLightBrightness(NIMBObject control, int32_t param, int32_t value);
-int32_t GetLightColor(NIMBObject control, int32_t param);
-void SetLightColor(NIMBObject control, int32_t param, int32_t value);
-int32_t GetLightCount(NIMBObject control, int32_t param);
-void AddLight(NIMBObject control, NIMBObject light);
-void RemoveLightAt(NIMBObject control, int32_t index);
-void RemoveLight(NIMBObject control, NIMBObject light);
-NIMBObject GetLight(NIMBObject control, int32_t index);
-void SetLight(NIMBObject control, int32_t index, NIMBObject light);
-
 // Releases the view's locks on its listed lights and empties the list (close).
 void ReleaseLights(OrvexSpaceData& view);
 

@@ -209,4 +209,16 @@ bool BoundsInView(NIMBObject bounds, NIMBObject control) {
     return b->box.isEmpty == kQ3False && BoxInView(planes, b->box);
 }
 
+namespace {
+
+// The picking rows of OrvexSpace (see OrvexSpace.cpp for the others).
+const MethodRow kPickingMethods[] = {
+    Method(&FindObject, "FindObject(X as Integer, Y as Integer) as Object3D").At(1),
+    Method(&FindPoint, "FindPoint(X as Integer, Y as Integer) as Vector3D").At(2),
+};
+
+const MemberRows gPickingRows(gOrvexSpaceMembers, kPickingMethods);
+
+}  // namespace
+
 }  // namespace orvex

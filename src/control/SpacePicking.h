@@ -1,5 +1,5 @@
 // Picking under a control point, and the six planes of the camera's visible
-// volume that Bounds3D's InView tests (BoundsInView is defined here).
+// volume that Bounds3D's InView tests (its row is declared here).
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,5 @@ PickResult PickAt(OrvexSpaceData& view, int32_t x, int32_t y, bool elementWanted
 // or before hither) gives planes that are not numbers, outside which every
 // point lies.
 const FrustumPlane* FrustumPlanes(OrvexSpaceData& view);
-
-// Control rows.
-NIMBObject FindObject(NIMBObject control, int32_t x, int32_t y);
-NIMBObject FindPoint(NIMBObject control, int32_t x, int32_t y);
 
 }  // namespace orvex

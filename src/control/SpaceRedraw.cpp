@@ -96,6 +96,8 @@ void RedrawView(NIMBObject control, NIMBObject graphics) {
     RenderScene(*view);
 }
 
+// "Update": draws at once and brings the scene's bounds up to date; does
+// nothing before the engine view exists.
 void UpdateView(NIMBObject control) {
     OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr || view->EngineView == 0 || ViewIsRendering(*view)) return;
@@ -144,11 +146,30 @@ void RenderScene(OrvexSpaceData& view) {
     RunPasses([&] { SubmitPass(view); }, [&] { return Q3View_EndRendering(view.EngineView); });
 }
 
+// Places the camera, then answers the engine view (0 while there is none);
+// no reference is added for the caller.
 int32_t ViewHandle(NIMBObject control) {
     OrvexSpaceData* view = SpaceRecord(control);
     if (view == nullptr) return 0;
     PlaceCamera(*view);
     return static_cast<int32_t>(view->EngineView);
 }
+
+namespace {
+
+// The redraw's rows of OrvexSpace (see OrvexSpace.cpp for the others).
+const PropertyRow kRedrawProperties[] = {
+    Property(kInitialState, "DebugCube", "Boolean", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(OrvexSpaceData, DebugCube)).At(13),
+};
+
+const MethodRow kRedrawMethods[] = {
+    Method(&UpdateView, "Update").At(3),
+    Method(&ViewHandle, "ViewHandle() As Integer").At(8),
+};
+
+const MemberRows gRedrawRows(gOrvexSpaceMembers, kRedrawProperties, kRedrawMethods);
+
+}  // namespace
 
 }  // namespace orvex

@@ -12,10 +12,6 @@ namespace orvex {
 // draws the placeholder.
 void RedrawView(NIMBObject control, NIMBObject graphics);
 
-// "Update": draws at once and brings the scene's bounds up to date; does
-// nothing before the engine view exists.
-void UpdateView(NIMBObject control);
-
 // Places the engine camera from the Camera element when it moved or turned
 // since the last placement (making a camera element when there is none).
 void PlaceCamera(OrvexSpaceData& view);
@@ -32,9 +28,5 @@ void RenderScene(OrvexSpaceData& view);
 
 // Whether the view's rendering loop is running.
 bool ViewIsRendering(const OrvexSpaceData& view);
-
-// "ViewHandle() As Integer": places the camera, then answers the engine
-// view (0 while there is none); no reference is added for the caller.
-int32_t ViewHandle(NIMBObject control);
 
 }  // namespace orvex

@@ -117,4 +117,25 @@ void SetWireframe(NIMBObject control, int32_t, bool value) {
     CheckEngineStatus(Q3View_SetRenderer(view->EngineView, view->Renderer), kViewUnit, kLineSetRenderer);
 }
 
+namespace {
+
+// The settings' rows of OrvexSpace (see OrvexSpace.cpp for the others).
+const PropertyRow kSettingsProperties[] = {
+    Property(kInitialState, "Hither", "Integer", 0, &GetHither, &SetHither).At(1),
+    Property(kInitialState, "Yon", "Integer", 0, &GetYon, &SetYon).At(2),
+    Property(kInitialState, "FieldOfView", "Integer", 0, kStandardAccessor, &SetFieldOfView,
+             offsetof(OrvexSpaceData, FieldOfView)).At(3),
+    Property(kInitialState, "SkyColor", "Color", 0, kStandardAccessor, &SetSkyColor, offsetof(OrvexSpaceData, SkyColor))
+        .At(4),
+    Property(kInitialState, "FogVisible", "Boolean", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(OrvexSpaceData, FogVisible)).At(10),
+    Property(kInitialState, "FogStart", "Integer", 0, &GetFogStart, &SetFogStart).At(11),
+    Property(kInitialState, "Wireframe", "Boolean", 0, kStandardAccessor, &SetWireframe,
+             offsetof(OrvexSpaceData, Wireframe)).At(12),
+};
+
+const MemberRows gSettingsRows(gOrvexSpaceMembers, kSettingsProperties);
+
+}  // namespace
+
 }  // namespace orvex

@@ -8,14 +8,10 @@
 
 namespace orvex {
 
-int32_t GetHither(NIMBObject control, int32_t param);
+// The setters of the camera's range and angle (their rows are in
+// SpaceSettings.cpp); the engine view's tests call them directly.
 void SetHither(NIMBObject control, int32_t param, int32_t value);
-int32_t GetYon(NIMBObject control, int32_t param);
 void SetYon(NIMBObject control, int32_t param, int32_t value);
 void SetFieldOfView(NIMBObject control, int32_t param, int32_t value);
-void SetSkyColor(NIMBObject control, int32_t param, int32_t value);
-int32_t GetFogStart(NIMBObject control, int32_t param);
-void SetFogStart(NIMBObject control, int32_t param, int32_t value);
-void SetWireframe(NIMBObject control, int32_t param, bool value);
 
 }  // namespace orvex
