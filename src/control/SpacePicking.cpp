@@ -221,4 +221,15 @@ const MemberRows gPickingRows(gOrvexSpaceMembers, kPickingMethods);
 
 }  // namespace
 
+namespace {
+
+// Bounds3D's InView belongs to the view, whose visible volume it tests.
+const MethodRow kBoundsMethods[] = {
+    Method(&BoundsInView, "InView(orvex as OrvexSpace) as Boolean").At(4),
+};
+
+const MemberRows gBoundsRows(gBounds3DMembers, kBoundsMethods);
+
+}  // namespace
+
 }  // namespace orvex

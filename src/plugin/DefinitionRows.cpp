@@ -43,13 +43,15 @@ void ClassMembers::Join() {
     joined_ = true;
     std::vector<Placed<PropertyRow>> properties;
     std::vector<Placed<MethodRow>> methods;
-    int units = 0;
-    for (const MemberRows* unit = units_; unit != nullptr; unit = unit->next_, ++units) {
+    int propertyUnits = 0, methodUnits = 0;
+    for (const MemberRows* unit = units_; unit != nullptr; unit = unit->next_) {
+        propertyUnits += unit->properties_.empty() ? 0 : 1;
+        methodUnits += unit->methods_.empty() ? 0 : 1;
         Collect(unit->properties_, properties);
         Collect(unit->methods_, methods);
     }
-    JoinRows(properties, units > 1, properties_);
-    JoinRows(methods, units > 1, methods_);
+    JoinRows(properties, propertyUnits > 1, properties_);
+    JoinRows(methods, methodUnits > 1, methods_);
 }
 
 void ClassMembers::JoinInto(NIMBClassDefinition& definition) {

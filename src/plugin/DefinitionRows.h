@@ -8,8 +8,8 @@
 // MemberRows of its class's ClassMembers; the class's record gets every
 // unit's rows joined into the arrays the host reads, just before it is
 // registered. A class whose rows come from one unit lists them in array
-// order; when several units give rows to one class, every row says its place
-// in the listing with At(n), and the places are distinct.
+// order; when several units give one class properties (or methods), each of
+// those rows says its place in the listing with At(n), the places distinct.
 #pragma once
 
 #include <algorithm>

@@ -121,15 +121,15 @@ const PropertyRow kProperties[] = {
     Property(nullptr, "Bounds", "Bounds3D", 0, kStandardAccessor, kStandardAccessor, offsetof(Element3DData, Bounds)),
 };
 
+// The bounds methods are the submission's (Submission.cpp), with their
+// rows; every method row here says its place in the listing.
 const MethodRow kMethods[] = {
-    Method(&MoveForward, "MoveForward(distance as Double)"),
-    Method(&Roll, "Roll(radians as Double)"),
-    Method(&Pitch, "Pitch(radians as Double)"),
-    Method(&Yaw, "Yaw(radians as Double)"),
-    Method(&ObjectToWorldTransform, "ObjectToWorldTransform(pt as Vector3D) as Vector3D"),
-    Method(&WorldToObjectTransform, "WorldToObjectTransform(pt as Vector3D) as Vector3D"),
-    Method(&ComputeBounds, "ComputeBounds(type as Integer) as Bounds3D"),
-    Method(&UpdateBounds, "UpdateBounds"),
+    Method(&MoveForward, "MoveForward(distance as Double)").At(1),
+    Method(&Roll, "Roll(radians as Double)").At(2),
+    Method(&Pitch, "Pitch(radians as Double)").At(3),
+    Method(&Yaw, "Yaw(radians as Double)").At(4),
+    Method(&ObjectToWorldTransform, "ObjectToWorldTransform(pt as Vector3D) as Vector3D").At(5),
+    Method(&WorldToObjectTransform, "WorldToObjectTransform(pt as Vector3D) as Vector3D").At(6),
 };
 
 const MemberRows gRows(gElement3DMembers, kProperties, kMethods);

@@ -1,7 +1,7 @@
 // Object3D: the shape list, the Shape rules, removal, handles, cloning and
 // the Render handler that draws the current shape. Loading is in
 // ShapeLoading.cpp, materials and meshes in ObjectMaterials.cpp, pictures in
-// PictureShapes.cpp; their rows stand here with the class's other rows.
+// PictureShapes.cpp, each with its rows.
 #include "scene/Object3D.h"
 
 #include <cstring>
@@ -9,8 +9,6 @@
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
 #include "plugin/EngineUse.h"
-#include "scene/ObjectMaterials.h"
-#include "scene/PictureShapes.h"
 
 namespace orvex {
 namespace {
@@ -99,24 +97,18 @@ void Render(NIMBObject self, int32_t view) {
     if (TQ3Object shape = CurrentShape(*object)) Q3Object_Submit(shape, static_cast<TQ3ViewObject>(view));
 }
 
+// The shape list's rows; loading (ShapeLoading.cpp), pictures
+// (PictureShapes.cpp) and materials and meshes (ObjectMaterials.cpp) declare
+// theirs beside their functions, each row with its place in the listing.
 const PropertyRow kProperties[] = {
-    Property(nullptr, "Shape", "Integer", 0, kStandardAccessor, &SetShape, offsetof(Object3DData, Shape)),
-    Property(nullptr, "ShapeCount", "Integer", 0, &GetShapeCount, kNoAccessor),
-    Property(nullptr, "MaterialCount", "Integer", 0, &ObjectMaterialCount, kNoAccessor),
-    Property(nullptr, "TrimeshCount", "Integer", 0, &ObjectTrimeshCount, kNoAccessor),
+    Property(nullptr, "Shape", "Integer", 0, kStandardAccessor, &SetShape, offsetof(Object3DData, Shape)).At(1),
+    Property(nullptr, "ShapeCount", "Integer", 0, &GetShapeCount, kNoAccessor).At(2),
 };
 
 const MethodRow kMethods[] = {
-    Method(&AddShapeFromString, "AddShapeFromString(data as String, insertPos as Integer=-1)"),
-    Method(&AddShapePicture, "AddShapePicture(image as Picture, scale as Double, insertPos as Integer=-1)"),
-    Method(&AddShapePictureWithMask, "AddShapePictureWithMask(image as Picture, mask as Picture, scale as Double, insertPos as Integer=-1)"),
-    Method(&AddShapeFromFile, "AddShapeFromFile(file as FolderItem, insertPos as Integer=-1)"),
-    Method(&AddShapeFromHandle, "AddShapeFromHandle(TQ3Object as Integer, insertPos as Integer=-1)"),
-    Method(&GetShapeHandle, "GetShapeHandle(index as Integer) as Integer"),
-    Method(&RemoveShape, "RemoveShape(index as Integer)"),
-    Method(&Clone, "Clone() as Object3D"),
-    Method(&ObjectMaterial, &SetObjectMaterial, "Material(index as Integer) as Material"),
-    Method(&ObjectTrimesh, "Trimesh(index as Integer) as Trimesh"),
+    Method(&GetShapeHandle, "GetShapeHandle(index as Integer) as Integer").At(6),
+    Method(&RemoveShape, "RemoveShape(index as Integer)").At(7),
+    Method(&Clone, "Clone() as Object3D").At(8),
 };
 
 const MemberRows gRows(gObject3DMembers, kProperties, kMethods);

@@ -42,9 +42,4 @@ bool InsertShape(Object3DData& object, TQ3Object shape, int32_t insertPos);
 // position before anything is read. The bytes are not needed afterwards.
 void AddShapeFromBuffer(NIMBObject self, const unsigned char* bytes, uint32_t length, int32_t insertPos);
 
-// The script methods of shape loading (ShapeLoading.cpp).
-void AddShapeFromString(NIMBObject self, NIMBObject data, int32_t insertPos);
-void AddShapeFromFile(NIMBObject self, NIMBObject file, int32_t insertPos);
-void AddShapeFromHandle(NIMBObject self, int32_t handle, int32_t insertPos);
-
 }  // namespace orvex

@@ -177,4 +177,16 @@ void UpdateBounds(NIMBObject self) {
     if (NIMBObject bounds = ElementRecord(self)->Bounds) ComputeBoundsInto(self, bounds);
 }
 
+namespace {
+
+// Element3D's bounds rows: both run a bounds pass.
+const MethodRow kBoundsMethods[] = {
+    Method(&ComputeBounds, "ComputeBounds(type as Integer) as Bounds3D").At(7),
+    Method(&UpdateBounds, "UpdateBounds").At(8),
+};
+
+const MemberRows gBoundsRows(gElement3DMembers, kBoundsMethods);
+
+}  // namespace
+
 }  // namespace orvex

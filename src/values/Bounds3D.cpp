@@ -160,14 +160,15 @@ const PropertyRow kProperties[] = {
     Property(nullptr, "Maximum", "Vector3D", 0, &GetMaximum, kNoAccessor),
 };
 
+// InView is the view control's (SpacePicking.cpp), with its row; every
+// method row here says its place in the listing.
 const MethodRow kMethods[] = {
-    Method(&MakeSphere, "Bounds3D(center as Vector3D, radius as Double)"),
-    Method(&MakeBox, "Bounds3D(minPoint as Vector3D, maxPoint as Vector3D)"),
-    Method(&Intersects, "Intersects(other as Bounds3D) as Boolean"),
-    Method(&BoundsInView, "InView(orvex as OrvexSpace) as Boolean"),
-    Method(&ContainsPoint, "ContainsPoint(pt as Vector3D) as Boolean"),
-    Method(&LineIntersection, "LineIntersection(pt1 as Vector3D, pt2 as Vector3D) as Vector3D"),
-    Method(&LineSegmentIntersection, "LineSegmentIntersection(pt1 as Vector3D, pt2 as Vector3D) as Vector3D"),
+    Method(&MakeSphere, "Bounds3D(center as Vector3D, radius as Double)").At(1),
+    Method(&MakeBox, "Bounds3D(minPoint as Vector3D, maxPoint as Vector3D)").At(2),
+    Method(&Intersects, "Intersects(other as Bounds3D) as Boolean").At(3),
+    Method(&ContainsPoint, "ContainsPoint(pt as Vector3D) as Boolean").At(5),
+    Method(&LineIntersection, "LineIntersection(pt1 as Vector3D, pt2 as Vector3D) as Vector3D").At(6),
+    Method(&LineSegmentIntersection, "LineSegmentIntersection(pt1 as Vector3D, pt2 as Vector3D) as Vector3D").At(7),
 };
 
 const MemberRows gRows(gBounds3DMembers, kProperties, kMethods);

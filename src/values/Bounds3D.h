@@ -49,8 +49,4 @@ void BoundsBoxFromSphere(Bounds3DData& bounds);
 // the line misses, when p1 equals p2 (no line) or when the bounds are empty.
 bool LineSphereEntry(Bounds3DData& bounds, const TQ3Point3D& p1, const TQ3Point3D& p2, double* t);
 
-// "InView": the test of bounds against a view's visible volume, which the
-// view control owns (src/view/ViewPicking.cpp).
-bool BoundsInView(NIMBObject bounds, NIMBObject view);
-
 }  // namespace orvex
