@@ -7,18 +7,22 @@
 
 namespace orvex {
 
+namespace {
+
+using MouseDownHandler = bool (*)(NIMBObject control, int32_t x, int32_t y);
+using MouseHandler = void (*)(NIMBObject control, int32_t x, int32_t y);
+
+}  // namespace
+
 NIMBEventDefinition gViewEvents[3] = {
-    {"MouseDown(X As Integer, Y As Integer) As Boolean", 0},
-    {"MouseDrag(X As Integer, Y As Integer)", 0},
-    {"MouseUp(X As Integer, Y As Integer)", 0},
+    Event<MouseDownHandler>("MouseDown(X As Integer, Y As Integer) As Boolean"),
+    Event<MouseHandler>("MouseDrag(X As Integer, Y As Integer)"),
+    Event<MouseHandler>("MouseUp(X As Integer, Y As Integer)"),
 };
 
 namespace {
 
 enum MouseEvent : int { kMouseDown = 0, kMouseDrag = 1, kMouseUp = 2 };
-
-using MouseDownHandler = bool (*)(NIMBObject control, int32_t x, int32_t y);
-using MouseHandler = void (*)(NIMBObject control, int32_t x, int32_t y);
 
 // A window coordinate made relative to the control's edge; a point far
 // outside the 16-bit window range saturates instead of wrapping.

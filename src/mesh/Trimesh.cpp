@@ -338,8 +338,11 @@ const MethodRow kMethods[] = {
 
 const MemberRows gRows(gTrimeshMembers, kProperties, kMethods);
 
+// Element3D (a layer above) raises Render with the element and the engine view.
+using RenderHandler = void (*)(NIMBObject element, int32_t view);
+
 NIMBEventInstance gEventInstances[] = {
-    {"Render", FunctionWord(&Render)},
+    Handles<RenderHandler>("Render", &Render),
 };
 
 }  // namespace

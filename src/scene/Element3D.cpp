@@ -135,7 +135,7 @@ const MethodRow kMethods[] = {
 const MemberRows gRows(gElement3DMembers, kProperties, kMethods);
 
 NIMBEventDefinition gEvents[] = {
-    {"Render( ViewObject as Integer )", 0},
+    Event<RenderHandler>("Render( ViewObject as Integer )"),
 };
 
 }  // namespace

@@ -38,6 +38,10 @@ extern ClassMembers gElement3DMembers;
 // script classes); nullptr for nil.
 Element3DData* ElementRecord(NIMBObject element);
 
+// How the Render event's handler is called: the element, then the engine
+// view it submits into.
+using RenderHandler = void (*)(NIMBObject element, int32_t view);
+
 // The host word of the Render event, handed back to GetEventInstance.
 intptr_t RenderEventWord();
 

@@ -210,7 +210,7 @@ const MethodRow kMethods[] = {
 const MemberRows gRows(gGroup3DMembers, kMethods);
 
 NIMBEventInstance gEventInstances[] = {
-    {"Render", FunctionWord(&Render)},
+    Handles<RenderHandler>("Render", &Render),
 };
 
 }  // namespace

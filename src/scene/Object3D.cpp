@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "plugin/DefinitionRows.h"
-#include "plugin/HostServices.h"
 #include "plugin/EngineUse.h"
+#include "plugin/HostServices.h"
+#include "scene/Element3D.h"
 
 namespace orvex {
 namespace {
@@ -114,7 +115,7 @@ const MethodRow kMethods[] = {
 const MemberRows gRows(gObject3DMembers, kProperties, kMethods);
 
 NIMBEventInstance gEventInstances[] = {
-    {"Render", FunctionWord(&Render)},
+    Handles<RenderHandler>("Render", &Render),
 };
 
 }  // namespace

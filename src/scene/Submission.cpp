@@ -34,8 +34,6 @@ private:
     int& depth_;
 };
 
-using RenderHandler = void (*)(NIMBObject element, int32_t view);
-
 TQ3ViewObject NewBoundsView() {
     TQ3ViewObject view = Q3View_New();
     TQ3ViewAngleAspectCameraData data{};
