@@ -132,19 +132,20 @@ void RefreshEngineLight(Light3DData& light, const Vector3DData* position, const 
     }
 }
 
-constexpr const char* kInitial = "Initial State";
-#define STD NIMB_STANDARD_ACCESSOR
-
 const PropertyRow kProperties[] = {
-    Property(kInitial, "Brightness", "Integer", 0, kStandardAccessor, &SetCounted, offsetof(Light3DData, Brightness)),
-    Property(kInitial, "LightColor", "Color", 0, kStandardAccessor, &SetCounted, offsetof(Light3DData, LightColor)),
-    Property(kInitial, "Position", "Vector3D", 2, kStandardAccessor, &SetKindVector, offsetof(Light3DData, Position)),
-    Property(kInitial, "Direction", "Vector3D", 2, kStandardAccessor, &SetKindVector, offsetof(Light3DData, Direction)),
-    Property(kInitial, "Attenuation", "Integer", 0, kStandardAccessor, &SetAttenuation, offsetof(Light3DData, Attenuation)),
+    Property(kInitialState, "Brightness", "Integer", 0, kStandardAccessor, &SetCounted,
+             offsetof(Light3DData, Brightness)),
+    Property(kInitialState, "LightColor", "Color", 0, kStandardAccessor, &SetCounted,
+             offsetof(Light3DData, LightColor)),
+    Property(kInitialState, "Position", "Vector3D", 2, kStandardAccessor, &SetKindVector,
+             offsetof(Light3DData, Position)),
+    Property(kInitialState, "Direction", "Vector3D", 2, kStandardAccessor, &SetKindVector,
+             offsetof(Light3DData, Direction)),
+    Property(kInitialState, "Attenuation", "Integer", 0, kStandardAccessor, &SetAttenuation,
+             offsetof(Light3DData, Attenuation)),
 };
 
 const MemberRows gRows(gLight3DMembers, kProperties);
-#undef STD
 
 }  // namespace
 

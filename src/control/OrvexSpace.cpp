@@ -1,5 +1,5 @@
-// OrvexSpace: the control's definition and its lifecycle. The rows of every
-// part of the view stand here, pointing at the functions of their units.
+// OrvexSpace: the control's definition and its lifecycle. Every part of the
+// view declares its own rows beside its functions.
 #include "control/OrvexSpace.h"
 
 #include "OsWindows.h"

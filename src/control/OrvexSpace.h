@@ -1,9 +1,9 @@
 // The OrvexSpace control: the record every part of the view works on, and
-// the lifecycle operations (View3D.cpp). The other parts each have a unit of
-// their own: redraw and the rendering loop (ViewRedraw), settings
-// (ViewSettings), lights (ViewLights, Light3D), placeholder and mouse
-// (ViewPlaceholder), the reference cube (DebugCube), picking and the visible
-// volume (ViewPicking), offscreen capture (ViewCapture).
+// the lifecycle operations (OrvexSpace.cpp). The other parts each have a unit
+// of their own, with their rows: redraw and the rendering loop (SpaceRedraw),
+// settings (SpaceSettings), lights (SpaceLights, Light3D), placeholder and
+// mouse (SpacePlaceholder), the reference cube (DebugCube), picking and the
+// visible volume (SpacePicking), offscreen capture (SpaceCapture).
 #pragma once
 
 #include <cstddef>

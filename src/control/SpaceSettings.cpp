@@ -105,7 +105,9 @@ void SetSkyColor(NIMBObject control, int32_t, int32_t value) {
 
 int32_t GetFogStart(NIMBObject control, int32_t) { return ReadDistance(control, &OrvexSpaceData::FogStart); }
 
-void SetFogStart(NIMBObject control, int32_t, int32_t value) { SetNearDistance(control, &OrvexSpaceData::FogStart, value); }
+void SetFogStart(NIMBObject control, int32_t, int32_t value) {
+    SetNearDistance(control, &OrvexSpaceData::FogStart, value);
+}
 
 void SetWireframe(NIMBObject control, int32_t, bool value) {
     OrvexSpaceData* view = SpaceRecord(control);

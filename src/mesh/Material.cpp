@@ -126,7 +126,8 @@ static_assert(sizeof(MaterialData::AttributeSet) == sizeof(int32_t), "the engine
 const PropertyRow kProperties[] = {
     Property(nullptr, "Texture", "Picture", 0, &GetTexture, &SetTexture),
     Property(nullptr, "DiffuseColor", "Color", 0, &GetDiffuseColor, &SetDiffuseColor, kQ3AttributeTypeDiffuseColor),
-    Property(nullptr, "HasDiffuseColor", "Boolean", 0, &GetHasDiffuseColor, &SetHasDiffuseColor, kQ3AttributeTypeDiffuseColor),
+    Property(nullptr, "HasDiffuseColor", "Boolean", 0, &GetHasDiffuseColor, &SetHasDiffuseColor,
+             kQ3AttributeTypeDiffuseColor),
     Property(nullptr, "Handle", "Integer", 0, kStandardAccessor, kNoAccessor, offsetof(MaterialData, AttributeSet)),
 };
 

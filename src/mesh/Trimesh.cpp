@@ -320,12 +320,16 @@ void Render(NIMBObject self, int32_t view) {
 }
 
 const PropertyRow kProperties[] = {
-    Property(nullptr, "VertexCount", "Integer", 0, kStandardAccessor, &SetVertexCount, offsetof(TrimeshData, Mesh.numPoints)),
-    Property(nullptr, "TriangleCount", "Integer", 0, kStandardAccessor, &SetTriangleCount, offsetof(TrimeshData, Mesh.numTriangles)),
+    Property(nullptr, "VertexCount", "Integer", 0, kStandardAccessor, &SetVertexCount,
+             offsetof(TrimeshData, Mesh.numPoints)),
+    Property(nullptr, "TriangleCount", "Integer", 0, kStandardAccessor, &SetTriangleCount,
+             offsetof(TrimeshData, Mesh.numTriangles)),
     Property(nullptr, "Material", "Material", 0, &GetMaterial, &SetMaterial),
-    Property(nullptr, "HasVertexColors", "Boolean", 0, &HasVertexAttribute, &SetVertexAttribute, kQ3AttributeTypeDiffuseColor),
+    Property(nullptr, "HasVertexColors", "Boolean", 0, &HasVertexAttribute, &SetVertexAttribute,
+             kQ3AttributeTypeDiffuseColor),
     Property(nullptr, "HasVertexUVs", "Boolean", 0, &HasVertexUVs, &SetHasVertexUVs),
-    Property(nullptr, "HasVertexNormals", "Boolean", 0, &HasVertexAttribute, &SetVertexAttribute, kQ3AttributeTypeNormal),
+    Property(nullptr, "HasVertexNormals", "Boolean", 0, &HasVertexAttribute, &SetVertexAttribute,
+             kQ3AttributeTypeNormal),
 };
 
 const MethodRow kMethods[] = {

@@ -21,9 +21,11 @@ template <typename Row, typename Record>
 void JoinRows(std::vector<Placed<Row>>& placed, bool severalUnits, std::vector<Record>& out) {
     for (const Placed<Row>& p : placed)
         if (severalUnits && !p.explicitPlace) ReportAssertion(kRowsUnit, kLineUnplacedRow);
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed<Row>& a, const Placed<Row>& b) { return a.place < b.place; });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed<Row>& a, const Placed<Row>& b) { return a.place < b.place; });
     for (size_t i = 1; i < placed.size(); ++i)
-        if (placed[i].explicitPlace && placed[i].place == placed[i - 1].place) ReportAssertion(kRowsUnit, kLineSharedPlace);
+        if (placed[i].explicitPlace && placed[i].place == placed[i - 1].place)
+            ReportAssertion(kRowsUnit, kLineSharedPlace);
     out.reserve(placed.size());
     for (const Placed<Row>& p : placed) out.push_back(p.row->row);
 }

@@ -276,7 +276,9 @@ consteval bool GetterAgrees(Kind kind) {
     } else {
         using Rest = typename Signature<G>::Rest;
         if constexpr (std::tuple_size_v<Rest> != 1) return false;
-        else return std::is_same_v<std::tuple_element_t<0, Rest>, int32_t> && Carries<typename Signature<G>::Result>(kind);
+        else
+            return std::is_same_v<std::tuple_element_t<0, Rest>, int32_t> &&
+                   Carries<typename Signature<G>::Result>(kind);
     }
 }
 
@@ -290,8 +292,8 @@ consteval bool PropertySetterAgrees(Kind kind) {
         using Rest = typename Signature<S>::Rest;
         if constexpr (std::tuple_size_v<Rest> != 2) return false;
         else
-            return std::is_void_v<typename Signature<S>::Result> && std::is_same_v<std::tuple_element_t<0, Rest>, int32_t> &&
-                   Carries<std::tuple_element_t<1, Rest>>(kind);
+            return std::is_void_v<typename Signature<S>::Result> &&
+                   std::is_same_v<std::tuple_element_t<0, Rest>, int32_t> && Carries<std::tuple_element_t<1, Rest>>(kind);
     }
 }
 
@@ -342,7 +344,8 @@ struct MethodRow {
 template <typename G, typename S>
 PropertyRow Property(const char* group, const char* name, std::type_identity_t<rows::PropertyType<G, S>> type,
                      int32_t flags, G getter, S setter, int32_t param = 0) {
-    return PropertyRow{{group, name, type.text, flags, rows::AccessorWord(getter), rows::AccessorWord(setter), param, {}}};
+    return PropertyRow{
+        {group, name, type.text, flags, rows::AccessorWord(getter), rows::AccessorWord(setter), param, {}}};
 }
 
 template <typename F>

@@ -1,6 +1,6 @@
 // Element3D: placement objects, motion in the element's own frame and the
 // mapping between object and world space. Submission and bounds are in
-// Submission.cpp; their rows stand here with the class's other rows.
+// Submission.cpp, with their rows.
 #include "scene/Element3D.h"
 
 #include <cmath>
@@ -111,13 +111,18 @@ NIMBObject ObjectToWorldTransform(NIMBObject self, NIMBObject point) { return Ma
 NIMBObject WorldToObjectTransform(NIMBObject self, NIMBObject point) { return MappedPoint(self, point, &WorldToObject); }
 
 const PropertyRow kProperties[] = {
-    Property(nullptr, "Position", "Vector3D", 0, kStandardAccessor, kStandardAccessor, offsetof(Element3DData, Position)),
-    Property(nullptr, "Orientation", "Quaternion", 0, kStandardAccessor, kStandardAccessor, offsetof(Element3DData, Orientation)),
+    Property(nullptr, "Position", "Vector3D", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(Element3DData, Position)),
+    Property(nullptr, "Orientation", "Quaternion", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(Element3DData, Orientation)),
     Property(nullptr, "Scale", "Double", 0, &GetScale, &SetScale),
-    Property(nullptr, "ScaleVector", "Vector3D", 0, kStandardAccessor, kStandardAccessor, offsetof(Element3DData, ScaleVector)),
+    Property(nullptr, "ScaleVector", "Vector3D", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(Element3DData, ScaleVector)),
     Property(nullptr, "Visible", "Boolean", 0, kStandardAccessor, kStandardAccessor, offsetof(Element3DData, Visible)),
-    Property(nullptr, "NullShader", "Boolean", 0, kStandardAccessor, kStandardAccessor, offsetof(Element3DData, NullShader)),
-    Property(nullptr, "RenderBackFaces", "Boolean", 0, kStandardAccessor, kStandardAccessor, offsetof(Element3DData, RenderBackFaces)),
+    Property(nullptr, "NullShader", "Boolean", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(Element3DData, NullShader)),
+    Property(nullptr, "RenderBackFaces", "Boolean", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(Element3DData, RenderBackFaces)),
     Property(nullptr, "Bounds", "Bounds3D", 0, kStandardAccessor, kStandardAccessor, offsetof(Element3DData, Bounds)),
 };
 

@@ -132,7 +132,8 @@ const MethodRow kMethods[] = {
     Method(&Inverse, "Inverse() as Quaternion"),
     Method(&Times, "Times(quat as Quaternion) as Quaternion"),
     Method(&MultiplyBy, "MultiplyBy(quat as Quaternion)"),
-    Method(&SetRotateAboutAxis, "SetRotateAboutAxis(axisX as Double, axisY as Double, axisZ as Double, radians as Double)"),
+    Method(&SetRotateAboutAxis,
+           "SetRotateAboutAxis(axisX as Double, axisY as Double, axisZ as Double, radians as Double)"),
     Method(&SetBetween, "SetBetween(quat1 as Quaternion, quat2 as Quaternion, position as Double)"),
     Method(&Transform, "Transform(vec as Vector3D) as Vector3D"),
 };
