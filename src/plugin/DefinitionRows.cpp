@@ -56,7 +56,8 @@ void ClassMembers::Join() {
     JoinRows(methods, methodUnits > 1, methods_);
 }
 
-void ClassMembers::JoinInto(NIMBClassDefinition& definition) {
+template <typename Definition>
+void ClassMembers::PointAtRows(Definition& definition) {
     Join();
     definition.properties = properties_.empty() ? nullptr : properties_.data();
     definition.propertyCount = static_cast<int32_t>(properties_.size());
@@ -64,12 +65,8 @@ void ClassMembers::JoinInto(NIMBClassDefinition& definition) {
     definition.methodCount = static_cast<int32_t>(methods_.size());
 }
 
-void ClassMembers::JoinInto(NIMBControlDefinition& definition) {
-    Join();
-    definition.properties = properties_.empty() ? nullptr : properties_.data();
-    definition.propertyCount = static_cast<int32_t>(properties_.size());
-    definition.methods = methods_.empty() ? nullptr : methods_.data();
-    definition.methodCount = static_cast<int32_t>(methods_.size());
-}
+void ClassMembers::JoinInto(NIMBClassDefinition& definition) { PointAtRows(definition); }
+
+void ClassMembers::JoinInto(NIMBControlDefinition& definition) { PointAtRows(definition); }
 
 }  // namespace orvex

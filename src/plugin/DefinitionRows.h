@@ -266,34 +266,20 @@ struct StandardAccessor {};
 struct NoAccessor {};
 
 // A property getter is called (instance, param) and answers the value; a
-// setter is called (instance, param, value).
-template <typename G>
-consteval bool GetterAgrees(Kind kind) {
-    if constexpr (std::is_same_v<G, StandardAccessor> || std::is_same_v<G, NoAccessor>) {
+// setter is called (instance, param, value) and answers nothing.
+template <typename A, bool kSetter>
+consteval bool AccessorAgrees(Kind kind) {
+    if constexpr (std::is_same_v<A, StandardAccessor> || std::is_same_v<A, NoAccessor>) {
         return true;
-    } else if constexpr (!Signature<G>::kFunction) {
+    } else if constexpr (!Signature<A>::kFunction) {
         return false;
     } else {
-        using Rest = typename Signature<G>::Rest;
-        if constexpr (std::tuple_size_v<Rest> != 1) return false;
-        else
-            return std::is_same_v<std::tuple_element_t<0, Rest>, int32_t> &&
-                   Carries<typename Signature<G>::Result>(kind);
-    }
-}
-
-template <typename S>
-consteval bool PropertySetterAgrees(Kind kind) {
-    if constexpr (std::is_same_v<S, StandardAccessor> || std::is_same_v<S, NoAccessor>) {
-        return true;
-    } else if constexpr (!Signature<S>::kFunction) {
-        return false;
-    } else {
-        using Rest = typename Signature<S>::Rest;
-        if constexpr (std::tuple_size_v<Rest> != 2) return false;
-        else
-            return std::is_void_v<typename Signature<S>::Result> &&
-                   std::is_same_v<std::tuple_element_t<0, Rest>, int32_t> && Carries<std::tuple_element_t<1, Rest>>(kind);
+        using Rest = typename Signature<A>::Rest;
+        using Result = typename Signature<A>::Result;
+        if constexpr (std::tuple_size_v<Rest> != (kSetter ? 2 : 1)) return false;
+        else if constexpr (!std::is_same_v<std::tuple_element_t<0, Rest>, int32_t>) return false;
+        else if constexpr (kSetter) return std::is_void_v<Result> && Carries<std::tuple_element_t<1, Rest>>(kind);
+        else return Carries<Result>(kind);
     }
 }
 
@@ -304,7 +290,7 @@ struct PropertyType {
         const std::string_view w(word);
         bool named = !w.empty();
         for (char c : w) named = named && (Cursor::IsLetter(c) || Cursor::IsDigit(c) || c == '_');
-        if (!named || !GetterAgrees<G>(KindOfWord(w)) || !PropertySetterAgrees<S>(KindOfWord(w)))
+        if (!named || !AccessorAgrees<G, false>(KindOfWord(w)) || !AccessorAgrees<S, true>(KindOfWord(w)))
             DeclarationDisagreesWithFunction();
     }
     const char* text;
@@ -390,6 +376,8 @@ public:
 private:
     friend class MemberRows;
     void Join();
+    template <typename Definition>
+    void PointAtRows(Definition& definition);
 
     const MemberRows* units_ = nullptr;
     std::vector<NIMBPropertyDefinition> properties_;
