@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "values/Magnitude.h"
-#include "values/Vector3D.h"
+#include "control/OrvexSpace.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
-#include "control/OrvexSpace.h"
+#include "values/Magnitude.h"
+#include "values/Vector3D.h"
 
 namespace orvex {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "Q3Engine.h"
-#include "values/Vector3D.h"
 #include "nimb_plugin.h"
 #include "plugin/DefinitionRows.h"
+#include "values/Vector3D.h"
 
 namespace orvex {
 

@@ -3,13 +3,6 @@
 #include "control/OrvexSpace.h"
 
 #include "OsWindows.h"
-#include "values/Magnitude.h"
-#include "values/Vector3D.h"
-#include "plugin/DefinitionRows.h"
-#include "plugin/HostServices.h"
-#include "plugin/Diagnostics.h"
-#include "plugin/EngineUse.h"
-#include "scene/Element3D.h"
 #include "control/Light3D.h"
 #include "control/SpaceCapture.h"
 #include "control/SpaceLights.h"
@@ -17,6 +10,13 @@
 #include "control/SpacePlaceholder.h"
 #include "control/SpaceRedraw.h"
 #include "control/SpaceSettings.h"
+#include "plugin/DefinitionRows.h"
+#include "plugin/Diagnostics.h"
+#include "plugin/EngineUse.h"
+#include "plugin/HostServices.h"
+#include "scene/Element3D.h"
+#include "values/Magnitude.h"
+#include "values/Vector3D.h"
 
 namespace orvex {
 namespace {

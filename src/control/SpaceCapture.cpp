@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "plugin/HostServices.h"
 #include "control/OrvexSpace.h"
 #include "control/SpacePlaceholder.h"
 #include "control/SpaceRedraw.h"
+#include "plugin/HostServices.h"
 
 namespace orvex {
 namespace {

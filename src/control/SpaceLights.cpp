@@ -3,10 +3,10 @@
 // the group in line with both before every rendering.
 #include "control/SpaceLights.h"
 
+#include "control/Light3D.h"
+#include "plugin/HostServices.h"
 #include "values/Magnitude.h"
 #include "values/Vector3D.h"
-#include "plugin/HostServices.h"
-#include "control/Light3D.h"
 
 namespace orvex {
 namespace {

@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "values/Bounds3D.h"
-#include "values/Magnitude.h"
-#include "values/Vector3D.h"
+#include "control/SpaceRedraw.h"
 #include "plugin/HostServices.h"
 #include "scene/Element3D.h"
 #include "scene/Group3D.h"
 #include "scene/Submission.h"
-#include "control/SpaceRedraw.h"
+#include "values/Bounds3D.h"
+#include "values/Magnitude.h"
+#include "values/Vector3D.h"
 
 namespace orvex {
 namespace {

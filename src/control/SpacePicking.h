@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "Q3Engine.h"
-#include "nimb_plugin.h"
 #include "control/OrvexSpace.h"
+#include "nimb_plugin.h"
 
 namespace orvex {
 

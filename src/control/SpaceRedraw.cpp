@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "plugin/HostServices.h"
-#include "plugin/Diagnostics.h"
-#include "scene/Element3D.h"
-#include "scene/Submission.h"
 #include "control/DebugCube.h"
 #include "control/SpaceLights.h"
 #include "control/SpacePlaceholder.h"
+#include "plugin/Diagnostics.h"
+#include "plugin/HostServices.h"
+#include "scene/Element3D.h"
+#include "scene/Submission.h"
 
 namespace orvex {
 namespace {

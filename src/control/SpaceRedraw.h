@@ -2,8 +2,8 @@
 // placement that follows the Camera element, and the rendering loop.
 #pragma once
 
-#include "nimb_plugin.h"
 #include "control/OrvexSpace.h"
+#include "nimb_plugin.h"
 
 namespace orvex {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugin/HostServices.h"
-#include "plugin/Diagnostics.h"
 #include "control/OrvexSpace.h"
 #include "control/SpaceRedraw.h"
+#include "plugin/Diagnostics.h"
+#include "plugin/HostServices.h"
 
 namespace orvex {
 namespace {

@@ -8,8 +8,8 @@
 #include "mesh/PicturePixels.h"
 #include "mesh/PictureTextures.h"
 #include "plugin/DefinitionRows.h"
-#include "plugin/HostServices.h"
 #include "plugin/EngineUse.h"
+#include "plugin/HostServices.h"
 
 namespace orvex {
 namespace {

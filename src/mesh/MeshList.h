@@ -12,9 +12,9 @@
 #include <span>
 
 #include "Q3Engine.h"
-#include "values/SinglePrecision.h"
 #include "nimb_plugin.h"
 #include "plugin/DefinitionRows.h"
+#include "values/SinglePrecision.h"
 
 namespace orvex {
 

@@ -15,8 +15,8 @@
 #include "mesh/Material.h"
 #include "mesh/MeshList.h"
 #include "plugin/DefinitionRows.h"
-#include "plugin/HostServices.h"
 #include "plugin/EngineUse.h"
+#include "plugin/HostServices.h"
 
 namespace orvex {
 namespace {

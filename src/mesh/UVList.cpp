@@ -2,9 +2,9 @@
 // each, shown to scripts as Doubles.
 #include <cstdint>
 
-#include "values/SinglePrecision.h"
 #include "mesh/MeshList.h"
 #include "plugin/DefinitionRows.h"
+#include "values/SinglePrecision.h"
 
 namespace orvex {
 namespace {

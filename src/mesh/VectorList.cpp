@@ -2,11 +2,11 @@
 // each. Sums and products are taken in double precision and stored in single.
 #include <cstdint>
 
+#include "mesh/MeshList.h"
+#include "plugin/DefinitionRows.h"
 #include "values/Magnitude.h"
 #include "values/SinglePrecision.h"
 #include "values/Vector3D.h"
-#include "mesh/MeshList.h"
-#include "plugin/DefinitionRows.h"
 
 namespace orvex {
 namespace {

@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "plugin/DefinitionRows.h"
-#include "plugin/HostServices.h"
 #include "plugin/EngineUse.h"
+#include "plugin/HostServices.h"
 #include "scene/Submission.h"
 
 namespace orvex {

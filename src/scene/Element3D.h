@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "Q3Engine.h"
-#include "values/Quaternion.h"
-#include "values/Vector3D.h"
 #include "nimb_plugin.h"
 #include "plugin/DefinitionRows.h"
+#include "values/Quaternion.h"
+#include "values/Vector3D.h"
 
 namespace orvex {
 

@@ -5,11 +5,11 @@
 #include <bit>
 
 #include "Q3Engine.h"
-#include "values/SinglePrecision.h"
 #include "mesh/PicturePixels.h"
 #include "mesh/PictureTextures.h"
 #include "plugin/HostServices.h"
 #include "scene/Object3D.h"
+#include "values/SinglePrecision.h"
 
 namespace orvex {
 namespace {

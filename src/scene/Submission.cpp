@@ -1,10 +1,10 @@
 #include "scene/Submission.h"
 
-#include "values/Bounds3D.h"
-#include "plugin/HostServices.h"
 #include "plugin/EngineUse.h"
+#include "plugin/HostServices.h"
 #include "scene/Element3D.h"
 #include "scene/Group3D.h"
+#include "values/Bounds3D.h"
 
 namespace orvex {
 namespace {

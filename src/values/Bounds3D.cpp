@@ -3,11 +3,11 @@
 
 #include <cmath>
 
+#include "plugin/DefinitionRows.h"
+#include "plugin/HostServices.h"
 #include "values/Magnitude.h"
 #include "values/SinglePrecision.h"
 #include "values/Vector3D.h"
-#include "plugin/DefinitionRows.h"
-#include "plugin/HostServices.h"
 
 namespace orvex {
 namespace {

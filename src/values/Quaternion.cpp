@@ -4,11 +4,11 @@
 
 #include <array>
 
+#include "plugin/DefinitionRows.h"
+#include "plugin/HostServices.h"
 #include "values/Magnitude.h"
 #include "values/SinglePrecision.h"
 #include "values/Vector3D.h"
-#include "plugin/DefinitionRows.h"
-#include "plugin/HostServices.h"
 
 namespace orvex {
 namespace {

@@ -5,10 +5,10 @@
 #include <array>
 #include <cmath>
 
-#include "values/Magnitude.h"
-#include "values/SinglePrecision.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/HostServices.h"
+#include "values/Magnitude.h"
+#include "values/SinglePrecision.h"
 
 namespace orvex {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "../../scene/units/LinkedModuleFixture.h"
 #include "OsWindows.h"
-#include "scene/Element3D.h"
 #include "control/OrvexSpace.h"
 #include "control/SpaceRedraw.h"
 #include "control/SpaceSettings.h"
+#include "scene/Element3D.h"
 
 namespace orvex::linked_test {
 namespace {
