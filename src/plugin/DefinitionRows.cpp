@@ -1,5 +1,7 @@
 #include "plugin/DefinitionRows.h"
 
+#include <algorithm>
+
 #include "plugin/Diagnostics.h"
 
 namespace orvex {
