@@ -186,17 +186,17 @@ const PropertyRow kProperties[] = {
 const MemberRows gRows(gOrvexSpaceMembers, kProperties);
 
 NIMBControlBehaviour gBehaviour = {{
-    FunctionWord(&Construct),         // 0 constructor
-    FunctionWord(&Destruct),          // 1 destructor
-    FunctionWord(&RedrawView),        // 2
-    FunctionWord(&ViewMouseDown),     // 3
-    FunctionWord(&ViewMouseDrag),     // 4
-    FunctionWord(&ViewMouseUp),       // 5
+    Behaviour<kNIMBBehaviourConstructor>(&Construct),
+    Behaviour<kNIMBBehaviourDestructor>(&Destruct),
+    Behaviour<kNIMBBehaviourRedraw>(&RedrawView),
+    Behaviour<kNIMBBehaviourMouseDown>(&ViewMouseDown),
+    Behaviour<kNIMBBehaviourMouseDrag>(&ViewMouseDrag),
+    Behaviour<kNIMBBehaviourMouseUp>(&ViewMouseUp),
     nullptr, nullptr, nullptr,
-    FunctionWord(&Open),              // 9
-    FunctionWord(&Close),             // 10
+    Behaviour<kNIMBBehaviourOpen>(&Open),
+    Behaviour<kNIMBBehaviourClose>(&Close),
     nullptr,
-    FunctionWord(&DrawViewOffscreen), // 12
+    Behaviour<kNIMBBehaviourDrawOffscreen>(&DrawViewOffscreen),
 }};
 
 }  // namespace

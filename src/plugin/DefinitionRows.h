@@ -83,6 +83,41 @@ NIMBEventInstance Handles(const char* event, std::type_identity_t<Handler> handl
     return NIMBEventInstance{event, FunctionWord(handler)};
 }
 
+// A control's behaviour slot, of the type the host calls it with.
+template <int kSlot>
+struct BehaviourSignature;
+template <>
+struct BehaviourSignature<kNIMBBehaviourConstructor> {
+    using Type = void (*)(NIMBObject control);
+};
+template <>
+struct BehaviourSignature<kNIMBBehaviourDestructor> : BehaviourSignature<kNIMBBehaviourConstructor> {};
+template <>
+struct BehaviourSignature<kNIMBBehaviourOpen> : BehaviourSignature<kNIMBBehaviourConstructor> {};
+template <>
+struct BehaviourSignature<kNIMBBehaviourClose> : BehaviourSignature<kNIMBBehaviourConstructor> {};
+template <>
+struct BehaviourSignature<kNIMBBehaviourRedraw> {
+    using Type = void (*)(NIMBObject control, NIMBObject graphics);
+};
+template <>
+struct BehaviourSignature<kNIMBBehaviourDrawOffscreen> : BehaviourSignature<kNIMBBehaviourRedraw> {};
+template <>
+struct BehaviourSignature<kNIMBBehaviourMouseDown> {
+    using Type = bool (*)(NIMBObject control, int32_t x, int32_t y);
+};
+template <>
+struct BehaviourSignature<kNIMBBehaviourMouseDrag> {
+    using Type = void (*)(NIMBObject control, int32_t x, int32_t y);
+};
+template <>
+struct BehaviourSignature<kNIMBBehaviourMouseUp> : BehaviourSignature<kNIMBBehaviourMouseDrag> {};
+
+template <int kSlot>
+void* Behaviour(typename BehaviourSignature<kSlot>::Type function) {
+    return FunctionWord(function);
+}
+
 class MemberRows;
 
 // Every unit's rows of one class, joined into the arrays of its record.
