@@ -13,6 +13,7 @@
 #include "nimb_plugin.h"
 #include "plugin/DefinitionRows.h"
 #include "plugin/SimpleVector.h"
+#include "values/WorldBox.h"
 
 namespace orvex {
 
@@ -69,6 +70,10 @@ struct OrvexSpaceData {
     // Every draw context of this view is made from this record; its pane
     // holds the bounds last used.
     TQ3Win32DCDrawContextData DrawContextData;
+
+    // The planes again in double precision, valid with FrustumPlanes: culling
+    // tests against them.
+    VolumePlane VolumePlanes[kPlaneCount];
 };
 static_assert(offsetof(OrvexSpaceData, Yon) == offsetof(OrvexSpaceData, Hither) + 4 &&
                   offsetof(OrvexSpaceData, Background) % sizeof(void*) == 0 &&

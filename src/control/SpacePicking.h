@@ -28,4 +28,8 @@ PickResult PickAt(OrvexSpaceData& view, int32_t x, int32_t y, bool elementWanted
 // point lies.
 const FrustumPlane* FrustumPlanes(OrvexSpaceData& view);
 
+// The planes of the engine view's camera as it stands, in double precision;
+// false when it has none or sees nothing.
+bool ViewVolumePlanes(TQ3ViewObject engineView, VolumePlane planes[kPlaneCount]);
+
 }  // namespace orvex

@@ -37,4 +37,8 @@ extern ClassMembers gTrimeshMembers;
 // Mesh of a new Trimesh (Q3TriMesh_GetData); the mesh then owns that copy.
 TrimeshData* TrimeshRecord(NIMBObject mesh);
 
+// Trimesh's Render: submits the mesh. Passes that know it by this address
+// know what it draws.
+void RenderMesh(NIMBObject self, int32_t view);
+
 }  // namespace orvex

@@ -22,6 +22,7 @@ void Construct(NIMBObject self) {
     static const SimpleVector<TQ3Object> kEmpty{};
     object->Shapes = kEmpty;  // reports an assertion when the storage cannot be had
     object->Shape = 0;
+    object->Box = ShapeBox{};
 }
 
 void Destruct(NIMBObject self) {
@@ -69,6 +70,7 @@ void RemoveShape(NIMBObject self, int32_t index) {
         return;
     }
     Q3Object_Dispose(object->Shapes.RemoveAt(static_cast<uint32_t>(index)));
+    object->Box = ShapeBox{};  // its handle may come back on another shape
     const uint32_t count = object->Shapes.count;
     if (static_cast<uint32_t>(object->Shape) >= count) object->Shape = static_cast<int32_t>(count) - 1;
 }
@@ -91,12 +93,16 @@ NIMBObject Clone(NIMBObject self) {
     return clone;
 }
 
+}  // namespace
+
 // Runs inside the element's push and pop, with its transform, pick identity and styles.
-void Render(NIMBObject self, int32_t view) {
+void RenderCurrentShape(NIMBObject self, int32_t view) {
     const Object3DData* object = ObjectRecord(self);
     if (object == nullptr) return;
     if (TQ3Object shape = CurrentShape(*object)) Q3Object_Submit(shape, static_cast<TQ3ViewObject>(view));
 }
+
+namespace {
 
 // The shape list's rows; loading (ShapeLoading.cpp), pictures
 // (PictureShapes.cpp) and materials and meshes (ObjectMaterials.cpp) declare
@@ -115,7 +121,7 @@ const MethodRow kMethods[] = {
 const MemberRows gRows(gObject3DMembers, kProperties, kMethods);
 
 NIMBEventInstance gEventInstances[] = {
-    Handles<RenderHandler>("Render", &Render),
+    Handles<RenderHandler>("Render", &RenderCurrentShape),
 };
 
 }  // namespace
@@ -142,6 +148,7 @@ bool CheckInsertPosition(const Object3DData& object, int32_t insertPos) {
 
 bool InsertShape(Object3DData& object, TQ3Object shape, int32_t insertPos) {
     SimpleVector<TQ3Object>& shapes = object.Shapes;
+    object.Box = ShapeBox{};
     if (!shapes.Append(shape)) {
         Q3Object_Dispose(shape);
         return false;
