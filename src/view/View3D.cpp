@@ -194,7 +194,9 @@ NIMBPropertyDefinition gProperties[] = {
     {kInitial, "Wireframe", "Boolean", 0, STD, FunctionWord(&SetWireframe), offsetof(ViewData, Wireframe), {}},
     {kInitial, "DebugCube", "Boolean", 0, STD, STD, offsetof(ViewData, DebugCube), {}},
     {kRuntime, "Background", "Object3D", 2, STD, STD, offsetof(ViewData, Background), {}},
-    {kRuntime, "Camera", "Object3D", 2, STD, STD, offsetof(ViewData, Camera), {}},
+    // Declared Element3D, not Object3D: the camera the view makes is a plain
+    // element, and a script must be able to put back what it read.
+    {kRuntime, "Camera", "Element3D", 2, STD, STD, offsetof(ViewData, Camera), {}},
     {kRuntime, "Objects", "Group3D", 2, STD, STD, offsetof(ViewData, Objects), {}},
     {kRuntime, "LightCount", "Integer", 2, FunctionWord(&GetLightCount), nullptr, 0, {}},
 };
