@@ -62,6 +62,7 @@ void Construct(NIMBObject control) {
     view->FogStyle.fogEnd = view->Yon;
     view->FogStyle.density = 1.0f;
     view->Lights.growthStep = kLightsGrowthStep;
+    view->PlacedLights.growthStep = kLightsGrowthStep;
 }
 
 // The camera a view opens with: a plain element at the origin turned half a
