@@ -434,6 +434,41 @@ TEST_F(DrawnFeaturesTest, HighlightReachesTrianglesMarkedOneByOne) {
     for (TQ3Object o : {blueTexture, yellow, textured, red}) Q3Object_Dispose(o);
 }
 
+// Marks given through a use array are read as their stored bits too: one of
+// no known switch value is off, an unused one is off, a used kQ3On is on.
+TEST_F(DrawnFeaturesTest, TriangleMarksThroughAUseArrayOfNoKnownValueAreOff) {
+    TQ3AttributeSet yellow = ColorSet({1, 1, 0}), red = ColorSet({1, 0, 0});
+    struct Case {
+        int32_t marks[2];
+        char use[2];
+        Rgb first, second;  // triangle 0 is seen at (44, 44), triangle 1 at (20, 20)
+    };
+    const Case cases[] = {
+        {{kQ3On, 0x40900000}, {1, 1}, {255, 255, 0}, {255, 0, 0}},
+        {{-7, kQ3On}, {1, 1}, {255, 0, 0}, {255, 255, 0}},
+        {{kQ3On, kQ3On}, {0, 1}, {255, 0, 0}, {255, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        ShadedSquare square;
+        int32_t marks[2] = {c.marks[0], c.marks[1]};
+        char use[2] = {c.use[0], c.use[1]};
+        TQ3TriMeshAttributeData markArray{kQ3AttributeTypeHighlightState, marks, use};
+        TQ3TriMeshData data = square.Data(red);
+        data.triangleAttributeTypes = &markArray;
+        TQ3GeometryObject mesh = Q3TriMesh_New(&data);
+        ASSERT_NE(mesh, 0u);
+        PixmapTarget target(64, 64, kClear);
+        RenderView(target, [&] {
+            Q3HighlightStyle_Submit(yellow, view);
+            Q3Object_Submit(mesh, view);
+        });
+        EXPECT_TRUE(IsColor(target.At(44, 44), c.first)) << c.marks[0] << " " << c.marks[1];
+        EXPECT_TRUE(IsColor(target.At(20, 20), c.second)) << c.marks[0] << " " << c.marks[1];
+        Q3Object_Dispose(mesh);
+    }
+    for (TQ3Object o : {yellow, red}) Q3Object_Dispose(o);
+}
+
 // A square that writes only depth cuts a hole through what is drawn behind
 // it afterwards; one that writes only colour hides nothing drawn later.
 TEST_F(DrawnFeaturesTest, WriteSwitchStyleChoosesTheBuffersWritten) {
