@@ -4,6 +4,7 @@
 // write-switch styles.
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "DrawnScene.h"
@@ -467,6 +468,59 @@ TEST_F(DrawnFeaturesTest, TriangleMarksThroughAUseArrayOfNoKnownValueAreOff) {
         Q3Object_Dispose(mesh);
     }
     for (TQ3Object o : {yellow, red}) Q3Object_Dispose(o);
+}
+
+// Three half-transparent squares one behind the other, submitted front
+// first, and a small opaque one far behind them submitted last: seen from
+// either side each transparent square tints what lies behind it, nearest
+// last, and the opaque square hides what is behind it and shows through
+// what is in front.
+TEST_F(DrawnFeaturesTest, TransparentSurfacesBlendBackToFrontFromEitherSide) {
+    auto set = [](TQ3ColorRGB color, float transparency) {
+        TQ3AttributeSet s = ColorSet(color);
+        const TQ3ColorRGB through{transparency, transparency, transparency};
+        if (transparency < 1) Q3AttributeSet_Add(s, kQ3AttributeTypeTransparencyColor, &through);
+        return s;
+    };
+    TQ3AttributeSet red = set({1, 0, 0}, 0.5f), green = set({0, 1, 0}, 0.5f), blue = set({0, 0, 1}, 0.5f);
+    TQ3AttributeSet white = set({1, 1, 1}, 1);
+    TQ3GeometryObject squares[] = {NewSquare(1, 1, red), NewSquare(0, 1.5f, green), NewSquare(-1, 2, blue),
+                                   NewSquare(-3, 0.5f, white)};
+    // Back to front: each layer keeps half of what is behind it.
+    auto over = [](std::initializer_list<Rgb> farToNear) {
+        double r = 0, g = 0, b = 0;
+        bool first = true;
+        for (const Rgb& c : farToNear) {
+            const double keep = first ? 0.0 : 0.5, add = first ? 1.0 : 0.5;
+            r = r * keep + c.r * add, g = g * keep + c.g * add, b = b * keep + c.b * add;
+            first = false;
+        }
+        return Rgb{int(std::lround(r)), int(std::lround(g)), int(std::lround(b))};
+    };
+    const Rgb clear{51, 102, 153}, r{255, 0, 0}, g{0, 255, 0}, b{0, 0, 255}, w{255, 255, 255};
+    struct Side {
+        const char* name;
+        float z;
+        Rgb centre, besideRed;  // at the middle; where only green and blue lie
+    } sides[] = {
+        {"front", 10, over({w, b, g, r}), over({clear, b, g})},
+        {"back", -10, w, over({clear, g, b})},
+    };
+    for (const Side& side : sides) {
+        const TQ3CameraPlacement placement{{0, 0, side.z}, {0, 0, 0}, {0, 1, 0}};
+        ASSERT_EQ(Q3Camera_SetPlacement(camera, &placement), kQ3Success);
+        // The order of submission changes nothing.
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(side.name) + (reversed ? ", blue first" : ", red first"));
+            PixmapTarget target(64, 64, kClear);
+            if (reversed) RenderObjects(target, {squares[2], squares[1], squares[0], squares[3]});
+            else RenderObjects(target, {squares[0], squares[1], squares[2], squares[3]});
+            const Rgb centre = target.At(32, 32), beside = target.At(side.z > 0 ? 39 : 24, 32);
+            EXPECT_TRUE(IsColor(centre, side.centre, 4)) << centre.r << " " << centre.g << " " << centre.b;
+            EXPECT_TRUE(IsColor(beside, side.besideRed, 4)) << beside.r << " " << beside.g << " " << beside.b;
+        }
+    }
+    for (TQ3Object o : {red, green, blue, white, squares[0], squares[1], squares[2], squares[3]}) Q3Object_Dispose(o);
 }
 
 // A square that writes only depth cuts a hole through what is drawn behind
