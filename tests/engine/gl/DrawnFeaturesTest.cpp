@@ -13,7 +13,16 @@
 namespace gltest {
 namespace {
 
-class DrawnFeaturesTest : public DrawnScene {};
+class DrawnFeaturesTest : public DrawnScene {
+protected:
+    // Draws the geometry under a highlight style with the given set.
+    void RenderHighlighted(PixmapTarget& target, TQ3AttributeSet highlight, TQ3GeometryObject geometry) {
+        RenderView(target, [&] {
+            Q3HighlightStyle_Submit(highlight, view);
+            Q3Object_Submit(geometry, view);
+        });
+    }
+};
 
 TQ3AttributeSet ColorSet(TQ3ColorRGB color, bool highlighted = false) {
     TQ3AttributeSet set = Q3AttributeSet_New();
@@ -247,6 +256,16 @@ struct ShadedSquare {
     }
 };
 
+// A square like ShadedSquare in `set` whose triangles carry highlight marks,
+// given through a use array when there is one.
+TQ3GeometryObject NewMarkedSquare(TQ3AttributeSet set, void* marks, char* use = nullptr) {
+    ShadedSquare square;
+    TQ3TriMeshAttributeData markArray{kQ3AttributeTypeHighlightState, marks, use};
+    TQ3TriMeshData data = square.Data(set);
+    data.triangleAttributeTypes = &markArray;
+    return Q3TriMesh_New(&data);
+}
+
 TEST_F(DrawnFeaturesTest, EachTriangleOfAMeshShowsItsOwnSurfaceShader) {
     TQ3ShaderObject red = NewSolidShader(255, 0, 0), blue = NewSolidShader(0, 0, 255), green = NewSolidShader(0, 255, 0);
     TQ3AttributeSet whole = Q3AttributeSet_New();
@@ -379,10 +398,7 @@ TEST_F(DrawnFeaturesTest, AHighlightStateOfNoKnownValueIsOff) {
     ASSERT_EQ(Q3AttributeSet_Add(odd, kQ3AttributeTypeHighlightState, &garbage), kQ3Success);
     TQ3GeometryObject square = NewSquare(0, 1, odd, 0);
     PixmapTarget target(64, 64, kClear);
-    RenderView(target, [&] {
-        Q3HighlightStyle_Submit(highlight, view);
-        Q3Object_Submit(square, view);
-    });
+    RenderHighlighted(target, highlight, square);
     EXPECT_TRUE(IsColor(target.At(32, 32), {255, 0, 0}));
     for (TQ3Object o : {highlight, odd, square}) Q3Object_Dispose(o);
 }
@@ -397,10 +413,7 @@ TEST_F(DrawnFeaturesTest, HighlightColourWinsOverVertexColours) {
     PixmapTarget target(64, 64, kClear);
     RenderView(target, [&] { Q3Object_Submit(square, view); });
     EXPECT_TRUE(IsColor(target.At(32, 32), {0, 0, 255}));
-    RenderView(target, [&] {
-        Q3HighlightStyle_Submit(highlight, view);
-        Q3Object_Submit(square, view);
-    });
+    RenderHighlighted(target, highlight, square);
     EXPECT_TRUE(IsColor(target.At(32, 32), {255, 255, 0}));
     for (TQ3Object o : {highlight, marked, blue, square}) Q3Object_Dispose(o);
 }
@@ -413,18 +426,11 @@ TEST_F(DrawnFeaturesTest, HighlightReachesTrianglesMarkedOneByOne) {
     Q3AttributeSet_Add(textured, kQ3AttributeTypeSurfaceShader, &blueTexture);
     TQ3AttributeSet red = ColorSet({1, 0, 0});
     for (TQ3AttributeSet highlight : {yellow, textured}) {
-        ShadedSquare square;
         TQ3Switch marks[2] = {kQ3On, kQ3Off};
-        TQ3TriMeshAttributeData markArray{kQ3AttributeTypeHighlightState, marks, nullptr};
-        TQ3TriMeshData data = square.Data(red);
-        data.triangleAttributeTypes = &markArray;
-        TQ3GeometryObject mesh = Q3TriMesh_New(&data);
+        TQ3GeometryObject mesh = NewMarkedSquare(red, marks);
         ASSERT_NE(mesh, 0u);
         PixmapTarget target(64, 64, kClear);
-        RenderView(target, [&] {
-            Q3HighlightStyle_Submit(highlight, view);
-            Q3Object_Submit(mesh, view);
-        });
+        RenderHighlighted(target, highlight, mesh);
         EXPECT_TRUE(IsColor(target.At(44, 44), highlight == yellow ? Rgb{255, 255, 0} : Rgb{0, 0, 255}));
         EXPECT_TRUE(IsColor(target.At(20, 20), {255, 0, 0}));
         // Without a highlight style the marks change nothing.
@@ -450,19 +456,12 @@ TEST_F(DrawnFeaturesTest, TriangleMarksThroughAUseArrayOfNoKnownValueAreOff) {
         {{kQ3On, kQ3On}, {0, 1}, {255, 0, 0}, {255, 255, 0}},
     };
     for (const Case& c : cases) {
-        ShadedSquare square;
         int32_t marks[2] = {c.marks[0], c.marks[1]};
         char use[2] = {c.use[0], c.use[1]};
-        TQ3TriMeshAttributeData markArray{kQ3AttributeTypeHighlightState, marks, use};
-        TQ3TriMeshData data = square.Data(red);
-        data.triangleAttributeTypes = &markArray;
-        TQ3GeometryObject mesh = Q3TriMesh_New(&data);
+        TQ3GeometryObject mesh = NewMarkedSquare(red, marks, use);
         ASSERT_NE(mesh, 0u);
         PixmapTarget target(64, 64, kClear);
-        RenderView(target, [&] {
-            Q3HighlightStyle_Submit(yellow, view);
-            Q3Object_Submit(mesh, view);
-        });
+        RenderHighlighted(target, yellow, mesh);
         EXPECT_TRUE(IsColor(target.At(44, 44), c.first)) << c.marks[0] << " " << c.marks[1];
         EXPECT_TRUE(IsColor(target.At(20, 20), c.second)) << c.marks[0] << " " << c.marks[1];
         Q3Object_Dispose(mesh);

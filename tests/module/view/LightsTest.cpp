@@ -166,31 +166,31 @@ TEST_F(LightsTest, ChangingTheHeldPositionMovesTheLightAtTheNextRedraw) {
 TEST_F(LightsTest, APointLightMovesToTheOrigin) {
     EXPECT_EQ(Run(R"lua(
         local win, view = Scene(32, 32)
+        -- The place the engine light at a position of the group has after a redraw.
+        local function Drawn(position)
+          win:Redraw()
+          local at = Engine.Lights(view:ViewHandle())[position]
+          return string.format("%g %g %g", at.x, at.y, at.z)
+        end
         local light, p = Light3D.new(), Vector3D.new(100, 0, 0)
         light.Position = p
         view:AddLight(light)
-        win:Redraw()
+        assert(Drawn(3) == "100 0 0")
         p.X = 0
-        win:Redraw()
-        local at = Engine.Lights(view:ViewHandle())[3]
-        assert(at.x == 0 and at.y == 0 and at.z == 0, "in place: " .. at.x)
+        assert(Drawn(3) == "0 0 0", "moved in place")
         light.Position = Vector3D.new(0, 7, 0)
-        win:Redraw()
+        assert(Drawn(3) == "0 7 0")
         light.Position = Vector3D.new(0, 0, 0)
-        win:Redraw()
-        at = Engine.Lights(view:ViewHandle())[3]
-        assert(at.x == 0 and at.y == 0 and at.z == 0, "a new vector: " .. at.y)
+        assert(Drawn(3) == "0 0 0", "a new vector")
         -- A light made at the origin and moved back there.
         local other = Light3D.new()
         other.Position = Vector3D.new(0, 0, 0)
         view:AddLight(other)
-        win:Redraw()
+        assert(Drawn(4) == "0 0 0")
         other.Position.Z = 3
-        win:Redraw()
+        assert(Drawn(4) == "0 0 3")
         other.Position.Z = 0
-        win:Redraw()
-        at = Engine.Lights(view:ViewHandle())[4]
-        assert(at.x == 0 and at.y == 0 and at.z == 0, "back at the origin: " .. at.z)
+        assert(Drawn(4) == "0 0 0", "back at the origin")
     )lua"),
               "");
 }
