@@ -11,6 +11,8 @@ packages=(
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
   clang libclang-rt-dev
   libembree-dev
+  libsdl2-dev libx11-dev
+  xvfb xdotool imagemagick
   git ca-certificates
 )
 
