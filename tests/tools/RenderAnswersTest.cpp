@@ -141,6 +141,9 @@ TEST_F(RenderAnswers, EachRefusalAndWarningIsOneLineWithItsStatus) {
 }
 
 TEST_F(RenderAnswers, TooBigAPictureIsRefusedWithTheMemoryItNeeds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit leaves AddressSanitizer no room for its shadow memory";
+#endif
     const std::string tower = std::string(ORVEX_SOURCE_DIR) + "/examples/models/tower.3dmf";
     const std::string out = (dir_ / "big.png").string();
     // An address-space limit of 2 GiB: a 16384 x 16384 picture needs more.
