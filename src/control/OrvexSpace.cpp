@@ -63,6 +63,7 @@ void Construct(NIMBObject control) {
     view->FogStyle.fogEnd = view->Yon;
     view->FogStyle.density = 1.0f;
     view->Lights.growthStep = kLightsGrowthStep;
+    view->PlacedLights.growthStep = kLightsGrowthStep;
 }
 
 // The camera a view opens with: a plain element at the origin turned half a
@@ -177,7 +178,9 @@ void MakeLights(OrvexSpaceData& view) {
 const PropertyRow kProperties[] = {
     Property(kRuntimeState, "Background", "Object3D", 2, kStandardAccessor, kStandardAccessor,
              offsetof(OrvexSpaceData, Background)).At(14),
-    Property(kRuntimeState, "Camera", "Object3D", 2, kStandardAccessor, kStandardAccessor,
+    // Declared Element3D, not Object3D: the camera the view makes is a plain
+    // element, and a script must be able to put back what it read.
+    Property(kRuntimeState, "Camera", "Element3D", 2, kStandardAccessor, kStandardAccessor,
              offsetof(OrvexSpaceData, Camera)).At(15),
     Property(kRuntimeState, "Objects", "Group3D", 2, kStandardAccessor, kStandardAccessor,
              offsetof(OrvexSpaceData, Objects)).At(16),
