@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <system_error>
@@ -19,6 +20,12 @@ constexpr int kSahDepth = 60;
 // Halves of at least this many items, this near the root, grow on threads of their own.
 constexpr uint32_t kThreadedItems = 32768;
 constexpr int kThreadedDepth = 4;
+// Up to this many items the tree is grown over the items sorted along a
+// space-filling curve: one sort and one pass, several times cheaper than the
+// binned splits, which a mesh picked once (a first pick among many meshes)
+// would spend far more on than the pick itself. Beyond it the binned splits'
+// better tree pays for itself over the picks.
+constexpr uint32_t kSortedItems = 4096;
 
 float HalfArea(const Box3& b) {
     if (b.Empty()) return 0.0f;
@@ -60,9 +67,13 @@ void Box3::Add(const Box3& other) {
 
 Box3 Box3::Padded() const {
     if (Empty()) return *this;
+    // The largest of the sizes and magnitudes, in the order std::max would
+    // take them (open-coded: every triangle of a tree comes through here).
     float size = 0.0f;
-    for (int a = 0; a < 3; ++a)
-        size = std::max({size, max[a] - min[a], std::fabs(min[a]), std::fabs(max[a])});
+    for (int a = 0; a < 3; ++a) {
+        const float values[3] = {max[a] - min[a], std::fabs(min[a]), std::fabs(max[a])};
+        for (float v : values) size = size < v ? v : size;
+    }
     // Far above the rounding of the ray and triangle arithmetic (a few ulps
     // of the coordinates), far below anything a pixel can tell apart.
     const float pad = size * 1e-5f + std::numeric_limits<float>::min();
@@ -128,7 +139,13 @@ BoxTree::BoxTree(const std::vector<Box3>& boxes) {
     }
     if (build.refs.empty()) return;
     nodes_.reserve(2 * (build.refs.size() / kLeafItems + 1));
-    Grow(build, nodes_, 0, static_cast<uint32_t>(build.refs.size()), 0);
+    if (build.refs.size() <= kSortedItems) {
+        std::vector<uint32_t> codes;
+        Sort(build, codes);
+        GrowSorted(build, codes, nodes_, 0, static_cast<uint32_t>(build.refs.size()));
+    } else {
+        Grow(build, nodes_, 0, static_cast<uint32_t>(build.refs.size()), 0);
+    }
     items_.reserve(build.refs.size());
     for (const Build::Ref& ref : build.refs) items_.push_back(ref.item);
     build.refs = {};
@@ -191,16 +208,25 @@ uint32_t BoxTree::Widen(uint32_t node) {
 
 namespace {
 
-// A box while building: open-coded, since the build spends its time here.
+// A box while building: four lanes wide (the fourth unused) so that taking
+// a box in is two vector min/max, with no branch a random order mispredicts.
+using Lanes = float __attribute__((vector_size(16)));
+
+Lanes Load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);   // reads the three floats and whatever follows them in the same item
+    return v;
+}
+
 struct Span {
-    float lo[3] = {INFINITY, INFINITY, INFINITY};
-    float hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    void Take(const float* min, const float* max) {
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = min[a] < lo[a] ? min[a] : lo[a];
-            hi[a] = max[a] > hi[a] ? max[a] : hi[a];
-        }
+    Lanes lo = {INFINITY, INFINITY, INFINITY, INFINITY};
+    Lanes hi = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
+    void Take(Lanes min, Lanes max) {
+        // The same order of operands as a scalar `min < lo ? min : lo`.
+        lo = min < lo ? min : lo;
+        hi = max > hi ? max : hi;
     }
+    void Take(const float* min, const float* max) { Take(Load(min), Load(max)); }
     void Take(const Span& other) { Take(other.lo, other.hi); }
     float HalfArea() const {
         if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) return 0.0f;
@@ -357,6 +383,112 @@ uint32_t BoxTree::Grow(Build& build, std::vector<Node>& nodes, uint32_t begin, u
         });
     }
     const uint32_t second = GrowBoth(build, nodes, begin, middle, end, depth + 1);
+    Node& node = nodes[index];
+    for (int a = 0; a < 3; ++a) {
+        node.min[a] = bounds.lo[a];
+        node.max[a] = bounds.hi[a];
+    }
+    node.first = second;
+    node.count = 0;
+    return index;
+}
+
+namespace {
+
+// The bits of a 10-bit coordinate spread to every third place.
+uint32_t Spread(uint32_t v) {
+    v = (v | (v << 16)) & 0x030000FFu;
+    v = (v | (v << 8)) & 0x0300F00Fu;
+    v = (v | (v << 4)) & 0x030C30C3u;
+    v = (v | (v << 2)) & 0x09249249u;
+    return v;
+}
+
+}  // namespace
+
+// Orders the items by the Morton code of their centres within the centres'
+// bounds (a radix sort, stable, so equal codes keep their order) and answers
+// the codes in that order.
+void BoxTree::Sort(Build& build, std::vector<uint32_t>& codes) {
+    const size_t n = build.refs.size();
+    Span centres;
+    for (const Build::Ref& ref : build.refs) centres.Take(ref.centre, ref.centre);
+    float scale[3];
+    for (int a = 0; a < 3; ++a) {
+        const float extent = centres.hi[a] - centres.lo[a];
+        scale[a] = extent > 0.0f ? 1024.0f / extent : 0.0f;
+        if (!std::isfinite(scale[a])) scale[a] = 0.0f;   // a tiny extent: the axis tells nothing apart
+    }
+    std::vector<uint64_t> keys(n), other(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t code = 0;
+        for (int a = 0; a < 3; ++a) {
+            // A vast extent can overflow the offset, and NaN fails both tests: either way an end cell.
+            const float t = (build.refs[i].centre[a] - centres.lo[a]) * scale[a];
+            const uint32_t cell = t > 0.0f ? (t < 1023.0f ? uint32_t(t) : 1023u) : 0u;
+            code |= Spread(cell) << a;
+        }
+        keys[i] = (uint64_t(code) << 32) | uint64_t(i);
+    }
+    // Three passes of ten bits over the 30-bit code, counted in one read.
+    constexpr int kDigits = 3, kBuckets = 1024;
+    std::vector<uint32_t> start(size_t(kDigits) * (kBuckets + 1), 0);
+    for (uint64_t k : keys)
+        for (int d = 0; d < kDigits; ++d) ++start[size_t(d) * (kBuckets + 1) + ((k >> (32 + 10 * d)) & 1023) + 1];
+    for (int d = 0; d < kDigits; ++d) {
+        uint32_t* at = &start[size_t(d) * (kBuckets + 1)];
+        for (int b = 0; b < kBuckets; ++b) at[b + 1] += at[b];
+        const int shift = 32 + 10 * d;
+        for (uint64_t k : keys) other[at[(k >> shift) & 1023]++] = k;
+        keys.swap(other);
+    }
+    std::vector<Build::Ref> sorted(n);
+    codes.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        sorted[i] = build.refs[uint32_t(keys[i])];
+        codes[i] = uint32_t(keys[i] >> 32);
+    }
+    build.refs.swap(sorted);
+}
+
+// The tree over sorted items: each range splits where the highest bit of
+// the code changes (halved by count where all its codes are equal), so no
+// tree is deeper than the code's 30 bits and the 12 halvings of kSortedItems.
+uint32_t BoxTree::GrowSorted(Build& build, const std::vector<uint32_t>& codes, std::vector<Node>& nodes,
+                             uint32_t begin, uint32_t end) {
+    const uint32_t index = static_cast<uint32_t>(nodes.size());
+    nodes.push_back(Node{});
+    const uint32_t count = end - begin;
+    Span bounds;
+    if (count <= kLeafItems) {
+        for (uint32_t i = begin; i < end; ++i) bounds.Take(build.refs[i].min, build.refs[i].max);
+        Node& node = nodes[index];
+        for (int a = 0; a < 3; ++a) {
+            node.min[a] = bounds.lo[a];
+            node.max[a] = bounds.hi[a];
+        }
+        node.first = begin;
+        node.count = count;
+        return index;
+    }
+    uint32_t middle = begin + count / 2;
+    const uint32_t differ = codes[begin] ^ codes[end - 1];
+    if (differ != 0) {
+        // The range shares every bit above the highest that differs: the
+        // first code with that bit set starts the second half.
+        const uint32_t bit = 1u << (31 - __builtin_clz(differ));
+        middle = static_cast<uint32_t>(
+            std::partition_point(codes.begin() + begin, codes.begin() + end, [&](uint32_t c) { return !(c & bit); }) -
+            codes.begin());
+    }
+    GrowSorted(build, codes, nodes, begin, middle);
+    const uint32_t second = GrowSorted(build, codes, nodes, middle, end);
+    const Node& left = nodes[index + 1];
+    const Node& right = nodes[second];
+    for (int a = 0; a < 3; ++a) {
+        bounds.lo[a] = std::min(left.min[a], right.min[a]);
+        bounds.hi[a] = std::max(left.max[a], right.max[a]);
+    }
     Node& node = nodes[index];
     for (int a = 0; a < 3; ++a) {
         node.min[a] = bounds.lo[a];

@@ -111,6 +111,9 @@ private:
     struct Build;
     uint32_t Grow(Build& build, std::vector<Node>& nodes, uint32_t begin, uint32_t end, int depth);
     uint32_t GrowBoth(Build& build, std::vector<Node>& nodes, uint32_t begin, uint32_t middle, uint32_t end, int depth);
+    void Sort(Build& build, std::vector<uint32_t>& codes);
+    uint32_t GrowSorted(Build& build, const std::vector<uint32_t>& codes, std::vector<Node>& nodes, uint32_t begin,
+                        uint32_t end);
     uint32_t Widen(uint32_t node);
 
     std::vector<Node> nodes_;   // the binary tree, while building
