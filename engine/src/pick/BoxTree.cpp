@@ -36,9 +36,12 @@ float HalfArea(const Box3& b) {
 }  // namespace
 
 bool Box3::Finite() const {
+    // Every corner's magnitude at most the largest float (false for NaN), with no early way out to mispredict.
+    bool finite = true;
     for (int a = 0; a < 3; ++a)
-        if (!std::isfinite(min[a]) || !std::isfinite(max[a])) return false;
-    return true;
+        finite &= (std::fabs(min[a]) <= std::numeric_limits<float>::max()) &
+                  (std::fabs(max[a]) <= std::numeric_limits<float>::max());
+    return finite;
 }
 
 void Box3::Add(const TQ3Point3D& p) {
