@@ -60,6 +60,12 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char *path, TQ3ImportReport *re
 Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char *data, TQ3Uns32 size, const char *extension,
                                             TQ3ImportReport *report);
 
+/* Reads a model file of any format the engine reads: a file whose first bytes
+ * are a 3DMF header through the 3DMF reader (its top-level objects in order,
+ * format "3DMF binary big-endian", "3DMF binary little-endian" or "3DMF
+ * text"), any other through the importer. */
+Q3_EXTERN TQ3GroupObject Q3Model_ReadFile(const char *path, TQ3ImportReport *report);
+
 /* The word for one left-out bit ("animation", "skins", ...), 0 for none. */
 Q3_EXTERN const char *Q3Import_GetLeftOutName(TQ3Uns32 mask);
 

@@ -16,6 +16,7 @@
 #include "Q3Import.h"
 #include "core/Engine.h"
 #include "import/ModelFiles.h"
+#include "import/SceneChecks.h"
 #include "import/SceneConverter.h"
 
 namespace q3::import {
@@ -49,15 +50,37 @@ std::string Extension(const std::string& path) {
     return extension;
 }
 
-// The name of the reader that takes files of this extension, without the library's "Importer".
+// A reader's name as users call the format: without the library's "Importer".
+std::string FormatName(const aiImporterDesc* desc) {
+    std::string name = desc != nullptr && desc->mName != nullptr ? desc->mName : "";
+    for (const char* suffix : {" Importer", " importer", " Reader", " reader", " Loader", " loader"}) {
+        const size_t length = std::strlen(suffix);
+        if (name.size() > length && name.compare(name.size() - length, std::string::npos, suffix) == 0)
+            name.erase(name.size() - length);
+    }
+    return name;
+}
+
+// The format of the reader that takes files of this extension.
 void SetFormat(const Assimp::Importer& importer, const std::string& extension, TQ3ImportReport& report) {
     const size_t index = extension.empty() ? size_t(-1) : importer.GetImporterIndex(extension.c_str());
-    const aiImporterDesc* desc = index == size_t(-1) ? nullptr : importer.GetImporterInfo(index);
-    std::string name = desc != nullptr && desc->mName != nullptr ? desc->mName : "unknown";
-    for (const char* suffix : {" Importer", " importer", " Reader", " reader", " Loader", " loader"})
-        if (name.size() > std::strlen(suffix) && name.compare(name.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
-            name.erase(name.size() - std::strlen(suffix));
-    std::snprintf(report.format, sizeof report.format, "%s", name.c_str());
+    std::string name = index == size_t(-1) ? "" : FormatName(importer.GetImporterInfo(index));
+    std::snprintf(report.format, sizeof report.format, "%s", name.empty() ? "unknown" : name.c_str());
+}
+
+constexpr size_t kPlyHeaderLimit = 1 << 20;
+
+TQ3GroupObject Refuse(TQ3ImportReport& report, const std::string& what, const std::string& why) {
+    SetMessage(report, what + ": " + why);
+    PostError(kQ3ErrorInvalidMetafile);
+    return 0;
+}
+
+// The reader's scene, made fit for validation, then validated and post-processed.
+const aiScene* PostProcess(Assimp::Importer& importer, const aiScene* read, TQ3ImportReport& report) {
+    if (read == nullptr) return nullptr;
+    if (RemoveFacelessMeshes(*const_cast<aiScene*>(read))) report.leftOut |= kQ3ImportLeftOutPoints;
+    return importer.ApplyPostProcessing(kPostProcessing);
 }
 
 TQ3GroupObject Finish(Assimp::Importer& importer, const aiScene* scene, const ModelFiles& files,
@@ -105,7 +128,7 @@ struct FormatList {
         for (size_t i = 0; i < importer.GetImporterCount(); ++i) {
             const aiImporterDesc* desc = importer.GetImporterInfo(i);
             if (desc == nullptr) continue;
-            names.emplace_back(desc->mName != nullptr ? desc->mName : "");
+            names.push_back(FormatName(desc));
             extensions.emplace_back(desc->mFileExtensions != nullptr ? desc->mFileExtensions : "");
         }
     }
@@ -138,8 +161,14 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* re
         // The importer owns the file system; it lives while the importer does.
         auto* files = new ModelFiles(file);
         importer.SetIOHandler(files);
-        importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, 0);
-        const aiScene* scene = importer.ReadFile(file, kPostProcessing);
+        std::vector<uint8_t> start;
+        if (!ReadRegularFilePrefix(file, kPlyHeaderLimit, start)) {
+            SetMessage(r, file + ": cannot read the file");
+            PostError(kQ3ErrorInvalidMetafile);
+            return 0;
+        }
+        if (std::string why; !PlyHeaderSound(start.data(), start.size(), why)) return Refuse(r, file, why);
+        const aiScene* scene = PostProcess(importer, importer.ReadFile(file, 0), r);
         SetFormat(importer, Extension(file), r);
         return Finish(importer, scene, *files, r, file);
     });
@@ -164,8 +193,8 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32
         Assimp::Importer importer;
         auto* files = new ModelFiles(std::string());
         importer.SetIOHandler(files);
-        importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, 0);
-        const aiScene* scene = importer.ReadFileFromMemory(data, size, kPostProcessing, hint.c_str());
+        if (std::string why; !PlyHeaderSound(data, size, why)) return Refuse(r, what, why);
+        const aiScene* scene = PostProcess(importer, importer.ReadFileFromMemory(data, size, 0, hint.c_str()), r);
         SetFormat(importer, hint, r);
         return Finish(importer, scene, *files, r, what);
     });

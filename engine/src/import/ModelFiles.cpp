@@ -1,5 +1,7 @@
 #include "import/ModelFiles.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -95,11 +97,15 @@ Assimp::IOStream* ModelFiles::Open(const char* file, const char* mode) {
 
 void ModelFiles::Close(Assimp::IOStream* stream) { delete stream; }
 
-bool ModelFiles::ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) const {
-    if (!Allowed(path)) return false;
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    return ReadRegularFilePrefix(path, SIZE_MAX, bytes);
+}
+
+bool ReadRegularFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& bytes) {
     size_t size = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegular(path, size), &std::fclose);
     if (!file) return false;
+    size = std::min(size, limit);
     try {
         bytes.resize(size);
     } catch (const std::bad_alloc&) {
@@ -117,11 +123,11 @@ bool ModelFiles::ReadReferenced(const std::string& name, std::vector<uint8_t>& b
     if (relative.rfind("file://", 0) == 0) relative.erase(0, 7);
     if (relative.find("://") != std::string::npos) return false;
     const bool absolute = relative[0] == '/' || (relative.size() > 1 && relative[1] == ':');
-    if (!absolute && ReadWhole(folder_ + relative, bytes)) return true;
+    if (!absolute && ReadRegularFile(folder_ + relative, bytes)) return true;
     // A path from the machine the model was made on: the file beside the model.
     const size_t slash = relative.rfind('/');
     const std::string last = slash == std::string::npos ? relative : relative.substr(slash + 1);
-    return !last.empty() && last != relative && ReadWhole(folder_ + last, bytes);
+    return !last.empty() && last != relative && ReadRegularFile(folder_ + last, bytes);
 }
 
 }  // namespace q3::import

@@ -15,6 +15,12 @@ namespace q3::import {
 
 constexpr uint64_t kMaxModelFileBytes = uint64_t(1) << 30;
 
+// The whole of a regular file within the size bound; false when it is no
+// such file or cannot be read.
+bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes);
+// Its first bytes, at most limit of them.
+bool ReadRegularFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& bytes);
+
 class ModelFiles : public Assimp::IOSystem {
 public:
     // modelPath empty: a model in memory, which may open nothing else.
@@ -34,7 +40,6 @@ public:
 
 private:
     bool Allowed(const std::string& path) const;
-    bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) const;
 
     std::string model_;
     std::string folder_;

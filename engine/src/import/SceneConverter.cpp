@@ -288,6 +288,15 @@ TQ3GroupObject SceneConverter::Convert() {
             if (scene_.mMeshes[i] != nullptr) meshes_[i] = MakeMesh(*scene_.mMeshes[i]);
     }
     report_.numTextures = textures_.Count();
+    // A model of surfaces none of which could be made holds nothing to show: that is a broken file.
+    bool surfaces = false;
+    for (uint32_t i = 0; scene_.mMeshes != nullptr && i < scene_.mNumMeshes; ++i)
+        surfaces |= scene_.mMeshes[i] != nullptr && (scene_.mMeshes[i]->mPrimitiveTypes & aiPrimitiveType_TRIANGLE);
+    if (surfaces && report_.numMeshes == 0) {
+        Fail(report_.leftOut & kQ3ImportLeftOutInvalidValues ? "no mesh has finite points"
+                                                             : "no mesh has a triangle within its points");
+        return 0;
+    }
     if (scene_.mRootNode == nullptr) {
         Fail("the model has no nodes");
         return 0;

@@ -1,0 +1,141 @@
+#include "import/SceneChecks.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <assimp/scene.h>
+
+namespace q3::import {
+namespace {
+
+constexpr size_t kMaxPlyHeader = 1 << 20;
+
+bool IsWord(std::string_view word) {
+    if (word.empty()) return false;
+    for (char c : word)
+        if (c <= ' ' || c > '~') return false;
+    return true;
+}
+
+bool IsCount(std::string_view word) {
+    if (word.empty() || word.size() > 10) return false;
+    for (char c : word)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool IsScalarType(std::string_view type) {
+    static constexpr std::string_view kTypes[] = {"char",  "uchar",  "short",   "ushort",  "int",    "uint",
+                                                  "float", "double", "int8",    "uint8",   "int16",  "uint16",
+                                                  "int32", "uint32", "float32", "float64"};
+    for (std::string_view t : kTypes)
+        if (type == t) return true;
+    return false;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+        if (end > at) words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+}  // namespace
+
+bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why) {
+    if (size < 3 || std::memcmp(bytes, "ply", 3) != 0) return true;
+    const std::string_view text(reinterpret_cast<const char*>(bytes), std::min(size, kMaxPlyHeader));
+    size_t at = 0;
+    bool element = false, format = false;
+    for (int lineNumber = 1; at < text.size(); ++lineNumber) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) break;
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (lineNumber == 1) {
+            if (line != "ply") break;
+            continue;
+        }
+        const std::vector<std::string_view> w = Words(line);
+        if (w.empty()) continue;
+        if (w[0] == "comment" || w[0] == "obj_info") continue;
+        for (std::string_view word : w)
+            if (!IsWord(word)) {
+                why = "PLY header line " + std::to_string(lineNumber) + " is not text";
+                return false;
+            }
+        // Lines of no known keyword are read past by the library, as they are here.
+        bool ok = true;
+        if (w[0] == "format") {
+            ok = (w.size() == 2 || w.size() == 3) && !format;
+            format = true;
+        } else if (w[0] == "element") {
+            ok = w.size() == 3 && IsCount(w[2]);
+            element = true;
+        } else if (w[0] == "property") {
+            ok = element && ((w.size() == 3 && IsScalarType(w[1])) ||
+                             (w.size() == 5 && w[1] == "list" && IsScalarType(w[2]) && IsScalarType(w[3])));
+        } else if (w[0] == "end_header") {
+            if (!format) break;
+            return true;
+        }
+        if (!ok) {
+            why = "PLY header line " + std::to_string(lineNumber) + " is malformed";
+            return false;
+        }
+    }
+    why = "PLY header is incomplete";
+    return false;
+}
+
+bool RemoveFacelessMeshes(aiScene& scene) {
+    if (scene.mMeshes == nullptr || scene.mNumMeshes == 0) return false;
+    std::vector<uint32_t> remap(scene.mNumMeshes, UINT32_MAX);
+    uint32_t kept = 0;
+    bool removed = false;
+    for (uint32_t i = 0; i < scene.mNumMeshes; ++i) {
+        aiMesh* mesh = scene.mMeshes[i];
+        if (mesh != nullptr && mesh->mNumFaces > 0 && mesh->mFaces != nullptr) {
+            remap[i] = kept;
+            scene.mMeshes[kept++] = mesh;
+            continue;
+        }
+        if (mesh != nullptr && mesh->mNumVertices > 0) removed = true;
+        delete mesh;
+    }
+    if (kept == scene.mNumMeshes) return false;
+    for (uint32_t i = kept; i < scene.mNumMeshes; ++i) scene.mMeshes[i] = nullptr;
+    scene.mNumMeshes = kept;
+    // Nodes name meshes by index; an index of a removed mesh goes, the rest follow.
+    std::vector<aiNode*> pending;
+    if (scene.mRootNode != nullptr) pending.push_back(scene.mRootNode);
+    for (size_t visited = 0; !pending.empty() && visited < (size_t(1) << 24); ++visited) {
+        aiNode* node = pending.back();
+        pending.pop_back();
+        uint32_t out = 0;
+        for (uint32_t j = 0; node->mMeshes != nullptr && j < node->mNumMeshes; ++j) {
+            const uint32_t index = node->mMeshes[j];
+            if (index < remap.size() && remap[index] != UINT32_MAX) node->mMeshes[out++] = remap[index];
+        }
+        node->mNumMeshes = out;
+        for (uint32_t j = 0; node->mChildren != nullptr && j < node->mNumChildren; ++j)
+            if (node->mChildren[j] != nullptr) pending.push_back(node->mChildren[j]);
+    }
+    // With every mesh gone the scene is complete as a model of points only.
+    if (kept == 0) {
+        delete[] scene.mMeshes;
+        scene.mMeshes = nullptr;
+        scene.mFlags |= AI_SCENE_FLAGS_INCOMPLETE;
+    }
+    return removed;
+}
+
+}  // namespace q3::import
