@@ -68,7 +68,14 @@ void SetFormat(const Assimp::Importer& importer, const std::string& extension, T
     std::snprintf(report.format, sizeof report.format, "%s", name.empty() ? "unknown" : name.c_str());
 }
 
-constexpr size_t kPlyHeaderLimit = 1 << 20;
+// How much of a file's start the guards read.
+constexpr size_t kGuardedStart = 1 << 20;
+
+// Whether the library may take the input for OBJ: by its extension, or by
+// its content when the extension names no format.
+bool MaybeObj(const Assimp::Importer& importer, const std::string& extension) {
+    return extension == "obj" || extension.empty() || !importer.IsExtensionSupported(("." + extension).c_str());
+}
 
 TQ3GroupObject Refuse(TQ3ImportReport& report, const std::string& what, const std::string& why) {
     SetMessage(report, what + ": " + why);
@@ -162,12 +169,21 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* re
         auto* files = new ModelFiles(file);
         importer.SetIOHandler(files);
         std::vector<uint8_t> start;
-        if (!ReadRegularFilePrefix(file, kPlyHeaderLimit, start)) {
+        uint64_t fileSize = 0;
+        if (!ReadRegularFilePrefix(file, kGuardedStart, start, &fileSize)) {
             SetMessage(r, file + ": cannot read the file");
             PostError(kQ3ErrorInvalidMetafile);
             return 0;
         }
-        if (std::string why; !PlyHeaderSound(start.data(), start.size(), why)) return Refuse(r, file, why);
+        std::string why;
+        if (MaybeObj(importer, Extension(file))) {
+            // The whole text is checked, and let go before the library reads it.
+            std::vector<uint8_t> text;
+            if (ReadRegularFile(file, text) && !InputSound(text.data(), text.size(), text.size(), true, why))
+                return Refuse(r, file, why);
+        } else if (!InputSound(start.data(), start.size(), fileSize, false, why)) {
+            return Refuse(r, file, why);
+        }
         const aiScene* scene = PostProcess(importer, importer.ReadFile(file, 0), r);
         SetFormat(importer, Extension(file), r);
         return Finish(importer, scene, *files, r, file);
@@ -193,7 +209,9 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32
         Assimp::Importer importer;
         auto* files = new ModelFiles(std::string());
         importer.SetIOHandler(files);
-        if (std::string why; !PlyHeaderSound(data, size, why)) return Refuse(r, what, why);
+        std::string why;
+        if (!InputSound(data, size, size, MaybeObj(importer, hint), why))
+            return Refuse(r, what, why);
         const aiScene* scene = PostProcess(importer, importer.ReadFileFromMemory(data, size, 0, hint.c_str()), r);
         SetFormat(importer, hint, r);
         return Finish(importer, scene, *files, r, what);

@@ -101,10 +101,11 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes) {
     return ReadRegularFilePrefix(path, SIZE_MAX, bytes);
 }
 
-bool ReadRegularFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& bytes) {
+bool ReadRegularFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, uint64_t* fileSize) {
     size_t size = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegular(path, size), &std::fclose);
     if (!file) return false;
+    if (fileSize != nullptr) *fileSize = size;
     size = std::min(size, limit);
     try {
         bytes.resize(size);

@@ -18,8 +18,9 @@ constexpr uint64_t kMaxModelFileBytes = uint64_t(1) << 30;
 // The whole of a regular file within the size bound; false when it is no
 // such file or cannot be read.
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes);
-// Its first bytes, at most limit of them.
-bool ReadRegularFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& bytes);
+// Its first bytes, at most limit of them, and (when asked) its whole size.
+bool ReadRegularFilePrefix(const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
+                           uint64_t* fileSize = nullptr);
 
 class ModelFiles : public Assimp::IOSystem {
 public:

@@ -1,5 +1,6 @@
 #include "import/SceneChecks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,7 @@ bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why) {
     const std::string_view text(reinterpret_cast<const char*>(bytes), std::min(size, kMaxPlyHeader));
     size_t at = 0;
     bool element = false, format = false;
+    std::vector<std::string_view> elements;
     for (int lineNumber = 1; at < text.size(); ++lineNumber) {
         size_t end = text.find('\n', at);
         if (end == std::string_view::npos) break;
@@ -78,7 +80,9 @@ bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why) {
             ok = (w.size() == 2 || w.size() == 3) && !format;
             format = true;
         } else if (w[0] == "element") {
-            ok = w.size() == 3 && IsCount(w[2]);
+            // An element named twice makes the reader take one for the other.
+            ok = w.size() == 3 && IsCount(w[2]) && std::find(elements.begin(), elements.end(), w[1]) == elements.end();
+            if (w.size() > 1) elements.push_back(w[1]);
             element = true;
         } else if (w[0] == "property") {
             ok = element && ((w.size() == 3 && IsScalarType(w[1])) ||
@@ -94,6 +98,59 @@ bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why) {
     }
     why = "PLY header is incomplete";
     return false;
+}
+
+bool ObjColoursSound(const uint8_t* bytes, size_t size, std::string& why) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+    bool withColour = false, without = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.size() < 2 || line[0] != 'v' || (line[1] != ' ' && line[1] != '\t')) continue;
+        // A point is x y z [w], or x y z r g b: six numbers or more carry a colour.
+        const size_t numbers = Words(line.substr(1)).size();
+        (numbers >= 6 ? withColour : without) = true;
+        if (withColour && without) {
+            why = "OBJ points have colours only in part";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OffCountsSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::string& why) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes), std::min<size_t>(size, 4096));
+    if (text.substr(0, 3) != "OFF") return true;
+    // The counts follow the keyword, on its line or the next: points, faces, edges.
+    std::vector<std::string_view> words;
+    for (size_t at = 0; at < text.size() && words.size() < 4;) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        for (std::string_view w : Words(text.substr(at, end - at)))
+            if (words.size() < 4 && !w.empty() && w.back() == '\r') words.push_back(w.substr(0, w.size() - 1));
+            else if (words.size() < 4) words.push_back(w);
+        at = end + 1;
+    }
+    // Each point takes at least six bytes of text ("0 0 0\n"), each face eight ("3 0 1 2\n").
+    for (size_t i = 1; i < 3 && i < words.size(); ++i) {
+        uint64_t count = 0;
+        for (char c : words[i]) {
+            if (c < '0' || c > '9' || count > fileSize) break;
+            count = count * 10 + uint64_t(c - '0');
+        }
+        if (count > fileSize / (i == 1 ? 6 : 8) + 1) {
+            why = std::string("OFF header claims more ") + (i == 1 ? "points" : "faces") + " than the file holds";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InputSound(const uint8_t* bytes, size_t size, uint64_t fileSize, bool whole, std::string& why) {
+    return PlyHeaderSound(bytes, size, why) && OffCountsSound(bytes, size, fileSize, why) &&
+           (!whole || ObjColoursSound(bytes, size, why));
 }
 
 bool RemoveFacelessMeshes(aiScene& scene) {

@@ -16,6 +16,19 @@ namespace q3::import {
 // file passes.
 bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why);
 
+// False, with why, for OBJ text giving colours for some of its points and
+// not others: the library's OBJ reader then writes past its arrays.
+bool ObjColoursSound(const uint8_t* bytes, size_t size, std::string& why);
+
+// False, with why, for an OFF file (bytes beginning "OFF") that claims more
+// points or faces than fileSize bytes can hold: the library's OFF reader
+// allocates for what the header claims.
+bool OffCountsSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::string& why);
+
+// Every guard above that applies: bytes are the file's start (or all of it,
+// when whole), fileSize its whole size; the OBJ guard needs the whole text.
+bool InputSound(const uint8_t* bytes, size_t size, uint64_t fileSize, bool whole, std::string& why);
+
 // The library's readers make meshes without faces for point clouds (and
 // without anything for empty solids), which its validation refuses. Those
 // meshes can only be points, which the engine leaves out anyway: they are
