@@ -1,7 +1,6 @@
 // Shapes of an Object3D from 3DMF bytes (a host string or a whole file), from
 // a model file in another format (through the engine's importer) and from
 // engine handles a script holds.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,7 +8,6 @@
 
 #include "OsWindows.h"
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
 #include "scene/Object3D.h"
 
 namespace orvex {
@@ -56,16 +54,11 @@ TQ3GroupObject ReadShapes(const unsigned char* bytes, uint32_t length, bool only
     return group;
 }
 
-// A model in another format, read by the engine's importer; its failure is
-// one line on the debugger output and an empty group, as a file of nothing
-// the readers know always gave.
+// A model in another format, read by the engine's importer. One it cannot
+// read is an empty shape, as a file of nothing the readers know always gave.
 TQ3GroupObject ImportShapes(const std::string& path) {
-    TQ3ImportReport report{};
-    if (TQ3GroupObject group = Q3Import_ReadFile(path.c_str(), &report)) return group;
-    char line[kDiagnosticBufferSize];
-    std::snprintf(line, sizeof line, "ORVEX Import Failure: %s\n", report.message);
-    OutputDebugStringA(line);
-    Q3Error_Get(nullptr);
+    if (TQ3GroupObject group = Q3Import_ReadFile(path.c_str(), nullptr)) return group;
+    Q3Error_Get(nullptr);  // a file that is no model is no failure of the engine
     return Q3DisplayGroup_New();
 }
 
