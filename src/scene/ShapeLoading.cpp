@@ -101,7 +101,12 @@ void AddShapeFromFile(NIMBObject self, NIMBObject file, int32_t insertPos) {
     Object3DData* object = ObjectRecord(self);
     if (buffer != nullptr && read > 0 && CheckInsertPosition(*object, insertPos)) {
         TQ3GroupObject group = ReadShapes(buffer, read, true);
-        if (group == 0) group = ImportShapes(path);
+        if (group == 0) {
+            // The importer reads the file itself; its bytes here are let go first.
+            std::free(buffer);
+            buffer = nullptr;
+            group = ImportShapes(path);
+        }
         if (group != 0) InsertShape(*object, group, insertPos);
     }
     std::free(buffer);

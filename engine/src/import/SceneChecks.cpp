@@ -100,24 +100,93 @@ bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why) {
     return false;
 }
 
-bool ObjColoursSound(const uint8_t* bytes, size_t size, std::string& why) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-    bool withColour = false, without = false;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        if (line.size() < 2 || line[0] != 'v' || (line[1] != ' ' && line[1] != '\t')) continue;
-        // A point is x y z [w], or x y z r g b: six numbers or more carry a colour.
-        const size_t numbers = Words(line.substr(1)).size();
-        (numbers >= 6 ? withColour : without) = true;
-        if (withColour && without) {
-            why = "OBJ points have colours only in part";
+namespace {
+
+// One corner of an OBJ face, "v", "v/t", "v//n" or "v/t/n": each index within
+// the points, UVs or normals there are (negative ones counting back from the
+// last given so far); its form (which of the three it names) in form.
+bool ObjCornerSound(std::string_view corner, const uint64_t total[3], const uint64_t sofar[3], int& form) {
+    int part = 0, mask = 0;
+    for (size_t at = 0; part < 3; ++part) {
+        const size_t slash = corner.find('/', at);
+        const std::string_view number = corner.substr(at, slash == std::string_view::npos ? slash : slash - at);
+        if (!number.empty()) {
+            const bool negative = number[0] == '-';
+            const std::string_view digits = number.substr(negative || number[0] == '+' ? 1 : 0);
+            if (digits.empty() || digits.size() > 12) return false;
+            uint64_t value = 0;
+            for (char c : digits) {
+                if (c < '0' || c > '9') return false;
+                value = value * 10 + uint64_t(c - '0');
+            }
+            if (value == 0 || value > (negative ? sofar[part] : total[part])) return false;
+            mask |= 1 << part;
+        } else if (part == 0) {
             return false;
         }
+        if (slash == std::string_view::npos) break;
+        at = slash + 1;
     }
+    if (form >= 0 && form != mask) return false;
+    form = mask;
     return true;
+}
+
+}  // namespace
+
+bool ObjTextSound(const uint8_t* bytes, size_t size, std::string& why) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+    auto lines = [&](auto&& visit) {
+        for (size_t at = 0, number = 1; at < text.size(); ++number) {
+            size_t end = text.find('\n', at);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view line = text.substr(at, end - at);
+            at = end + 1;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (!visit(line, number)) return false;
+        }
+        return true;
+    };
+    auto keyword = [](std::string_view line) {
+        const size_t end = line.find_first_of(" \t");
+        return end == std::string_view::npos ? line : line.substr(0, end);
+    };
+    // The library's OBJ reader trusts what faces name: every index is checked
+    // against what the file gives, and a face names the same parts at every corner.
+    uint64_t total[3] = {0, 0, 0};
+    bool withColour = false, without = false;
+    lines([&](std::string_view line, size_t) {
+        const std::string_view word = keyword(line);
+        if (word == "v") {
+            // A point is x y z [w], or x y z r g b: six numbers or more carry a colour.
+            (Words(line.substr(1)).size() >= 6 ? withColour : without) = true;
+            ++total[0];
+        } else if (word == "vt") {
+            ++total[1];
+        } else if (word == "vn") {
+            ++total[2];
+        }
+        return true;
+    });
+    if (withColour && without) {
+        why = "OBJ points have colours only in part";
+        return false;
+    }
+    uint64_t sofar[3] = {0, 0, 0};
+    return lines([&](std::string_view line, size_t number) {
+        const std::string_view word = keyword(line);
+        if (word == "v" || word == "vt" || word == "vn") {
+            ++sofar[word == "v" ? 0 : word == "vt" ? 1 : 2];
+        } else if (word == "f" || word == "l" || word == "p") {
+            int form = -1;
+            for (std::string_view corner : Words(line.substr(word.size())))
+                if (!ObjCornerSound(corner, total, sofar, form)) {
+                    why = "OBJ line " + std::to_string(number) + " names what the file does not give";
+                    return false;
+                }
+        }
+        return true;
+    });
 }
 
 bool OffCountsSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::string& why) {
@@ -150,7 +219,7 @@ bool OffCountsSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::s
 
 bool InputSound(const uint8_t* bytes, size_t size, uint64_t fileSize, bool whole, std::string& why) {
     return PlyHeaderSound(bytes, size, why) && OffCountsSound(bytes, size, fileSize, why) &&
-           (!whole || ObjColoursSound(bytes, size, why));
+           (!whole || ObjTextSound(bytes, size, why));
 }
 
 bool RemoveFacelessMeshes(aiScene& scene) {

@@ -16,9 +16,11 @@ namespace q3::import {
 // file passes.
 bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why);
 
-// False, with why, for OBJ text giving colours for some of its points and
-// not others: the library's OBJ reader then writes past its arrays.
-bool ObjColoursSound(const uint8_t* bytes, size_t size, std::string& why);
+// False, with why, for OBJ text the library's OBJ reader would read past its
+// arrays for: colours given for some points and not others, a face corner
+// naming a point, UV or normal the file does not give (or index 0), or a
+// face whose corners name different parts.
+bool ObjTextSound(const uint8_t* bytes, size_t size, std::string& why);
 
 // False, with why, for an OFF file (bytes beginning "OFF") that claims more
 // points or faces than fileSize bytes can hold: the library's OFF reader

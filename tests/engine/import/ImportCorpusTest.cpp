@@ -151,9 +151,12 @@ TEST_F(ImportCorpusTest, EveryModelTheLibraryLoadsLoadsDrawsAndBoundsAlike) {
         std::vector<uint8_t> whole;
         std::string why;
         q3::import::ReadRegularFile(path, whole);
-        if (!q3::import::InputSound(whole.data(), whole.size(), whole.size(), true, why)) {
+        const std::string extension = fs::path(path).extension().string();
+        const bool text = extension == ".obj" || extension.empty();  // as the importer takes it for OBJ
+        if (!q3::import::InputSound(whole.data(), whole.size(), whole.size(), text, why)) {
             ++libraryCrashes;
             EXPECT_EQ(model, 0u);
+            if (model != 0) Q3Object_Dispose(model);
             continue;
         }
         Assimp::Importer importer;
