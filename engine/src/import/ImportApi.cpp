@@ -176,10 +176,11 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* re
             return 0;
         }
         std::string why;
-        if (MaybeObj(importer, Extension(file))) {
-            // The whole text is checked, and let go before the library reads it.
+        const bool obj = MaybeObj(importer, Extension(file));
+        if (obj || (start.size() >= 3 && std::memcmp(start.data(), "OFF", 3) == 0)) {
+            // Text whose faces are checked is checked whole, and let go before the library reads it.
             std::vector<uint8_t> text;
-            if (ReadRegularFile(file, text) && !InputSound(text.data(), text.size(), text.size(), true, why))
+            if (ReadRegularFile(file, text) && !InputSound(text.data(), text.size(), text.size(), obj, why))
                 return Refuse(r, file, why);
         } else if (!InputSound(start.data(), start.size(), fileSize, false, why)) {
             return Refuse(r, file, why);
