@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramTest.h"
 #include "picture/PictureImage.h"
 
 namespace {
@@ -22,15 +23,7 @@ using orvex::host::PictureImage;
 
 constexpr uint32_t kDefaultSky = 0xC8C8FF;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using programtest::Outcome;
 
 // The pixels that differ from the sky, as a bounding rectangle.
 struct Extent {
@@ -52,30 +45,9 @@ Extent Drawn(const PictureImage& image, uint32_t sky) {
     return e;
 }
 
-class RenderCommand : public ::testing::Test {
+class RenderCommand : public programtest::ProgramTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("orvex_render_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    Outcome Render(const std::string& args) {
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        std::string command = std::string(ORVEX_PROGRAM) + " render --module " + ORVEX_MODULE_PATH + " " + args +
-                              " >" + out.string() + " 2>" + err.string();
-        Outcome outcome;
-        int status = std::system(command.c_str());
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = ReadAll(out);
-        outcome.err = ReadAll(err);
-        return outcome;
-    }
+    Outcome Render(const std::string& args) { return Run("render --module " + std::string(ORVEX_MODULE_PATH) + " " + args); }
 
     PictureImage Picture(const fs::path& path) {
         std::string error;
@@ -96,7 +68,6 @@ protected:
         EXPECT_LE(fill, 1.0) << what;
     }
 
-    fs::path dir_;
 };
 
 TEST_F(RenderCommand, BundledSceneAndEveryExampleModelAreFramed) {
