@@ -1,20 +1,29 @@
-// A window-point pick through the engine (start, submit, end, read the
-// nearest hit) against Embree's rtcIntersect1 of the same ray on the same
-// triangles, in one run: first one retained mesh of a million triangles,
-// then ten thousand small retained meshes, each in a group with its own
-// translation. Prints the median time per ray of each, and their ratio
-// against the target. The engine's first pick (which builds its trees) is
-// timed apart, against Embree's scene build.
+// Engine-level picks, all as time / floor in one run:
+// - a window-point pick (start, submit, end, read the nearest hit) against
+//   Embree's rtcIntersect1 of the same ray on the same triangles: one
+//   retained mesh of a million triangles, and ten thousand small meshes in
+//   one retained engine group (each in a subgroup with its translation).
+//   That is the engine's group path, not the module's FindObject;
+// - the engine's first pick (which builds the tree) against Embree's build
+//   of the same triangles, and the tree's memory against the mesh's arrays;
+// - a pick right after an edit against the plain walk of the same pick
+//   (acceleration off): one Q3Shared_Edited on a mesh in no group beside
+//   20,000 small groups, then on the mesh of one of them, and one point of
+//   a 180,000-triangle mesh moved.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include <embree3/rtcore.h>
 
 #include "Q3Engine.h"
+#include "geometry/Geometry.h"
+#include "pick/Pick.h"
+#include "pick/TriangleBvh.h"
 
 namespace {
 
@@ -209,6 +218,39 @@ std::vector<TQ3Point2D> RandomPoints(size_t count, float x0, float x1, float y0,
     return points;
 }
 
+// Adds a group of its own to root: a translation to at, then a mesh of m.
+void AddPlaced(TQ3GroupObject root, Mesh& m, const TQ3Vector3D& at) {
+    TQ3TriMeshData record = m.Record();
+    TQ3GeometryObject mesh = Q3TriMesh_New(&record);
+    TQ3TransformObject move = Q3TranslateTransform_New(&at);
+    TQ3GroupObject member = Q3DisplayGroup_New();
+    Q3Group_AddObject(member, move);
+    Q3Group_AddObject(member, mesh);
+    Q3Group_AddObject(root, member);
+    for (TQ3Object o : {mesh, move, member}) Q3Object_Dispose(o);
+}
+
+// Median seconds of a pick right after edit(), against the median of the
+// same pick walked plainly (with no edit), the plain ones every other round.
+void EditCost(const char* name, EngineView& engine, TQ3Object scene, const TQ3Point2D& point,
+              const std::function<void()>& edit) {
+    std::vector<double> edited, plain;
+    engine.Pick(scene, point);   // trees and plans built before the rounds
+    for (int round = 0; round < 21; ++round) {
+        auto plainPick = [&] {
+            q3::SetPickAcceleration(false);
+            plain.push_back(Seconds([&] { engine.Pick(scene, point); }));
+            q3::SetPickAcceleration(true);
+        };
+        if (round % 2 == 0) plainPick();
+        edit();
+        edited.push_back(Seconds([&] { engine.Pick(scene, point); }));
+        if (round % 2 != 0) plainPick();
+    }
+    std::printf("%-52s %8.3f ms / plain walk %8.3f ms = %5.2fx (target <= 1x)\n", name, Median(edited) * 1e3,
+                Median(plain) * 1e3, Median(edited) / Median(plain));
+}
+
 }  // namespace
 
 int main() {
@@ -226,7 +268,14 @@ int main() {
         AttachMesh(device, scene, terrain, {0, 0, 0});
         const double embreeBuild = Seconds([&] { rtcCommitScene(scene); });
         const double firstPick = Seconds([&] { engine.Pick(mesh, {256, 256}); });
-        std::printf("1M triangles: first pick (builds the tree) / Embree scene build: %.2fx\n", firstPick / embreeBuild);
+        std::printf("1M triangles: first pick (builds the tree) / Embree scene build: %.2fx (target <= 2x)\n",
+                    firstPick / embreeBuild);
+        auto* geometry = static_cast<q3::Geometry*>(q3::Peek(mesh));
+        const double raw = double(terrain.points.size() * sizeof(TQ3Point3D) +
+                                  terrain.triangles.size() * sizeof(TQ3TriMeshTriangleData));
+        if (const q3::TriangleBvh* tree = geometry->PickTree())
+            std::printf("1M triangles: tree memory / the mesh's raw arrays: %.2fx (target <= 1x)\n",
+                        double(tree->Bytes()) / raw);
         met = Compare("one 1M-triangle mesh", engine, mesh, scene, eye, RandomPoints(4000, 120, 392, 190, 322), 5.0) &&
               met;
         rtcReleaseScene(scene);
@@ -243,23 +292,62 @@ int main() {
         std::uniform_real_distribution<float> depth(-1.0f, 1.0f);
         for (int i = 0; i < 10000; ++i) {
             TQ3Vector3D at{-10.0f + 0.2f * float(i % 100) + 0.1f, -10.0f + 0.2f * float(i / 100) + 0.1f, depth(random)};
-            TQ3TriMeshData record = cube.Record();
-            TQ3GeometryObject mesh = Q3TriMesh_New(&record);
-            TQ3TransformObject move = Q3TranslateTransform_New(&at);
-            TQ3GroupObject member = Q3DisplayGroup_New();
-            Q3Group_AddObject(member, move);
-            Q3Group_AddObject(member, mesh);
-            Q3Group_AddObject(root, member);
-            for (TQ3Object o : {mesh, move, member}) Q3Object_Dispose(o);
+            AddPlaced(root, cube, at);
             AttachMesh(device, scene, cube, at);
         }
         EngineView engine(eye);
         const double embreeBuild = Seconds([&] { rtcCommitScene(scene); });
         const double firstPick = Seconds([&] { engine.Pick(root, {256, 256}); });
-        std::printf("10,000 meshes: first pick (builds the trees) / Embree scene build: %.2fx\n", firstPick / embreeBuild);
-        met = Compare("10,000 small meshes", engine, root, scene, eye, RandomPoints(20000, 0, 512, 0, 512), 20.0) && met;
+        std::printf("10,000 meshes in one engine group: first pick (builds the plans) / Embree scene build: %.2fx\n",
+                    firstPick / embreeBuild);
+        met = Compare("10,000 meshes, 1 group", engine, root, scene, eye, RandomPoints(20000, 0, 512, 0, 512), 20.0) &&
+              met;
         rtcReleaseScene(scene);
         Q3Object_Dispose(root);
+    }
+    {
+        // 20,000 small groups, and an edit of a mesh that is in none of them.
+        Mesh cube = Cube(0.08f);
+        TQ3GroupObject root = Q3DisplayGroup_New();
+        for (int i = 0; i < 20000; ++i) {
+            TQ3Vector3D at{-10.0f + 0.1414f * float(i % 141) + 0.07f, -10.0f + 0.1414f * float(i / 141) + 0.07f, 0};
+            AddPlaced(root, cube, at);
+        }
+        TQ3TriMeshData record = cube.Record();
+        TQ3GeometryObject aside = Q3TriMesh_New(&record);
+        EngineView engine(20.0f);
+        EditCost("pick after an edit of a mesh in no group, 20,000 groups", engine, root, {256, 256},
+                 [&] { Q3Shared_Edited(aside); });
+        // The mesh of one of the groups (the middle one): its group and the root are walked plainly.
+        TQ3GroupPosition at = 0;
+        Q3Group_GetFirstPosition(root, &at);
+        for (int i = 0; i < 10000; ++i) Q3Group_GetNextPosition(root, &at);
+        TQ3GroupObject member = 0;
+        Q3Group_GetPositionObject(root, at, &member);
+        TQ3GroupPosition last = 0;
+        Q3Group_GetLastPosition(member, &last);
+        TQ3GeometryObject inside = 0;
+        Q3Group_GetPositionObject(member, last, &inside);
+        EditCost("pick after an edit of a mesh in one of 20,000 groups", engine, root, {256, 256},
+                 [&] { Q3Shared_Edited(inside); });
+        Q3Object_Dispose(inside);
+        Q3Object_Dispose(member);
+        Q3Object_Dispose(aside);
+        Q3Object_Dispose(root);
+    }
+    {
+        // One point of a 180,000-triangle mesh moved before every pick, as while it is dragged.
+        Mesh terrain = Terrain(300, 300);
+        TQ3TriMeshData record = terrain.Record();
+        TQ3GeometryObject mesh = Q3TriMesh_New(&record);
+        EngineView engine(3.0f);
+        float lift = 0.0f;
+        EditCost("pick after one point of a 180k-triangle mesh moved", engine, mesh, {256, 256}, [&] {
+            terrain.points[45150].z = (lift += 0.001f);
+            TQ3TriMeshData moved = terrain.Record();
+            Q3TriMesh_SetData(mesh, &moved);
+        });
+        Q3Object_Dispose(mesh);
     }
     rtcReleaseDevice(device);
     Q3Exit();

@@ -1,6 +1,6 @@
 // Reads a triangle mesh of a million triangles from memory, once as binary
-// 3DMF and once as text, and prints each reader's throughput as a ratio to
-// memcpy of the same bytes in the same run. Then, for the same mesh:
+// 3DMF and once as text, and prints each reader's time as a ratio to memcpy
+// of the same bytes in the same run (time / floor). Then, for the same mesh:
 // AddShapeFromString of the text through the host (from C++ and from a Lua
 // script) against the engine reader alone on the same bytes, and the peak
 // memory of loading (and bounding) the binary mesh, by the engine alone and by
@@ -149,8 +149,9 @@ void Measure(const char* name, std::vector<uint8_t> bytes, int runs) {
     bool ok = true;
     double read = Best(runs, [&] { ok = ok && ReadMesh(bytes); });
     double mb = double(bytes.size()) / 1e6;
-    std::printf("%-6s %8.1f MB  memcpy %8.2f ms (%6.0f MB/s)  read %8.2f ms (%6.0f MB/s)  ratio %.3f%s\n", name, mb,
-                copy * 1e3, mb / copy, read * 1e3, mb / read, copy / read, ok ? "" : "  (mesh NOT read)");
+    // As every bench: time / floor (the floor, memcpy of the bytes, is 1).
+    std::printf("%-6s %8.1f MB  memcpy %8.2f ms (%6.0f MB/s)  read %8.2f ms (%6.0f MB/s)  read / memcpy %.1fx%s\n",
+                name, mb, copy * 1e3, mb / copy, read * 1e3, mb / read, read / copy, ok ? "" : "  (mesh NOT read)");
 }
 
 using orvex::host::Host;

@@ -9,6 +9,17 @@
 
 namespace scene {
 
+// The record of a mesh over the caller's points and triangles, its box to be computed.
+inline TQ3TriMeshData MeshRecord(std::vector<TQ3Point3D>& points, std::vector<TQ3TriMeshTriangleData>& faces) {
+    TQ3TriMeshData d{};
+    d.numPoints = static_cast<TQ3Uns32>(points.size());
+    d.points = points.data();
+    d.numTriangles = static_cast<TQ3Uns32>(faces.size());
+    d.triangles = faces.data();
+    d.bBox.isEmpty = kQ3True;
+    return d;
+}
+
 // A camera at (0, 0, distance) looking at the origin, 60 degrees, square.
 inline TQ3CameraObject NewCamera(float distance = 10.0f, float hither = 1.0f, float yon = 100.0f) {
     TQ3ViewAngleAspectCameraData data{};
@@ -47,15 +58,7 @@ struct Quad {
         points = {{-half, -half, z}, {half, -half, z}, {half, half, z}, {-half, half, z}};
         triangles = {{{0, 1, 2}}, {{0, 2, 3}}};
     }
-    TQ3TriMeshData Record() {
-        TQ3TriMeshData d{};
-        d.numPoints = static_cast<TQ3Uns32>(points.size());
-        d.points = points.data();
-        d.numTriangles = static_cast<TQ3Uns32>(triangles.size());
-        d.triangles = triangles.data();
-        d.bBox.isEmpty = kQ3True;
-        return d;
-    }
+    TQ3TriMeshData Record() { return MeshRecord(points, triangles); }
     std::vector<TQ3Point3D> points;
     std::vector<TQ3TriMeshTriangleData> triangles;
 };
@@ -71,15 +74,7 @@ struct Cube {
             triangles.push_back({{f[0], f[2], f[3]}});
         }
     }
-    TQ3TriMeshData Record() {
-        TQ3TriMeshData d{};
-        d.numPoints = static_cast<TQ3Uns32>(points.size());
-        d.points = points.data();
-        d.numTriangles = static_cast<TQ3Uns32>(triangles.size());
-        d.triangles = triangles.data();
-        d.bBox.isEmpty = kQ3True;
-        return d;
-    }
+    TQ3TriMeshData Record() { return MeshRecord(points, triangles); }
     std::vector<TQ3Point3D> points;
     std::vector<TQ3TriMeshTriangleData> triangles;
 };

@@ -70,17 +70,38 @@ void Geometry::DropTree::operator()(TriangleBvh* tree) const { delete tree; }
 
 const TriangleBvh* Geometry::PickTree() {
     const MeshView& mesh = Mesh();
-    if (!pickTree_ || pickTreeEdit_ != editStamp || pickTreeBuild_ != meshBuilds_) {
+    if (pickTree_ && pickTreeEdit_ == editStamp && pickTreeBuild_ == meshBuilds_) return pickTree_.get();
+    if (pickTree_ || (treeDropped_ && droppedAt_ != LatestEdit())) {
+        // Changed since the last pick: a plain loop, and a build once a pick finds nothing new.
         pickTree_.reset();
-        try {
-            pickTree_.reset(new TriangleBvh(mesh));
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
+        treeDropped_ = true;
+        droppedAt_ = LatestEdit();
         pickTreeEdit_ = editStamp;
         pickTreeBuild_ = meshBuilds_;
+        return nullptr;
     }
+    try {
+        pickTree_.reset(new TriangleBvh(mesh));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    treeDropped_ = false;
+    pickTreeEdit_ = editStamp;
+    pickTreeBuild_ = meshBuilds_;
     return pickTree_.get();
+}
+
+void Geometry::DropBounds::operator()(TriangleBounds* bounds) const { delete bounds; }
+
+const TriangleBounds& Geometry::PickBounds() {
+    const MeshView& mesh = Mesh();
+    if (!pickBounds_ || boundsEdit_ != editStamp || boundsBuild_ != meshBuilds_) {
+        if (!pickBounds_) pickBounds_.reset(new TriangleBounds);
+        *pickBounds_ = BoundTriangles(mesh);
+        boundsEdit_ = editStamp;
+        boundsBuild_ = meshBuilds_;
+    }
+    return *pickBounds_;
 }
 
 TQ3Status Geometry::Submit(TQ3ViewObject view) {

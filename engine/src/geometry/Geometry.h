@@ -14,6 +14,7 @@
 namespace q3 {
 
 class TriangleBvh;
+struct TriangleBounds;
 
 // Arrays a MeshView can point into. Per-vertex arrays are either empty or
 // as long as points; per-triangle arrays likewise for triangles.
@@ -55,10 +56,16 @@ public:
         built_ = false;
         MarkEdited(*this);
     }
-    // The pick tree over Mesh()'s triangles: built on the first pick, built
-    // again once the geometry was edited or its tessellation rebuilt. Null
-    // when there is no memory for it (the pick then tests every triangle).
+    // The pick tree over Mesh()'s triangles, built on the first pick that
+    // reaches the geometry. Once the geometry was edited or its tessellation
+    // rebuilt the old tree goes, and picks test every triangle until one
+    // comes with nothing edited since the last: a mesh edited between picks
+    // (a point dragged) costs each pick a plain loop, never a build. Null
+    // for those picks, and when there is no memory for a tree.
     const TriangleBvh* PickTree();
+    bool HasPickTree() const { return pickTree_ != nullptr; }
+    // The box of Mesh()'s triangles, kept until the geometry changes.
+    const TriangleBounds& PickBounds();
 
     // Replaces a held set reference (value 0 clears); invalidates the cache.
     void SetHeld(TQ3AttributeSet& slot, TQ3AttributeSet value);
@@ -86,6 +93,13 @@ private:
     };
     std::unique_ptr<TriangleBvh, DropTree> pickTree_;
     uint64_t pickTreeEdit_ = 0, pickTreeBuild_ = 0;
+    bool treeDropped_ = false;        // a tree was dropped by a change, and none built since
+    uint64_t droppedAt_ = 0;          // LatestEdit() at the last pick that found it so
+    struct DropBounds {
+        void operator()(TriangleBounds* bounds) const;
+    };
+    std::unique_ptr<TriangleBounds, DropBounds> pickBounds_;
+    uint64_t boundsEdit_ = 0, boundsBuild_ = 0;
 };
 
 // A geometry over a list of vertices whose attribute sets it holds.

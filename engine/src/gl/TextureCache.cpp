@@ -6,6 +6,7 @@
 #include "gl/DrawContext.h"
 #include "gl/PixelFormat.h"
 #include "core/Engine.h"
+#include "io/MemoryStorage.h"
 #include "shader/Shader.h"
 
 namespace q3::gl {
@@ -21,7 +22,7 @@ uint64_t Mix(uint64_t hash, uint64_t value) {
 }
 
 uint64_t HashBytes(uint64_t hash, const uint8_t* data, size_t size) {
-    // FNV-1a over 8-byte words: fast enough to run over every texture once a pass.
+    // FNV-1a over 8-byte words: fast enough to run once a pass over pixels read in place.
     uint64_t h = hash ^ 0xCBF29CE484222325ull;
     size_t i = 0;
     for (; i + 8 <= size; i += 8) {
@@ -171,6 +172,54 @@ bool DecodeTexture(TQ3TextureObject texture, std::vector<TextureLevel>* levels, 
     return true;
 }
 
+namespace {
+
+// A texture's storage, when it is a live memory storage.
+const MemoryStorage* StorageOf(const Texture& texture) {
+    Object* object = Peek(texture.image);
+    return object && object->IsType(kQ3SharedTypeStorage) ? static_cast<const MemoryStorage*>(object) : nullptr;
+}
+
+}  // namespace
+
+bool TextureCache::Current(const Entry& entry, TQ3TextureObject texture) const {
+    const Texture* t = Get<Texture>(texture, kQ3SharedTypeTexture);
+    const MemoryStorage* storage = t ? StorageOf(*t) : nullptr;
+    if (!entry.decoded || !storage || entry.made != t->made || entry.textureEdit != t->editStamp ||
+        entry.storageEdit != storage->editStamp)
+        return false;
+    return !storage->InPlace() || HashBytes(0, storage->Data(), storage->Size()) == entry.inPlaceHash;
+}
+
+void TextureCache::Upload(Entry& entry, TQ3TextureObject texture) {
+    std::vector<TextureLevel> levels;
+    uint64_t signature = 0;
+    entry.usable = DecodeTexture(texture, &levels, &signature);
+    const Texture* t = Get<Texture>(texture, kQ3SharedTypeTexture);
+    const MemoryStorage* storage = t ? StorageOf(*t) : nullptr;
+    entry.decoded = storage != nullptr;
+    if (storage) {
+        entry.made = t->made;
+        entry.textureEdit = t->editStamp;
+        entry.storageEdit = storage->editStamp;
+        entry.inPlaceHash = storage->InPlace() ? HashBytes(0, storage->Data(), storage->Size()) : 0;
+    }
+    if (!entry.usable) return;
+    if (!entry.id) glGenTextures(1, &entry.id);
+    entry.wrapS = entry.wrapT = -1;
+    glBindTexture(GL_TEXTURE_2D, entry.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (TextureLevel& level : levels) BleedIntoClear(level);
+    for (size_t i = 0; i < levels.size(); ++i)
+        glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA8, GLsizei(levels[i].width), GLsizei(levels[i].height), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, levels[i].rgba.data());
+    // A plain pixmap gets its smaller levels made here; a mipmap brings its own.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels.size() == 1 ? 1000 : GLint(levels.size() - 1));
+    if (levels.size() == 1) api_.GenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
 bool TextureCache::Bind(TQ3ShaderObject shader, uint64_t passSerial, TQ3Matrix3x3* uvTransform) {
     if (!shader || !Q3Object_IsType(shader, kQ3SurfaceShaderTypeTexture)) return false;
     const Shader* object = Get<Shader>(shader, kQ3SurfaceShaderTypeTexture);
@@ -180,27 +229,7 @@ bool TextureCache::Bind(TQ3ShaderObject shader, uint64_t passSerial, TQ3Matrix3x
 
     Entry& entry = entries_[texture];
     if (entry.checkedPass != passSerial) {
-        std::vector<TextureLevel> levels;
-        uint64_t signature = 0;
-        const bool decoded = DecodeTexture(texture, &levels, &signature);
-        if (!decoded) {
-            entry.usable = false;
-        } else if (!entry.usable || entry.signature != signature) {
-            if (!entry.id) glGenTextures(1, &entry.id);
-            glBindTexture(GL_TEXTURE_2D, entry.id);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            for (TextureLevel& level : levels) BleedIntoClear(level);
-            for (size_t i = 0; i < levels.size(); ++i)
-                glTexImage2D(GL_TEXTURE_2D, GLint(i), GL_RGBA8, GLsizei(levels[i].width), GLsizei(levels[i].height), 0,
-                             GL_RGBA, GL_UNSIGNED_BYTE, levels[i].rgba.data());
-            // A plain pixmap gets its smaller levels made here; a mipmap brings its own.
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels.size() == 1 ? 1000 : GLint(levels.size() - 1));
-            if (levels.size() == 1) api_.GenerateMipmap(GL_TEXTURE_2D);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            entry.signature = signature;
-            entry.usable = true;
-        }
+        if (!Current(entry, texture)) Upload(entry, texture);
         entry.checkedPass = passSerial;
     }
     Q3Object_Dispose(texture);
@@ -210,15 +239,20 @@ bool TextureCache::Bind(TQ3ShaderObject shader, uint64_t passSerial, TQ3Matrix3x
     auto wrap = [](const TQ3ShaderUVBoundary& b) {
         return RawEnum(b) == kQ3ShaderUVBoundaryClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     };
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(object->uBoundary));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(object->vBoundary));
+    // Set only when it changes: a parameter set anew makes the driver check the texture again.
+    const GLint wrapS = wrap(object->uBoundary), wrapT = wrap(object->vBoundary);
+    if (entry.wrapS != wrapS) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, entry.wrapS = wrapS);
+    if (entry.wrapT != wrapT) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, entry.wrapT = wrapT);
     *uvTransform = object->uvTransform;
     return true;
 }
 
 void TextureCache::Prune(uint64_t passSerial) {
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (passSerial - it->second.checkedPass > kUnusedPasses) {
+        const Object* texture = Peek(it->first);
+        const bool gone = !texture || !texture->IsType(kQ3SharedTypeTexture) ||
+                          static_cast<const Texture*>(texture)->made != it->second.made;
+        if (gone || passSerial - it->second.checkedPass > kUnusedPasses) {
             if (it->second.id) glDeleteTextures(1, &it->second.id);
             it = entries_.erase(it);
         } else {

@@ -1,7 +1,8 @@
-// GL textures for texture shaders, cached per texture object. A cached
-// texture is checked against its source (layout and a hash of the pixels)
-// once per pass, so a texture whose pixels changed, or a handle that names a
-// new object after the engine restarted, is uploaded afresh.
+// GL textures for texture shaders, cached per texture object. A texture is
+// decoded and uploaded when it is first drawn and again only once it, or its
+// storage, was edited (the engine's edit stamps) or its handle names another
+// texture. Pixels read in place from a caller's buffer can change behind the
+// engine's back: those alone are hashed, once a pass, to see whether they did.
 #pragma once
 
 #include <cstdint>
@@ -36,17 +37,27 @@ public:
     // shader's wrapping, and gives its UV transform; false when the shader
     // has no usable texture (the geometry is drawn untextured).
     bool Bind(TQ3ShaderObject shader, uint64_t passSerial, TQ3Matrix3x3* uvTransform);
-    // Drops textures unused for a while.
+    // Drops the textures whose texture object is gone, and those unused for a while.
     void Prune(uint64_t passSerial);
     void Release();
+    // GL textures held (for tests of what is freed).
+    size_t Count() const { return entries_.size(); }
 
 private:
     struct Entry {
         GLuint id = 0;
-        uint64_t signature = 0;
+        uint64_t made = 0;           // the texture's identity (Texture::made)
+        uint64_t textureEdit = 0;    // its edit stamp and its storage's when decoded
+        uint64_t storageEdit = 0;
+        uint64_t inPlaceHash = 0;    // of the storage's bytes, for storages read in place
         uint64_t checkedPass = 0;
+        GLint wrapS = -1, wrapT = -1;   // the wrapping last set on it (-1: none)
+        bool decoded = false;        // the fields above describe what was last decoded
         bool usable = false;
     };
+    // Whether what the entry holds is the texture as it is now.
+    bool Current(const Entry& entry, TQ3TextureObject texture) const;
+    void Upload(Entry& entry, TQ3TextureObject texture);
     const GlApi& api_;
     std::unordered_map<TQ3Object, Entry> entries_;
 };

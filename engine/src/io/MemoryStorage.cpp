@@ -14,7 +14,7 @@ MemoryStorage::MemoryStorage(std::vector<uint8_t> bytes)
 }
 
 MemoryStorage::MemoryStorage(const uint8_t* buffer, uint32_t validSize)
-    : Object({kQ3ObjectTypeShared, kQ3SharedTypeStorage, kQ3StorageTypeMemory}), data_(buffer), size_(validSize) {}
+    : Object({kQ3ObjectTypeShared, kQ3SharedTypeStorage, kQ3StorageTypeMemory}), data_(buffer), size_(validSize), inPlace_(true) {}
 
 TQ3StorageObject NewMemoryStorage(std::vector<uint8_t> bytes) {
     if (bytes.size() > UINT32_MAX) {

@@ -16,11 +16,15 @@ public:
 
     const uint8_t* Data() const { return data_; }
     uint32_t Size() const { return size_; }
+    // Whether the bytes are the caller's, read in place: the caller may then
+    // change them without telling the engine.
+    bool InPlace() const { return inPlace_; }
 
 private:
     std::vector<uint8_t> owned_;
     const uint8_t* data_ = nullptr;
     uint32_t size_ = 0;
+    bool inPlace_ = false;
 };
 
 // A storage that takes over bytes the reader has already copied (textures).

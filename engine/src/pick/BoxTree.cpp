@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace q3 {
 namespace {
 
-constexpr uint32_t kLeafItems = 4;     // at most this many items end a branch at once
-constexpr uint32_t kMaxLeafItems = 16; // a leaf may be this full when no split pays
+constexpr uint32_t kLeafItems = 8;     // at most this many items end a branch at once
+constexpr uint32_t kMaxLeafItems = 16; // a leaf may be this full when no split pays (a node's count is 8 bits)
 constexpr int kBins = 16;
 // Below this depth a branch is halved by count, so no tree is deeper than
 // kSahDepth + 32 levels: the walk's fixed stack relies on it.
 constexpr int kSahDepth = 60;
+// Halves of at least this many items, this near the root, grow on threads of their own.
+constexpr uint32_t kThreadedItems = 32768;
+constexpr int kThreadedDepth = 4;
 
 float HalfArea(const Box3& b) {
     if (b.Empty()) return 0.0f;
@@ -68,41 +74,72 @@ Box3 Box3::Padded() const {
     return out;
 }
 
-BoxRay::BoxRay(const TQ3Point3D& o, const TQ3Vector3D& d) {
-    origin[0] = o.x;
-    origin[1] = o.y;
-    origin[2] = o.z;
+BoxRay::BoxRay(const TQ3Point3D& o, const TQ3Vector3D& d, float slack) {
+    const float origin[3] = {o.x, o.y, o.z};
     const float dir[3] = {d.x, d.y, d.z};
-    // 1/0 is an infinity of the right sign: the slab is then all or nothing.
-    for (int a = 0; a < 3; ++a) inverse[a] = 1.0f / dir[a];
+    float longest = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        // 1/0 is an infinity of the right sign: the slab is then all or nothing.
+        inverse[a] = 1.0f / dir[a];
+        low[a] = origin[a] + slack;
+        high[a] = origin[a] - slack;
+        longest = std::max(longest, std::fabs(dir[a]));
+    }
+    // The slack as a parameter: a length over the direction's smallest
+    // possible length along its longest axis (no slack for a ray of no
+    // direction, which enters nothing anyway).
+    farSlack = longest > 0.0f ? 2.0f * slack / longest : 0.0f;
+    if (!std::isfinite(farSlack)) farSlack = INFINITY;
 }
 
+float RaySlack(const TQ3Point3D& o, const TQ3Vector3D& d, float extent, float condition) {
+    (void)d;
+    const float largest = std::max({std::fabs(o.x), std::fabs(o.y), std::fabs(o.z), extent});
+    // 2^-23 a rounding; 256 of them covers the ray-triangle test's few dozen
+    // operations with a wide margin, and stays far below a pixel.
+    const float slack = largest * condition * (256.0f * std::numeric_limits<float>::epsilon());
+    return std::isfinite(slack) ? slack : INFINITY;
+}
+
+// The items being sorted into leaves: each carries its box and centre, so
+// that the build reads them in order rather than gathering them.
 struct BoxTree::Build {
-    std::vector<Box3> boxes;
-    std::vector<float> centres;   // 3 per item
-    std::vector<uint32_t>& items;
+    struct Ref {
+        float min[3], max[3], centre[3];
+        uint32_t item;
+    };
+    std::vector<Ref> refs;
 };
 
 BoxTree::BoxTree(const std::vector<Box3>& boxes) {
-    Build build{{}, {}, items_};
-    build.boxes.reserve(boxes.size());
-    build.centres.resize(boxes.size() * 3);
+    Build build;
+    build.refs.reserve(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i) {
-        build.boxes.push_back(boxes[i].Padded());
-        const Box3& b = build.boxes.back();
+        const Box3 b = boxes[i].Padded();
         if (b.Empty() || !b.Finite()) continue;
-        for (int a = 0; a < 3; ++a) build.centres[3 * i + a] = 0.5f * (b.min[a] + b.max[a]);
-        items_.push_back(static_cast<uint32_t>(i));
+        Build::Ref ref;
+        for (int a = 0; a < 3; ++a) {
+            ref.min[a] = b.min[a];
+            ref.max[a] = b.max[a];
+            ref.centre[a] = 0.5f * (b.min[a] + b.max[a]);
+        }
+        ref.item = static_cast<uint32_t>(i);
+        build.refs.push_back(ref);
     }
-    if (items_.empty()) return;
-    nodes_.reserve(2 * (items_.size() / kLeafItems + 1));
-    Grow(build, 0, static_cast<uint32_t>(items_.size()), 0);
+    if (build.refs.empty()) return;
+    nodes_.reserve(2 * (build.refs.size() / kLeafItems + 1));
+    Grow(build, nodes_, 0, static_cast<uint32_t>(build.refs.size()), 0);
+    items_.reserve(build.refs.size());
+    for (const Build::Ref& ref : build.refs) items_.push_back(ref.item);
+    build.refs = {};
     bounds_.Add(Box3{{nodes_[0].min[0], nodes_[0].min[1], nodes_[0].min[2]},
                      {nodes_[0].max[0], nodes_[0].max[1], nodes_[0].max[2]}});
     wide_.reserve(nodes_.size() / 3 + 1);
     Widen(0);
     nodes_.clear();
     nodes_.shrink_to_fit();
+    wide_.shrink_to_fit();
+    items_.shrink_to_fit();
 }
 
 // A four-way node over the binary node's subtree: its children, with the
@@ -136,7 +173,7 @@ uint32_t BoxTree::Widen(uint32_t node) {
     }
     const uint32_t index = static_cast<uint32_t>(wide_.size());
     wide_.push_back(Wide{});
-    wide_[index].children = used;
+    wide_[index].children = static_cast<uint8_t>(used);
     for (uint32_t s = 0; s < used; ++s) {
         const Node& n = nodes_[slots[s]];
         uint32_t child = n.first;
@@ -147,27 +184,92 @@ uint32_t BoxTree::Widen(uint32_t node) {
             w.max[a][s] = n.max[a];
         }
         w.child[s] = child;
-        w.count[s] = n.count;
+        w.count[s] = static_cast<uint8_t>(n.count);
     }
     return index;
 }
 
-uint32_t BoxTree::Grow(Build& build, uint32_t begin, uint32_t end, int depth) {
-    const uint32_t index = static_cast<uint32_t>(nodes_.size());
-    nodes_.push_back(Node{});
-    Box3 bounds, centres;
+namespace {
+
+// A box while building: open-coded, since the build spends its time here.
+struct Span {
+    float lo[3] = {INFINITY, INFINITY, INFINITY};
+    float hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    void Take(const float* min, const float* max) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = min[a] < lo[a] ? min[a] : lo[a];
+            hi[a] = max[a] > hi[a] ? max[a] : hi[a];
+        }
+    }
+    void Take(const Span& other) { Take(other.lo, other.hi); }
+    float HalfArea() const {
+        if (!(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) return 0.0f;
+        const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+        return x * y + y * z + z * x;
+    }
+};
+
+}  // namespace
+
+// Grows the two halves of a split, the first at the node after this one
+// and the second after it; answers the second's index. Large halves are
+// grown side by side on two threads, each into nodes of its own, then
+// joined in that order.
+uint32_t BoxTree::GrowBoth(Build& build, std::vector<Node>& nodes, uint32_t begin, uint32_t middle, uint32_t end,
+                           int depth) {
+    if (depth > kThreadedDepth || middle - begin < kThreadedItems || end - middle < kThreadedItems) {
+        Grow(build, nodes, begin, middle, depth);
+        return Grow(build, nodes, middle, end, depth);
+    }
+    std::vector<Node> first, second;
+    std::exception_ptr failed;
+    std::thread other;
+    try {
+        other = std::thread([&] {
+            try {
+                Grow(build, first, begin, middle, depth);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        Grow(build, first, begin, middle, depth);   // no thread to be had: in turn
+    }
+    try {
+        Grow(build, second, middle, end, depth);
+    } catch (...) {
+        if (other.joinable()) other.join();
+        throw;
+    }
+    if (other.joinable()) other.join();
+    if (failed) std::rethrow_exception(failed);
+    auto append = [&](const std::vector<Node>& part) {
+        const uint32_t offset = static_cast<uint32_t>(nodes.size());
+        for (Node n : part) {
+            if (n.count == 0) n.first += offset;   // an inner node's second child moves with it
+            nodes.push_back(n);
+        }
+        return offset;
+    };
+    append(first);
+    return append(second);
+}
+
+uint32_t BoxTree::Grow(Build& build, std::vector<Node>& nodes, uint32_t begin, uint32_t end, int depth) {
+    const uint32_t index = static_cast<uint32_t>(nodes.size());
+    nodes.push_back(Node{});
+    Span bounds, centres;
+    const Build::Ref* refs = build.refs.data();
     for (uint32_t i = begin; i < end; ++i) {
-        const uint32_t item = items_[i];
-        bounds.Add(build.boxes[item]);
-        const float* c = &build.centres[3 * item];
-        centres.Add(TQ3Point3D{c[0], c[1], c[2]});
+        bounds.Take(refs[i].min, refs[i].max);
+        centres.Take(refs[i].centre, refs[i].centre);
     }
     const uint32_t count = end - begin;
     auto makeLeaf = [&] {
-        Node& node = nodes_[index];
+        Node& node = nodes[index];
         for (int a = 0; a < 3; ++a) {
-            node.min[a] = bounds.min[a];
-            node.max[a] = bounds.max[a];
+            node.min[a] = bounds.lo[a];
+            node.max[a] = bounds.hi[a];
         }
         node.first = begin;
         node.count = count;
@@ -178,77 +280,87 @@ uint32_t BoxTree::Grow(Build& build, uint32_t begin, uint32_t end, int depth) {
     int axis = -1;
     float split = 0.0f;
     if (depth < kSahDepth) {
-        // Binned surface-area split: the cheapest of kBins - 1 planes per axis.
+        // Binned surface-area split: the cheapest of kBins - 1 planes per
+        // axis, the three axes binned in one pass over the items.
         const float leafCost = float(count);
         float bestCost = std::numeric_limits<float>::infinity();
+        bool binned[3];
+        float extent[3], scale[3];
         for (int a = 0; a < 3; ++a) {
-            const float lo = centres.min[a], extent = centres.max[a] - lo;
-            if (!(extent > 0.0f)) continue;
-            Box3 binBox[kBins];
-            uint32_t binCount[kBins] = {};
-            for (uint32_t i = begin; i < end; ++i) {
-                const uint32_t item = items_[i];
-                // Divided first: a tiny extent must not make the scale infinite
-                // (0 x inf is not a number), nor a vast one the offset; what is
-                // not a number or beyond the ends goes to the end bins.
-                const float t = (build.centres[3 * item + a] - lo) / extent * float(kBins);
+            extent[a] = centres.hi[a] - centres.lo[a];
+            binned[a] = extent[a] > 0.0f;
+            scale[a] = float(kBins) / extent[a];
+        }
+        Span binBox[3][kBins];
+        uint32_t binCount[3][kBins] = {};
+        for (uint32_t i = begin; i < end; ++i) {
+            const Build::Ref& ref = refs[i];
+            for (int a = 0; a < 3; ++a) {
+                if (!binned[a]) continue;
+                // A tiny extent makes the scale infinite and a vast one the
+                // offset: what is not a number or beyond the ends goes to the
+                // end bins (a poorer split, never a wrong tree).
+                const float t = (ref.centre[a] - centres.lo[a]) * scale[a];
                 const int bin = t > 0.0f ? (t < float(kBins) ? std::min(kBins - 1, int(t)) : kBins - 1) : 0;
-                binBox[bin].Add(build.boxes[item]);
-                ++binCount[bin];
+                binBox[a][bin].Take(ref.min, ref.max);
+                ++binCount[a][bin];
             }
+        }
+        for (int a = 0; a < 3; ++a) {
+            if (!binned[a]) continue;
             float rightArea[kBins];
             uint32_t rightCount[kBins];
-            Box3 right;
+            Span right;
             uint32_t n = 0;
             for (int b = kBins - 1; b > 0; --b) {
-                right.Add(binBox[b]);
-                n += binCount[b];
-                rightArea[b] = HalfArea(right);
+                right.Take(binBox[a][b]);
+                n += binCount[a][b];
+                rightArea[b] = right.HalfArea();
                 rightCount[b] = n;
             }
-            Box3 left;
+            Span left;
             uint32_t m = 0;
             for (int b = 0; b < kBins - 1; ++b) {
-                left.Add(binBox[b]);
-                m += binCount[b];
+                left.Take(binBox[a][b]);
+                m += binCount[a][b];
                 if (m == 0 || rightCount[b + 1] == 0) continue;
-                const float cost = HalfArea(left) * float(m) + rightArea[b + 1] * float(rightCount[b + 1]);
+                const float cost = left.HalfArea() * float(m) + rightArea[b + 1] * float(rightCount[b + 1]);
                 if (cost < bestCost) {
                     bestCost = cost;
                     axis = a;
-                    split = lo + extent * (float(b + 1) / float(kBins));
+                    split = centres.lo[a] + extent[a] * (float(b + 1) / float(kBins));
                 }
             }
         }
-        const float area = HalfArea(bounds);
+        const float area = bounds.HalfArea();
         if (axis >= 0 && area > 0.0f && 1.0f + bestCost / area >= leafCost && count <= kMaxLeafItems)
             return makeLeaf();
     }
 
     uint32_t middle = begin;
+    Build::Ref* all = build.refs.data();
     if (axis >= 0) {
-        const uint32_t* first = items_.data() + begin;
-        middle = begin + static_cast<uint32_t>(
-                             std::partition(items_.data() + begin, items_.data() + end,
-                                            [&](uint32_t item) { return build.centres[3 * item + axis] < split; }) -
-                             first);
+        middle = begin + static_cast<uint32_t>(std::partition(all + begin, all + end, [&](const Build::Ref& ref) {
+                                                   return ref.centre[axis] < split;
+                                               }) -
+                                               (all + begin));
     }
     if (middle == begin || middle == end) {
         // No plane separates the centres (or the tree is deep): halve by count
         // along the widest axis of the centres.
         int wide = 0;
         for (int a = 1; a < 3; ++a)
-            if (centres.max[a] - centres.min[a] > centres.max[wide] - centres.min[wide]) wide = a;
+            if (centres.hi[a] - centres.lo[a] > centres.hi[wide] - centres.lo[wide]) wide = a;
         middle = begin + count / 2;
-        std::nth_element(items_.data() + begin, items_.data() + middle, items_.data() + end,
-                         [&](uint32_t x, uint32_t y) { return build.centres[3 * x + wide] < build.centres[3 * y + wide]; });
+        std::nth_element(all + begin, all + middle, all + end, [&](const Build::Ref& x, const Build::Ref& y) {
+            return x.centre[wide] < y.centre[wide];
+        });
     }
-    Grow(build, begin, middle, depth + 1);
-    const uint32_t second = Grow(build, middle, end, depth + 1);
-    Node& node = nodes_[index];
+    const uint32_t second = GrowBoth(build, nodes, begin, middle, end, depth + 1);
+    Node& node = nodes[index];
     for (int a = 0; a < 3; ++a) {
-        node.min[a] = bounds.min[a];
-        node.max[a] = bounds.max[a];
+        node.min[a] = bounds.lo[a];
+        node.max[a] = bounds.hi[a];
     }
     node.first = second;
     node.count = 0;

@@ -27,20 +27,37 @@ struct Box3 {
 
 // A ray with what the slab test needs precomputed. Parameters are along
 // direction as given (not normalised), from origin.
+//
+// The exact tests of what a box holds round in the space they run in: a
+// ray carried there from far away, or through a badly conditioned
+// transform, has coordinates far larger than the boxes, and its rounding
+// with them. slack (a length in this space) grows every box by that much
+// on every side, and far by slack along the ray, so that no box is passed
+// over that holds something those tests count as hit, or as hit as near.
 struct BoxRay {
-    BoxRay(const TQ3Point3D& origin, const TQ3Vector3D& direction);
-    float origin[3];
+    BoxRay(const TQ3Point3D& origin, const TQ3Vector3D& direction, float slack = 0.0f);
+    float low[3];       // origin + slack: a box's min is measured from here
+    float high[3];      // origin - slack: a box's max is measured from here
     float inverse[3];
+    float farSlack;     // slack in the ray's parameter
 };
 
-// The nearest parameter at which the ray enters the box within [0, far];
-// false when it does not. A NaN from a ray lying in a slab's plane keeps
-// the box (the test only ever errs toward visiting).
+// The slack a ray needs among coordinates as large as extent (the largest
+// magnitude of the boxes' corners): a few hundred roundings of the largest
+// coordinate the exact tests meet (the ray's origin, the boxes, the points
+// where they meet), times how much a transform between the spaces can
+// magnify a rounding (condition, 1 for none).
+float RaySlack(const TQ3Point3D& origin, const TQ3Vector3D& direction, float extent, float condition);
+
+// The nearest parameter at which the ray enters the box within [0, far]
+// (far grown by the ray's slack); false when it does not. A NaN from a ray
+// lying in a slab's plane keeps the box (the test only ever errs toward
+// visiting).
 inline bool EntersBox(const BoxRay& ray, const float* min, const float* max, float far, float* near) {
-    float tNear = 0.0f, tFar = far;
+    float tNear = 0.0f, tFar = far + ray.farSlack;
     for (int axis = 0; axis < 3; ++axis) {
-        float lo = (min[axis] - ray.origin[axis]) * ray.inverse[axis];
-        float hi = (max[axis] - ray.origin[axis]) * ray.inverse[axis];
+        float lo = (min[axis] - ray.low[axis]) * ray.inverse[axis];
+        float hi = (max[axis] - ray.high[axis]) * ray.inverse[axis];
         if (lo > hi) {
             float swap = lo;
             lo = hi;
@@ -66,10 +83,12 @@ public:
 
     // The items in leaf order: each leaf holds a run of them.
     const std::vector<uint32_t>& Order() const { return items_; }
+    // The memory the tree holds, in bytes.
+    size_t Bytes() const { return wide_.capacity() * sizeof(Wide) + items_.capacity() * sizeof(uint32_t); }
 
     // Calls visit(first, count) with the run of Order() of every leaf the ray
-    // crosses before *far, nearer leaves first; visit may lower *far
-    // (nearest-hit walks).
+    // crosses before *far (and its slack), nearer leaves first; visit may
+    // lower *far (nearest-hit walks).
     template <typename Visit>
     void Walk(const BoxRay& ray, float* far, Visit visit) const;
 
@@ -86,11 +105,12 @@ private:
         float min[3][4];     // per axis, per child
         float max[3][4];
         uint32_t child[4];   // a leaf's first entry in items_, or an inner child's index in wide_
-        uint32_t count[4];   // a leaf's items; 0 for an inner child
-        uint32_t children;   // slots in use, 1 to 4
+        uint8_t count[4];    // a leaf's items (at most kMaxLeafItems); 0 for an inner child
+        uint8_t children;    // slots in use, 1 to 4
     };
     struct Build;
-    uint32_t Grow(Build& build, uint32_t begin, uint32_t end, int depth);
+    uint32_t Grow(Build& build, std::vector<Node>& nodes, uint32_t begin, uint32_t end, int depth);
+    uint32_t GrowBoth(Build& build, std::vector<Node>& nodes, uint32_t begin, uint32_t middle, uint32_t end, int depth);
     uint32_t Widen(uint32_t node);
 
     std::vector<Node> nodes_;   // the binary tree, while building
@@ -115,7 +135,8 @@ void BoxTree::Walk(const BoxRay& ray, float* far, Visit visit) const {
     stack[top++] = {near, 0, 0};
     while (top > 0) {
         const Pending p = stack[--top];
-        if (p.near > *far) continue;
+        const float reach = *far + ray.farSlack;
+        if (p.near > reach) continue;
         if (p.count != 0) {
             visit(p.child, p.count);
             continue;
@@ -123,11 +144,11 @@ void BoxTree::Walk(const BoxRay& ray, float* far, Visit visit) const {
         const Wide& node = wide_[p.child];
         // The four slab tests side by side; a ray lying in a padded face's
         // plane may go either way here, and can hit nothing inside anyway.
-        float tNear[4] = {0.0f, 0.0f, 0.0f, 0.0f}, tFar[4] = {*far, *far, *far, *far};
+        float tNear[4] = {0.0f, 0.0f, 0.0f, 0.0f}, tFar[4] = {reach, reach, reach, reach};
         for (int axis = 0; axis < 3; ++axis)
             for (int c = 0; c < 4; ++c) {
-                const float lo = (node.min[axis][c] - ray.origin[axis]) * ray.inverse[axis];
-                const float hi = (node.max[axis][c] - ray.origin[axis]) * ray.inverse[axis];
+                const float lo = (node.min[axis][c] - ray.low[axis]) * ray.inverse[axis];
+                const float hi = (node.max[axis][c] - ray.high[axis]) * ray.inverse[axis];
                 const float enter = lo < hi ? lo : hi, leave = lo < hi ? hi : lo;
                 tNear[c] = enter > tNear[c] ? enter : tNear[c];
                 tFar[c] = leave < tFar[c] ? leave : tFar[c];

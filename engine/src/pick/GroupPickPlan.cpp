@@ -36,6 +36,36 @@ constexpr size_t kWalkedWhole = 8;
 // gone to infinity or NaN) is left to the member's own tests.
 bool Holdable(const Box3& box) { return !box.Empty() && box.Padded().Finite(); }
 
+// Transforms whose conditioning is worse than this are not boxed: a box
+// that covered their rounding would cover most of the scene.
+constexpr float kMaxCondition = 1e3f;
+
+// How much an affine matrix's linear part can magnify a relative rounding
+// (the product of the norms of it and of its inverse); infinite without an
+// inverse.
+float Condition(const TQ3Matrix4x4& m) {
+    TQ3Matrix4x4 inverse;
+    float determinant;
+    if (!InvertAffine(m, &inverse, &determinant)) return INFINITY;
+    auto norm = [](const TQ3Matrix4x4& a) {
+        double largest = 0.0;
+        for (int r = 0; r < 3; ++r)
+            largest = std::max(largest, std::fabs(double(a.value[r][0])) + std::fabs(double(a.value[r][1])) +
+                                            std::fabs(double(a.value[r][2])));
+        return largest;
+    };
+    const double c = norm(m) * norm(inverse);
+    return std::isfinite(c) ? float(c) : INFINITY;
+}
+
+// The largest magnitude of a box's corners.
+float Extent(const Box3& box) {
+    float extent = 0.0f;
+    if (box.Empty()) return extent;
+    for (int a = 0; a < 3; ++a) extent = std::max({extent, std::fabs(box.min[a]), std::fabs(box.max[a])});
+    return extent;
+}
+
 // What a member is to a pick: nothing (skipped by every walk), a change of
 // state, something that can be hit inside a box, or something that can be
 // hit and that no box stands for.
@@ -43,16 +73,44 @@ enum class Role { Skipped, State, Boxed, Unboxed };
 
 }  // namespace
 
-std::shared_ptr<GroupPickPlan> GroupPickPlan::For(Group& group, int depth) {
-    if (group.pickPlan && group.pickPlan->stamp_ == LatestEdit()) return group.pickPlan;
-    auto plan = std::make_shared<GroupPickPlan>();
+std::shared_ptr<GroupPickPlan> GroupPickPlan::For(Group& group, int depth, bool wait) {
+    std::shared_ptr<GroupPickPlan> plan = group.pickPlan;
+    if (plan && plan->Holds(group, depth)) return plan;
+    if (plan && wait && (!plan->changed_ || plan->changeSeen_ != LatestEdit())) {
+        plan->changed_ = true;
+        plan->changeSeen_ = LatestEdit();
+        return nullptr;
+    }
+    plan = std::make_shared<GroupPickPlan>();
     plan->Build(group, depth);
     group.pickPlan = plan;
     return plan;
 }
 
+bool GroupPickPlan::Holds(const Group& group, int depth) {
+    const uint64_t now = LatestEdit();
+    if (checked_ == now) return holds_;
+    // The group's own stamp covers its members coming and going; then each
+    // member's, and the plans of the subgroups this one was built over.
+    bool holds = group.editStamp <= built_ && depth < kMaxSubmitDepth;
+    for (size_t i = 0; holds && i < members_.size(); ++i) {
+        const Object* object = Peek(members_[i]);
+        holds = !object || object->editStamp <= built_;
+    }
+    for (size_t i = 0; holds && i < subplans_.size(); ++i) {
+        const Object* object = Peek(members_[subplans_[i].member]);
+        if (!object) continue;
+        const Group& member = *static_cast<const Group*>(object);
+        GroupPickPlan* inner = member.pickPlan.get();
+        holds = inner == subplans_[i].plan && inner->built_ <= built_ && inner->Holds(member, depth + 1);
+    }
+    checked_ = now;
+    holds_ = holds;
+    return holds;
+}
+
 void GroupPickPlan::Build(Group& group, int depth) {
-    stamp_ = LatestEdit();
+    built_ = checked_ = LatestEdit();
     if (depth >= kMaxSubmitDepth) return;
     TQ3Matrix4x4 local = Identity();   // member space to group space, as the transforms so far make it
     std::vector<Box3> boxes;
@@ -81,27 +139,36 @@ void GroupPickPlan::Build(Group& group, int depth) {
         } else if (object->IsType(kQ3ShapeTypeGeometry)) {
             Geometry& geometry = *static_cast<Geometry*>(object);
             const MeshView& mesh = geometry.Mesh();
-            const TriangleBvh* tree = geometry.PickTree();
+            // The triangles' box, not their tree: a tree is built only for a mesh a ray reaches.
+            const TriangleBounds& bounds = geometry.PickBounds();
             // Lines and markers are hit by their pixels, within a tolerance no box holds.
             const bool pixels = (mesh.numLines > 0 && mesh.lines) || (mesh.numMarkers > 0 && mesh.markers);
-            if (tree && !pixels && !tree->HasLoose()) {
+            const float condition = Condition(local);
+            if (!pixels && !bounds.loose && condition <= kMaxCondition) {
                 // Nothing to hit at all, or a box the tree can hold.
-                if (tree->Bounds().Empty()) role = Role::Skipped;
-                else if (Holdable(box = Carried(tree->Bounds(), local))) role = Role::Boxed;
+                if (bounds.box.Empty()) {
+                    role = Role::Skipped;
+                } else if (Holdable(box = Carried(bounds.box, local))) {
+                    role = Role::Boxed;
+                    condition_ = std::max(condition_, condition);
+                }
             }
         } else if (object->IsType(kQ3GroupTypeDisplay)) {
             Group& member = *static_cast<Group*>(object);
             // An inline group's state stays after it: it is not one member but part of this walk.
             if (member.state & kQ3DisplayGroupStateMaskIsInline) return;
             leaves_ = false;
-            const std::shared_ptr<GroupPickPlan> inner = For(member, depth + 1);
+            const std::shared_ptr<GroupPickPlan> inner = For(member, depth + 1, false);
+            subplans_.push_back({index, inner.get()});
+            const float condition = Condition(local) * inner->condition_;
             if (!(member.state & kQ3DisplayGroupStateMaskIsPicked)) {
                 role = Role::Skipped;   // its submission does nothing in a pick pass
-            } else if (inner->usable_ && inner->boxed_) {
+            } else if (inner->usable_ && inner->boxed_ && condition <= kMaxCondition) {
                 if (inner->bounds_.Empty()) {
                     role = Role::Skipped;
                 } else if (Holdable(box = Carried(inner->bounds_, local))) {
                     role = Role::Boxed;
+                    condition_ = std::max(condition_, condition);
                     if (inner->leaves_) Inline(index, *inner);
                 }
             }
@@ -169,15 +236,22 @@ bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status*
     std::vector<uint32_t> order;
     bool whole = true;
     try {
-        plan = For(group, v.depth);
-        if (!plan->usable_) return false;
+        plan = For(group, v.depth, true);
+        if (!plan || !plan->usable_) return false;
         whole = plan->members_.size() <= kWalkedWhole;
         if (!whole) {
             TQ3Matrix4x4 toGroup;
             float determinant;
             if (!InvertAffine(v.State().localToWorld, &toGroup, &determinant)) return false;
+            // The ray in the group's space rounds as the group's placement
+            // magnifies; where that is too much for any box, walk plainly.
+            const float condition = Condition(v.State().localToWorld) * plan->condition_;
+            if (!(condition <= kMaxCondition)) return false;
             // The members the ray may hit, then every member that is always submitted, in group order.
-            const BoxRay ray(TransformPoint(v.ray.origin, toGroup), TransformVector(v.ray.direction, toGroup));
+            const TQ3Point3D origin = TransformPoint(v.ray.origin, toGroup);
+            const TQ3Vector3D direction = TransformVector(v.ray.direction, toGroup);
+            const BoxRay ray(origin, direction,
+                             RaySlack(origin, direction, Extent(plan->tree_->Bounds()), condition));
             float far = INFINITY;
             const std::vector<uint32_t>& items = plan->tree_->Order();
             plan->tree_->Walk(ray, &far, [&](uint32_t first, uint32_t count) {

@@ -27,8 +27,14 @@ public:
     static bool Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status* status);
 
 private:
-    // The group's current plan, built when the scene was edited since.
-    static std::shared_ptr<GroupPickPlan> For(Group& group, int depth);
+    // The group's current plan. One that what it holds has changed since is
+    // built again; with wait, only once a pick comes with nothing edited
+    // since the last (null until then: the group is walked plainly), so that
+    // a pick right after an edit costs no more than the plain walk.
+    static std::shared_ptr<GroupPickPlan> For(Group& group, int depth, bool wait);
+    // Whether nothing the plan was built from has changed: the group, its
+    // members, and the plans of its subgroups.
+    bool Holds(const Group& group, int depth);
     void Build(Group& group, int depth);
     // Takes a subgroup's walk into this plan when it holds nothing but
     // transforms, styles, shaders, sets and geometry: a pick then submits
@@ -45,11 +51,23 @@ private:
         uint32_t first = 0, count = 0;   // into steps_; none: the member is submitted itself
     };
 
-    uint64_t stamp_ = 0;              // LatestEdit() when built
+    uint64_t built_ = 0;              // LatestEdit() when built
+    uint64_t checked_ = 0;            // LatestEdit() when Holds last looked
+    bool holds_ = true;               // what it found then
+    uint64_t changeSeen_ = 0;         // LatestEdit() at the last pick that found it changed
+    bool changed_ = false;
+    // How much the transforms between the group's space and its members'
+    // can magnify a rounding (see BoxRay): the slack of the walk grows with it.
+    float condition_ = 1.0f;
     bool usable_ = false;
     bool boxed_ = true;               // every member that can be hit is inside bounds_
     Box3 bounds_;                     // in the group's space
     std::vector<TQ3Object> members_;  // the group's members in order (the group holds them)
+    struct Subplan {
+        uint32_t member;              // a subgroup among members_
+        GroupPickPlan* plan;          // its plan when this one was built (compared, and read only while it is still the group's)
+    };
+    std::vector<Subplan> subplans_;
     std::vector<uint32_t> submitted_; // members any walk submits (not lights, cameras, unknown objects), ascending
     std::vector<uint32_t> always_;    // members submitted on every pick, ascending
     std::vector<uint32_t> treeMembers_;  // tree item -> member

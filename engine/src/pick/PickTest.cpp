@@ -54,8 +54,7 @@ Candidate TriangleCandidate(const PickRay& ray, const DrawState& state, const Me
     const TQ3Uns32* idx = mesh.triangles[found.triangle].pointIndices;
     TQ3Point3D corner[3];
     for (int k = 0; k < 3; ++k) {
-        const TQ3Point3D& local = found.corners ? found.corners[k] : mesh.points[idx[k]];
-        corner[k] = worldPoints ? worldPoints[idx[k]] : TransformPoint(local, state.localToWorld);
+        corner[k] = worldPoints ? worldPoints[idx[k]] : TransformPoint(mesh.points[idx[k]], state.localToWorld);
     }
     TQ3Vector3D front = Cross(Sub(corner[1], corner[0]), Sub(corner[2], corner[0]));
     if (state.orientation == kQ3OrientationStyleClockwise) front = Scale(front, -1.0f);

@@ -27,7 +27,6 @@ struct TriangleHit {
     float t = 0.0f;
     TQ3Uns32 triangle = 0;
     float u = 0.0f, v = 0.0f;   // barycentric weights of the second and third corners
-    const TQ3Point3D* corners = nullptr;   // the triangle's three points, where the tree keeps them
 
     // Nearer wins; at equal t the lower triangle index, as a loop in order would keep.
     bool Beats(const TriangleHit& other) const {
@@ -78,16 +77,27 @@ public:
     const Box3& Bounds() const { return tree_.Bounds(); }
     // Whether some triangle is outside every box; Bounds() then says nothing about it.
     bool HasLoose() const { return !loose_.empty(); }
+    // The memory the tree holds, in bytes.
+    size_t Bytes() const { return tree_.Bytes() + loose_.capacity() * sizeof(TQ3Uns32); }
 
 private:
-    static std::vector<Box3> TriangleBoxes(const MeshView& mesh);
-    BoxTree tree_;
-    // The corners of the tree's triangles in leaf order, three a triangle, so
-    // that a leaf is read from one place rather than gathered from the mesh.
-    std::vector<TQ3Point3D> corners_;
+    // Each triangle's box; the triangles no box can hold go to loose.
+    static std::vector<Box3> TriangleBoxes(const MeshView& mesh, std::vector<TQ3Uns32>* loose);
     // Triangles no box holds (a point not finite, or so far out that the
-    // padded box is not): always tested.
+    // padded box is not): always tested. Made with the tree's boxes, so before it.
     std::vector<TQ3Uns32> loose_;
+    BoxTree tree_;
+    float extent_ = 0.0f;   // the largest magnitude of the tree's corners
 };
+
+// The box of a mesh's triangles, and whether some triangle is outside every
+// box a tree could give it (a point not finite, or a box so far out that
+// padding it is not): what a group's plan needs to know of a mesh without
+// building its tree.
+struct TriangleBounds {
+    Box3 box;
+    bool loose = false;
+};
+TriangleBounds BoundTriangles(const MeshView& mesh);
 
 }  // namespace q3

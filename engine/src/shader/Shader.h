@@ -37,6 +37,10 @@ public:
     TQ3StoragePixmap pixmap{};   // pixmap textures (image cleared: see Image())
     TQ3Mipmap mipmap{};          // mipmap textures (image cleared)
     TQ3StorageObject image = 0;  // the texture's own storage reference
+    // Which texture this is: a stamp taken when it was made, never shared
+    // with another object, so a cache keyed by handle tells a reused handle
+    // from the texture it knew.
+    uint64_t made = 0;
 };
 
 // Bytes per pixel of a pixel type; 0 for an unknown type.

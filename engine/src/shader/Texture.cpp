@@ -53,6 +53,8 @@ Texture* TextureOf(TQ3TextureObject texture) { return Get<Texture>(texture, kQ3S
 // Registers a checked texture; it takes its own reference to the storage.
 TQ3TextureObject RegisterTexture(std::unique_ptr<Texture> texture, TQ3StorageObject image) {
     Texture* raw = texture.get();
+    MarkEdited(*raw);
+    raw->made = raw->editStamp;
     TQ3TextureObject handle = Register(std::move(texture));
     if (handle) raw->image = AddReference(image);
     return handle;

@@ -10,7 +10,7 @@ namespace orvex::host::lua {
 
 namespace {
 
-char kOpenWindowsKey;
+char kOpenWindowsKey, kMethodsKey;
 
 struct WindowBox {
     BoxKind kind;
@@ -229,8 +229,7 @@ int Index(lua_State* L) {
         lua_pushinteger(L, window->Height());
         return 1;
     }
-    luaL_getmetatable(L, kWindowMeta);
-    lua_getfield(L, -1, "methods");
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kMethodsKey);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
     return 1;
@@ -270,6 +269,9 @@ void InstallWindows(lua_State* L) {
                                 {"MouseDrag", &Entry<MouseDrag>},   {"MouseUp", &Entry<MouseUp>},
                                 {"Close", &Entry<Close>},           {nullptr, nullptr}};
     luaL_setfuncs(L, methods, 0);
+    // Also kept where no script reaches: a window's members are read raw.
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kMethodsKey);
     lua_setfield(L, -2, "methods");
     const luaL_Reg meta[] = {{"__index", &Entry<Index>}, {"__gc", &FinalizeBox}, {"__tostring", &ToString}, {nullptr, nullptr}};
     luaL_setfuncs(L, meta, 0);

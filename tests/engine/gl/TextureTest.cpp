@@ -2,7 +2,10 @@
 // and the cache noticing changed pixels.
 #include <cstring>
 
+#include <fstream>
+
 #include "GlScene.h"
+#include "gl/GlContext.h"
 #include "gl/TextureCache.h"
 
 namespace gltest {
@@ -179,6 +182,38 @@ TEST_F(TextureTest, ChangedPixelsAreUploadedAgain) {
     pixels[1] = 0xFF;
     EXPECT_TRUE(Near(DrawTextured(shader), {0, 255, 0}));
     Q3Object_Dispose(shader);
+}
+
+namespace {
+long ResidentKilobytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4;
+}
+}  // namespace
+
+// A texture whose object is gone leaves the cache at the next pass, with its
+// GL texture: drawing a new 512 x 512 texture and dropping it, over and over,
+// keeps one texture alive and the memory flat.
+TEST_F(TextureTest, TexturesOfDisposedObjectsAreFreedAtTheNextPass) {
+    constexpr uint32_t kSide = 512;
+    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 3, 0x80);
+    [[maybe_unused]] long settled = 0;
+    for (int cycle = 0; cycle < 24; ++cycle) {
+        pixels[0] = uint8_t(cycle);
+        TQ3ShaderObject shader = NewShader(pixels, kSide, kSide, kSide * 3, kQ3PixelTypeRGB24, kQ3EndianBig);
+        ASSERT_NE(shader, 0u);
+        DrawTextured(shader);
+        Q3Object_Dispose(shader);
+        ASSERT_NE(q3::gl::CurrentGlContext(), nullptr);
+        EXPECT_LE(q3::gl::CurrentGlContext()->textures->Count(), 1u) << "cycle " << cycle;
+        if (cycle == 4) settled = ResidentKilobytes();
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    // Each texture kept would hold about 1.4 MB (its levels); 19 of them would show.
+    EXPECT_LT(ResidentKilobytes() - settled, 8 * 1024);
+#endif
 }
 
 TEST_F(TextureTest, MipmapsDrawFromTheirLevels) {

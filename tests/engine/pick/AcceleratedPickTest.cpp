@@ -8,22 +8,14 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "PickHarness.h"
 #include "SceneHelpers.h"
-#include "pick/Pick.h"
+#include "geometry/Geometry.h"
+#include "pick/TriangleBvh.h"
 
 namespace {
 
-struct Hit {
-    TQ3PickDetail mask = 0;
-    TQ3PickID id = 0;
-    TQ3Object object = 0;
-    TQ3Point3D xyz{};
-    float distance = 0;
-    TQ3Vector3D normal{};
-    TQ3Param2D uv{};
-
-    bool operator==(const Hit& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
-};
+using picktest::Hit;
 
 // Random triangle soups, some lying in shared axis planes (so that rays meet
 // equally near triangles and box faces edge on), some with degenerate
@@ -161,36 +153,8 @@ protected:
         EngineTest::TearDown();
     }
 
-    // The hits of one pick of the scene (plus an immediate quad), as the
-    // accelerated or the plain pick finds them.
     std::vector<Hit> Pick(TQ3GroupObject root, const TQ3WindowPointPickData& data, bool accelerated) {
-        q3::SetPickAcceleration(accelerated);
-        TQ3PickObject pick = Q3WindowPointPick_New(&data);
-        scene::Quad quad(-2.5f, 2.0f);
-        TQ3TriMeshData immediate = quad.Record();
-        EXPECT_EQ(Q3View_StartPicking(view, pick), kQ3Success);
-        Q3DisplayGroup_Submit(root, view);
-        Q3PickIDStyle_Submit(999, view);
-        Q3TriMesh_Submit(&immediate, view);
-        EXPECT_EQ(Q3View_EndPicking(view), kQ3ViewStatusDone);
-        TQ3Uns32 count = 0;
-        Q3Pick_GetNumHits(pick, &count);
-        std::vector<Hit> hits(count);
-        for (TQ3Uns32 i = 0; i < count; ++i) {
-            Hit& h = hits[i];
-            Q3Pick_GetPickDetailValidMask(pick, i, &h.mask);
-            if (h.mask & kQ3PickDetailMaskPickID) Q3Pick_GetPickDetailData(pick, i, kQ3PickDetailMaskPickID, &h.id);
-            if (h.mask & kQ3PickDetailMaskXYZ) Q3Pick_GetPickDetailData(pick, i, kQ3PickDetailMaskXYZ, &h.xyz);
-            if (h.mask & kQ3PickDetailMaskDistance) Q3Pick_GetPickDetailData(pick, i, kQ3PickDetailMaskDistance, &h.distance);
-            if (h.mask & kQ3PickDetailMaskNormal) Q3Pick_GetPickDetailData(pick, i, kQ3PickDetailMaskNormal, &h.normal);
-            if (h.mask & kQ3PickDetailMaskUV) Q3Pick_GetPickDetailData(pick, i, kQ3PickDetailMaskUV, &h.uv);
-            if (h.mask & kQ3PickDetailMaskObject) {
-                Q3Pick_GetPickDetailData(pick, i, kQ3PickDetailMaskObject, &h.object);
-                Q3Object_Dispose(h.object);
-            }
-        }
-        Q3Object_Dispose(pick);
-        return hits;
+        return picktest::PickHits(view, root, data, accelerated);
     }
 
     // Random picks of the scene both ways; answers how many hits on retained
@@ -338,12 +302,7 @@ TEST_F(AcceleratedPickTest, TreesOverCentresOfAnyExtentMatchThePlainLoop) {
             points.push_back({x, 1, float(i) * 0.01f});
             faces.push_back({{base, base + 1, base + 2}});
         }
-        TQ3TriMeshData d{};
-        d.numPoints = TQ3Uns32(points.size());
-        d.points = points.data();
-        d.numTriangles = TQ3Uns32(faces.size());
-        d.triangles = faces.data();
-        d.bBox.isEmpty = kQ3True;
+        TQ3TriMeshData d = scene::MeshRecord(points, faces);
         TQ3GroupObject root = Q3DisplayGroup_New();
         TQ3GeometryObject mesh = Q3TriMesh_New(&d);
         Q3Group_AddObject(root, mesh);
@@ -355,4 +314,85 @@ TEST_F(AcceleratedPickTest, TreesOverCentresOfAnyExtentMatchThePlainLoop) {
         EXPECT_EQ(accelerated, Pick(root, data, false)) << "step " << step;
         for (TQ3Object o : {mesh, root}) Q3Object_Dispose(o);
     }
+}
+
+// Trees are built for the meshes a ray reaches, not for every mesh of a
+// group the pick walks; and a tree costs no more than the mesh's own points
+// and triangles, even for a sheet (two triangles a point, the fewest bytes).
+TEST_F(AcceleratedPickTest, TreesAreBuiltForMeshesTheRayReachesAndCostAtMostTheirArrays) {
+    constexpr TQ3Uns32 kSide = 120;
+    std::vector<TQ3Point3D> points;
+    std::vector<TQ3TriMeshTriangleData> faces;
+    for (TQ3Uns32 r = 0; r <= kSide; ++r)
+        for (TQ3Uns32 c = 0; c <= kSide; ++c) points.push_back({float(c) / kSide - 0.5f, float(r) / kSide - 0.5f, 0});
+    for (TQ3Uns32 r = 0; r < kSide; ++r)
+        for (TQ3Uns32 c = 0; c < kSide; ++c) {
+            const TQ3Uns32 a = r * (kSide + 1) + c;
+            faces.push_back({{a, a + 1, a + kSide + 2}});
+            faces.push_back({{a, a + kSide + 2, a + kSide + 1}});
+        }
+    TQ3TriMeshData d = scene::MeshRecord(points, faces);
+    TQ3GroupObject root = Q3DisplayGroup_New();
+    std::vector<TQ3GeometryObject> meshes;
+    for (int i = 0; i < 12; ++i) {
+        // Side by side along x, two units apart: the ray through the middle meets the first alone.
+        TQ3Vector3D at{2.0f * float(i), 0, 0};
+        TQ3GroupObject member = Q3DisplayGroup_New();
+        TQ3TransformObject move = Q3TranslateTransform_New(&at);
+        meshes.push_back(Q3TriMesh_New(&d));
+        Q3Group_AddObject(member, move);
+        Q3Group_AddObject(member, meshes.back());
+        Q3Group_AddObject(root, member);
+        for (TQ3Object o : {move, member}) Q3Object_Dispose(o);
+    }
+    TQ3WindowPointPickData data{};
+    data.data.sort = kQ3PickSortNearToFar;
+    data.data.mask = kQ3PickDetailMaskXYZ | kQ3PickDetailMaskObject;
+    data.point = {32, 32};
+    // The mesh and the immediate quad behind it.
+    EXPECT_EQ(Pick(root, data, true).size(), 2u);
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        auto* geometry = static_cast<q3::Geometry*>(q3::Peek(meshes[i]));
+        EXPECT_EQ(geometry->HasPickTree(), i == 0) << "mesh " << i;
+    }
+    const q3::TriangleBvh* tree = static_cast<q3::Geometry*>(q3::Peek(meshes[0]))->PickTree();
+    EXPECT_NE(tree, nullptr);
+    if (tree) {
+        EXPECT_LE(tree->Bytes(), points.size() * sizeof(TQ3Point3D) + faces.size() * sizeof(TQ3TriMeshTriangleData));
+    }
+    for (TQ3Object o : meshes) Q3Object_Dispose(o);
+    Q3Object_Dispose(root);
+}
+
+// A mesh edited between picks is tested triangle by triangle, with no tree
+// built for each change; once a pick comes with nothing changed, it has its
+// tree again. The hits are the plain loop's throughout.
+TEST_F(AcceleratedPickTest, AMeshEditedBetweenPicksIsLoopedUntilItSettles) {
+    scene::Quad quad(0.5f);
+    TQ3TriMeshData record = quad.Record();
+    TQ3GeometryObject mesh = Q3TriMesh_New(&record);
+    TQ3GroupObject root = Q3DisplayGroup_New();
+    Q3Group_AddObject(root, mesh);
+    auto* geometry = static_cast<q3::Geometry*>(q3::Peek(mesh));
+    TQ3WindowPointPickData data{};
+    data.data.sort = kQ3PickSortNearToFar;
+    data.data.mask = kQ3PickDetailMaskXYZ | kQ3PickDetailMaskObject | kQ3PickDetailMaskDistance;
+    data.point = {32, 32};
+    Pick(root, data, true);
+    EXPECT_TRUE(geometry->HasPickTree());
+    for (int drag = 1; drag <= 3; ++drag) {
+        quad.points[0].z = quad.points[1].z = quad.points[2].z = quad.points[3].z = 0.5f + 0.1f * float(drag);
+        record = quad.Record();
+        EXPECT_EQ(Q3TriMesh_SetData(mesh, &record), kQ3Success);
+        const std::vector<Hit> hits = Pick(root, data, true);
+        EXPECT_FALSE(geometry->HasPickTree()) << "drag " << drag;
+        EXPECT_EQ(hits, Pick(root, data, false));
+        EXPECT_EQ(hits.size(), 2u);   // the mesh, then the immediate quad behind it
+        if (!hits.empty()) {
+            EXPECT_NEAR(hits[0].xyz.z, quad.points[0].z, 1e-5f);
+        }
+    }
+    Pick(root, data, true);
+    EXPECT_TRUE(geometry->HasPickTree());
+    for (TQ3Object o : {mesh, root}) Q3Object_Dispose(o);
 }

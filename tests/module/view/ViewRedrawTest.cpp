@@ -247,5 +247,36 @@ TEST_F(ViewTest, DebugCubeSurroundsTheCamera) {
     )lua"), "");
 }
 
+// Each view with the cube loads six chart textures; closing it drops them,
+// and the next drawing of any view frees their GL textures: open, draw and
+// close, over and over, and the memory stays flat.
+TEST_F(ViewTest, ViewsWithTheCubeOpenedAndClosedKeepNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    const char* const limit = "math.huge";   // freed memory waits in quarantine: not measured
+#else
+    const char* const limit = "12";          // MB; each view's charts alone held about 2 MB
+#endif
+    EXPECT_EQ(Run(std::string("local limit = ") + limit + R"lua(
+        local function residentMB()
+            local statm = io.open("/proc/self/statm")
+            local _, pages = statm:read("n", "n")
+            statm:close()
+            return pages * 4 / 1024
+        end
+        local settled
+        for cycle = 1, 30 do
+            local win = Window.new(100, 100)
+            win:AddControl("OrvexSpace", {width = 100, height = 100, DebugCube = true})
+            win:Redraw()
+            win:Close()
+            win = nil
+            collectgarbage()
+            if cycle == 6 then settled = residentMB() end
+        end
+        local grown = residentMB() - settled
+        assert(grown < limit, string.format("grew by %.1f MB over 24 views", grown))
+    )lua"), "");
+}
+
 }  // namespace
 }  // namespace orvex::view_test
