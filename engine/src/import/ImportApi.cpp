@@ -72,10 +72,11 @@ void SetFormat(const Assimp::Importer& importer, const std::string& extension, T
 // How much of a file's start the guards read.
 constexpr size_t kGuardedStart = 1 << 20;
 
-// Whether the library may take the input for OBJ: by its extension, or by
-// its content when the extension names no format.
-bool MaybeObj(const Assimp::Importer& importer, const std::string& extension) {
-    return extension == "obj" || extension.empty() || !importer.IsExtensionSupported(("." + extension).c_str());
+// Whether the library may take the input for OBJ: by its extension, when the
+// extension names no format, or by its content (which any reader falls back to).
+bool MaybeObj(const Assimp::Importer& importer, const std::string& extension, const uint8_t* start, size_t size) {
+    return extension == "obj" || extension.empty() || !importer.IsExtensionSupported(("." + extension).c_str()) ||
+           LooksLikeObj(start, size);
 }
 
 TQ3GroupObject Refuse(TQ3ImportReport& report, const std::string& what, const std::string& why) {
@@ -209,8 +210,8 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* re
             return 0;
         }
         std::string why;
-        const bool obj = MaybeObj(importer, Extension(file));
-        if (obj || (start.size() >= 3 && std::memcmp(start.data(), "OFF", 3) == 0)) {
+        const bool obj = MaybeObj(importer, Extension(file), start.data(), start.size());
+        if (obj || StartsLikeOff(start.data(), start.size())) {
             // Text whose faces are checked is checked whole, and let go before the library reads it.
             std::vector<uint8_t> text;
             if (ReadRegularFile(file, text) && !InputSound(text.data(), text.size(), text.size(), obj, why))
@@ -244,7 +245,7 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32
         auto* files = new ModelFiles(std::string());
         importer.SetIOHandler(files);
         std::string why;
-        if (!InputSound(data, size, size, MaybeObj(importer, hint), why))
+        if (!InputSound(data, size, size, MaybeObj(importer, hint, data, size), why))
             return Refuse(r, what, why);
         const aiScene* scene = PostProcess(importer, importer.ReadFileFromMemory(data, size, 0, hint.c_str()), r);
         SetFormat(importer, hint, r);

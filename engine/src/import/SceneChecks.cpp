@@ -1,6 +1,7 @@
 #include "import/SceneChecks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,9 @@ std::vector<std::string_view> Words(std::string_view line) {
 }  // namespace
 
 bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why) {
-    if (size < 3 || std::memcmp(bytes, "ply", 3) != 0) return true;
+    // The library's PLY reader takes what begins "ply" in either case.
+    if (size < 3 || std::tolower(bytes[0]) != 'p' || std::tolower(bytes[1]) != 'l' || std::tolower(bytes[2]) != 'y')
+        return true;
     const std::string_view text(reinterpret_cast<const char*>(bytes), std::min(size, kMaxPlyHeader));
     size_t at = 0;
     bool element = false, format = false;
@@ -63,7 +66,7 @@ bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why) {
         at = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (lineNumber == 1) {
-            if (line != "ply") break;
+            if (line != "ply" && line != "PLY") break;
             continue;
         }
         const std::vector<std::string_view> w = Words(line);
@@ -189,9 +192,27 @@ bool ObjTextSound(const uint8_t* bytes, size_t size, std::string& why) {
     });
 }
 
+bool StartsLikeOff(const uint8_t* bytes, size_t size) {
+    return size >= 3 && std::tolower(bytes[0]) == 'o' && std::tolower(bytes[1]) == 'f' && std::tolower(bytes[2]) == 'f';
+}
+
+bool LooksLikeObj(const uint8_t* bytes, size_t size) {
+    // The library takes for OBJ what starts a line of its first 200 bytes
+    // (in any case) with one of these, whatever the file is named.
+    static constexpr std::string_view kTokens[] = {"mtllib", "usemtl", "v ", "vt ", "vn ", "o ", "g ", "s ", "f "};
+    std::string head(reinterpret_cast<const char*>(bytes), std::min<size_t>(size, 200));
+    for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (size_t at = 0; at < head.size(); ++at) {
+        if (at > 0 && head[at - 1] != '\n' && head[at - 1] != '\r') continue;
+        for (std::string_view token : kTokens)
+            if (std::string_view(head).substr(at, token.size()) == token) return true;
+    }
+    return false;
+}
+
 bool OffSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::string& why) {
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
-    if (text.substr(0, 3) != "OFF") return true;
+    if (!StartsLikeOff(bytes, size)) return true;
     // Lines without their comments, blank ones skipped, as the reader takes them.
     size_t at = 0;
     auto next = [&](std::vector<std::string_view>& words) {
@@ -221,7 +242,8 @@ bool OffSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::string&
     next(words);
     // The counts follow the keyword, on its line or the next: points, faces, edges.
     if (words.size() < 3 && !next(words)) return true;
-    const size_t first = words.size() >= 3 && words[0].substr(0, 3) == "OFF" ? 1 : 0;
+    const size_t first = words.size() >= 3 && StartsLikeOff(reinterpret_cast<const uint8_t*>(words[0].data()),
+                                                            words[0].size()) ? 1 : 0;
     uint64_t points = 0, faces = 0;
     if (words.size() < first + 2 || !count(words[first], points) || !count(words[first + 1], faces)) {
         why = "OFF header gives no counts";

@@ -28,6 +28,12 @@ bool ObjTextSound(const uint8_t* bytes, size_t size, std::string& why);
 // file, whose faces name points it does not give.
 bool OffSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::string& why);
 
+// Whether the library would take the bytes for OFF (its first three letters,
+// in any case) or for OBJ (a line of its first bytes starting like one),
+// whatever the file is named: its readers choose by content too.
+bool StartsLikeOff(const uint8_t* bytes, size_t size);
+bool LooksLikeObj(const uint8_t* bytes, size_t size);
+
 // Every guard above that applies: bytes are the file's start (or all of it),
 // fileSize its whole size; the OBJ guard runs when obj (on the whole text).
 bool InputSound(const uint8_t* bytes, size_t size, uint64_t fileSize, bool obj, std::string& why);

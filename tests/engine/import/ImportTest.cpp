@@ -234,6 +234,7 @@ TEST_F(ImportTest, BrokenInputsGiveOneErrorLine) {
         {"out_of_range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99\n"},
         {"infinite.obj", "v inf 0 0\nv 1 nan 0\nv 0 1 inf\nf 1 2 3\n"},
         {"normal_absent.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n"},
+        {"obj_by_content.gltf", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n"},
         {"corners_differ.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2 3\n"},
         {"index_zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n"},
         {"colours_in_part.obj", "v 0 0 0 1 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
