@@ -242,12 +242,15 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32
     }
     return Guarded(report, what, [&](TQ3ImportReport& r) -> TQ3GroupObject {
         Assimp::Importer importer;
-        auto* files = new ModelFiles(std::string());
+        // Read as a file of that name from our own file system, so a model in
+        // memory takes the very path a model file does and opens nothing else.
+        const std::string name = "model." + (hint.empty() ? std::string("bin") : hint);
+        auto* files = new ModelFiles(name, data, size);
         importer.SetIOHandler(files);
         std::string why;
         if (!InputSound(data, size, size, MaybeObj(importer, hint, data, size), why))
             return Refuse(r, what, why);
-        const aiScene* scene = PostProcess(importer, importer.ReadFileFromMemory(data, size, 0, hint.c_str()), r);
+        const aiScene* scene = PostProcess(importer, importer.ReadFile(name, 0), r);
         SetFormat(importer, hint, r);
         return Finish(importer, scene, *files, r, what);
     });
