@@ -238,14 +238,13 @@ bool OffSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::string&
         }
         return true;
     };
-    std::vector<std::string_view> words;
-    next(words);
-    // The counts follow the keyword, on its line or the next: points, faces, edges.
-    if (words.size() < 3 && !next(words)) return true;
-    const size_t first = words.size() >= 3 && StartsLikeOff(reinterpret_cast<const uint8_t*>(words[0].data()),
-                                                            words[0].size()) ? 1 : 0;
+    // The counts follow the keyword's three letters at once (the reader reads
+    // numbers from there on), on its line or the next: points, faces, edges.
+    at = 3;
+    std::vector<std::string_view> words, counts;
+    while (counts.size() < 2 && next(words)) counts.insert(counts.end(), words.begin(), words.end());
     uint64_t points = 0, faces = 0;
-    if (words.size() < first + 2 || !count(words[first], points) || !count(words[first + 1], faces)) {
+    if (counts.size() < 2 || !count(counts[0], points) || !count(counts[1], faces)) {
         why = "OFF header gives no counts";
         return false;
     }

@@ -239,6 +239,7 @@ TEST_F(ImportTest, BrokenInputsGiveOneErrorLine) {
         {"index_zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n"},
         {"colours_in_part.obj", "v 0 0 0 1 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
         {"counts_beyond.off", "OFF\n353535235358 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"counts_after_keyword.off", "OFF9999999999\n1 0 0\n0 0 0\n"},
         {"face_beyond.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 9\n"},
         {"cut_short.stl", binaryStl.substr(0, 100)},
         {"count_too_large.stl", binaryStl.substr(0, 80) + std::string("\xff\xff\x00\x00", 4) + binaryStl.substr(84)},
