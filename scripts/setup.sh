@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-dev
   libembree-dev
   libassimp-dev libstb-dev
+  libsdl2-dev libx11-dev
+  xvfb xdotool imagemagick
   git ca-certificates
 )
 
