@@ -8,6 +8,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 
 namespace orvex {
 
@@ -17,6 +18,8 @@ struct MaterialData {
 };
 
 extern NIMBClassDefinition gMaterialDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gMaterialMembers;
 
 // The record of a Material; nullptr for nil.
 MaterialData* MaterialRecord(NIMBObject material);
@@ -25,5 +28,10 @@ MaterialData* MaterialRecord(NIMBObject material);
 // set: its own fresh set is released and it takes over the caller's
 // reference to set. Nil, with the reference disposed, when none can be made.
 NIMBObject NewMaterialOver(TQ3AttributeSet set);
+
+// A new set holding a copy of every attribute of set (a shader attribute
+// names the same shader), one reference for the caller; 0 for 0 or when the
+// engine gives no set.
+TQ3AttributeSet CopyAttributeSet(TQ3AttributeSet set);
 
 }  // namespace orvex
