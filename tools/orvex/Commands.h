@@ -35,6 +35,16 @@ inline constexpr const char kRenderUsage[] =
     "[--pitch DEG] [--debug-cube] [--module PATH]";
 int RunRender(const Args& args);
 
+// `orvex info` (Info.cpp): what a model file holds (format, objects by kind,
+// triangles, vertices, materials, textures, bounds, what was left out); 2
+// for a wrong command line, 1 when the model cannot be read.
+inline constexpr const char kInfoUsage[] = "orvex info MODEL [--json]";
+int RunInfo(const Args& args);
+
+// `orvex formats` (Formats.cpp): the model formats orvex reads and writes.
+inline constexpr const char kFormatsUsage[] = "orvex formats";
+int RunFormats(const Args& args);
+
 // The module a --module value (or ORVEX_MODULE) names: a path, taken
 // relative to the current folder when it has no slash; nullopt, with the
 // reason on stderr, for an empty one.
@@ -48,6 +58,8 @@ inline const std::vector<Command>& Commands() {
         {"classes", &RunClasses, "orvex classes [--module PATH]"},
         {"run", &RunScript, kRunUsage},
         {"render", &RunRender, kRenderUsage},
+        {"info", &RunInfo, kInfoUsage},
+        {"formats", &RunFormats, kFormatsUsage},
     };
     return commands;
 }
