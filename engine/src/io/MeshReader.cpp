@@ -42,6 +42,9 @@ void Normalize(float* v, size_t count) {
     for (size_t i = 0; i + 2 < count; i += 3) {
         float x = v[i], y = v[i + 1], z = v[i + 2];
         float length = std::sqrt(x * x + y * y + z * z);
+        // Unit ones are kept as they are: normalising again would move their
+        // last bits, and a file written back would not read the same.
+        if (std::fabs(length - 1.0f) <= 1e-6f) continue;
         if (std::isfinite(length) && length > 1e-20f) {
             v[i] = x / length;
             v[i + 1] = y / length;

@@ -1,0 +1,143 @@
+// Binary 3DMF out: each object a type code, a size patched in when it
+// closes, and its data, all in the chosen byte order.
+#include <cstring>
+#include <unordered_map>
+
+#include "io/Reader.h"
+#include "io/Sink.h"
+
+namespace q3::io {
+namespace {
+
+template <bool Big>
+class BinarySink final : public Sink {
+public:
+    void Header(TQ3FileMode mode, bool) override {
+        Begin(cls::kMetafile);
+        Put16(1);
+        Put16(6);
+        U32(mode);
+        Put64(0);  // the table's place, patched in by Finish
+        End();
+    }
+    void Begin(TQ3ObjectType type) override {
+        U32(type);
+        open_.push_back(out_.size());
+        U32(0);
+    }
+    void End() override {
+        const size_t at = open_.back();
+        open_.pop_back();
+        Patch32(at, static_cast<uint32_t>(out_.size() - at - 4));
+    }
+    void Target(uint32_t id) override { targets_.emplace(id, out_.size()); }
+    void Finish(const std::vector<TocEntry>& entries) override {
+        if (entries.empty()) return;
+        const uint64_t table = out_.size();
+        uint32_t seed = 0;
+        for (const TocEntry& e : entries) seed = e.id >= seed ? e.id + 1 : seed;
+        Begin(cls::kTableOfContents);
+        Put64(0);
+        U32(seed);
+        I32(-1);
+        U32(1);   // entries with the class of their object
+        U32(16);
+        U32(static_cast<uint32_t>(entries.size()));
+        for (const TocEntry& e : entries) {
+            U32(e.id);
+            Put64(Where(e.id));
+            U32(e.type);
+        }
+        End();
+        uint64_t v = Big ? __builtin_bswap64(table) : table;
+        std::memcpy(out_.data() + 16, &v, 8);
+    }
+
+    void U32(uint32_t value) override {
+        if constexpr (Big) value = __builtin_bswap32(value);
+        Append(&value, 4);
+    }
+    void F32(float value) override {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        U32(bits);
+    }
+    void Floats(const float* values, size_t count) override {
+        const size_t at = out_.size();
+        out_.resize(at + count * 4);
+        uint8_t* p = out_.data() + at;
+        if constexpr (Big) {
+            for (size_t i = 0; i < count; ++i) {
+                uint32_t bits;
+                std::memcpy(&bits, values + i, 4);
+                bits = __builtin_bswap32(bits);
+                std::memcpy(p + 4 * i, &bits, 4);
+            }
+        } else if (count) {
+            std::memcpy(p, values, count * 4);
+        }
+    }
+    void Indices(const uint32_t* values, size_t count, uint32_t range) override {
+        const uint32_t width = IndexBytes(range);
+        if (width == 4) {
+            Floats(reinterpret_cast<const float*>(values), count);
+            return;
+        }
+        const size_t at = out_.size();
+        out_.resize(at + count * width);
+        uint8_t* p = out_.data() + at;
+        // The null index is all ones in any width: truncation keeps it so.
+        if (width == 1) {
+            for (size_t i = 0; i < count; ++i) p[i] = static_cast<uint8_t>(values[i]);
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                uint16_t v = static_cast<uint16_t>(values[i]);
+                if constexpr (Big) v = __builtin_bswap16(v);
+                std::memcpy(p + 2 * i, &v, 2);
+            }
+        }
+    }
+    void Enum(const EnumName*, uint32_t value) override { U32(value); }
+    void Flags(const EnumName*, uint32_t value) override { U32(value); }
+    void Bytes(const uint8_t* bytes, size_t count) override {
+        Append(bytes, count);
+        out_.resize((out_.size() + 3) & ~size_t(3), 0);
+    }
+    std::vector<uint8_t>& Data() override { return out_; }
+
+private:
+    void Append(const void* p, size_t n) {
+        const size_t at = out_.size();
+        out_.resize(at + n);
+        if (n) std::memcpy(out_.data() + at, p, n);
+    }
+    void Put16(uint16_t v) {
+        if constexpr (Big) v = __builtin_bswap16(v);
+        Append(&v, 2);
+    }
+    void Put64(uint64_t v) {
+        if constexpr (Big) v = __builtin_bswap64(v);
+        Append(&v, 8);
+    }
+    void Patch32(size_t at, uint32_t v) {
+        if constexpr (Big) v = __builtin_bswap32(v);
+        std::memcpy(out_.data() + at, &v, 4);
+    }
+    uint64_t Where(uint32_t id) const {
+        auto found = targets_.find(id);
+        return found == targets_.end() ? 0 : found->second;
+    }
+
+    std::vector<uint8_t> out_;
+    std::vector<size_t> open_;  // where each open object's size goes
+    std::unordered_map<uint32_t, size_t> targets_;  // reference id -> object position
+};
+
+}  // namespace
+
+std::unique_ptr<Sink> NewBinarySink(bool big) {
+    if (big) return std::make_unique<BinarySink<true>>();
+    return std::make_unique<BinarySink<false>>();
+}
+
+}  // namespace q3::io

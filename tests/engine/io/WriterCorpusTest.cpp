@@ -1,0 +1,84 @@
+// Every sample and example model: read, written in each encoding, read
+// again gives the same objects (their text forms agree field by field) and
+// the same bounds.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "WriteHelpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Load(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<fs::path> ModelsUnder(const fs::path& folder) {
+    std::vector<fs::path> files;
+    if (!fs::is_directory(folder)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string ext = entry.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        if (entry.is_regular_file() && ext == ".3dmf") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TQ3BoundingBox BoundsOf(const std::vector<TQ3Object>& objects) {
+    TQ3GroupObject group = Q3DisplayGroup_New();
+    for (TQ3Object o : objects)
+        if (o) Q3Group_AddObject(group, o);
+    TQ3ModelSummary summary{};
+    Q3Model_GetSummary(group, &summary);
+    Q3Object_Dispose(group);
+    return summary.bounds;
+}
+
+class WriterCorpusTest : public EngineTest {};
+
+void RoundTripAll(const std::vector<fs::path>& files) {
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        const std::vector<uint8_t> source = Load(path);
+        ReadResult first;
+        ReadAll(source, first);
+        const std::string text = AsText(WriteObjects(first.objects, kQ3MetafileText));
+        ASSERT_FALSE(text.empty());
+        const TQ3BoundingBox bounds = BoundsOf(first.objects);
+        for (TQ3MetafileEncoding encoding : kEncodings) {
+            SCOPED_TRACE(EncodingName(encoding));
+            const std::vector<uint8_t> written = WriteObjects(first.objects, encoding);
+            ReadResult again;
+            ReadAll(written, again);
+            EXPECT_EQ(again.Count(), first.Count());
+            EXPECT_EQ(AsText(WriteObjects(again.objects, kQ3MetafileText)), text);
+            const TQ3BoundingBox b = BoundsOf(again.objects);
+            EXPECT_EQ(b.isEmpty, bounds.isEmpty);
+            if (!b.isEmpty && !bounds.isEmpty) {
+                EXPECT_EQ(0, std::memcmp(&b.min, &bounds.min, sizeof b.min));
+                EXPECT_EQ(0, std::memcmp(&b.max, &bounds.max, sizeof b.max));
+            }
+        }
+    }
+}
+
+TEST_F(WriterCorpusTest, SamplesReadWrittenAndReadAgainAreTheSame) {
+    const std::vector<fs::path> files = ModelsUnder(ORVEX_SAMPLES_DIR);
+    if (files.empty()) GTEST_SKIP() << "sample folder " << ORVEX_SAMPLES_DIR << " is absent; the corpus test does not run";
+    RoundTripAll(files);
+}
+
+TEST_F(WriterCorpusTest, ExampleModelsReadWrittenAndReadAgainAreTheSame) {
+    const std::vector<fs::path> files = ModelsUnder(fs::path(ORVEX_SOURCE_DIR) / "examples" / "models");
+    if (files.empty()) GTEST_SKIP() << "no example models; the test does not run";
+    RoundTripAll(files);
+}
+
+}  // namespace
