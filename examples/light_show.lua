@@ -1,6 +1,8 @@
 -- A light show: a red point light and a blue directional light play on a
 -- white ball, moving, changing colour and brightness, until one goes out.
 -- Run with: orvex run examples/light_show.lua [OUTPUT_FOLDER]
+-- With a display the show then goes on in a window, the lights moving in
+-- the frame function, until the window is closed (or q pressed).
 
 if not OrvexSpace then
     io.stderr:write("the module registers no OrvexSpace control: nothing to show\n")
@@ -112,4 +114,19 @@ left, right = Colour(pic, LEFT), Colour(pic, RIGHT)
 assert(left.r < 40 and left.g < 40 and left.b < 40, "the left side is dark")
 assert(right.r > 100 and right.g > 100, "the lamp still shines")
 
+-- On a screen the show goes on: the lamp circles the ball, the sun swings
+-- from side to side and glows and fades, one frame each time round the
+-- loop, by the time that has passed.
+if win:Show("light show: q to quit") then
+    win.KeyDown = function(w, key) if key == "q" or key == "escape" then w:Close() end end
+    local t = 0
+    Host.Run{frame = function(seconds)
+        t = t + seconds
+        lamp.Position = Vector3D.new(10 * math.cos(t), 4 * math.sin(t * 0.7), -10 + 10 * math.sin(t))
+        lamp.LightColor = (math.floor(127 + 128 * math.sin(t * 0.5)) << 16) | 0x4000
+        sun.Direction = Vector3D.new(math.sin(t * 0.8), -0.3, -0.5)
+        sun.Brightness = math.floor(50 + 50 * math.sin(t * 1.3))
+        win:Redraw()
+    end}
+end
 win:Close()

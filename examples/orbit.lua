@@ -1,6 +1,8 @@
 -- Orbiting a model with the mouse: dragging across the view swings the camera
 -- around the model, always looking at its centre.
 -- Run with: orvex run examples/orbit.lua [OUTPUT_FOLDER]
+-- With a display it then opens the window: drag across the cube to turn
+-- it, close the window (or press q) to end.
 
 if not OrvexSpace then
     io.stderr:write("the module registers no OrvexSpace control: nothing to show\n")
@@ -131,4 +133,9 @@ local hit = view:FindPoint(SIZE // 2, SIZE * 3 // 5)
 assert(view:FindObject(SIZE // 2, SIZE * 3 // 5) == model and Near(hit.X, model.Position.X + 2, 1e-3),
        "the face under the mouse is the one at x = +2")
 
+-- On a screen, the same handlers take the user's drags.
+if win:Show("orbit: drag to turn the cube, q to quit") then
+    win.KeyDown = function(w, key) if key == "q" or key == "escape" then w:Close() end end
+    Host.Run()
+end
 win:Close()

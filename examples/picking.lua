@@ -1,6 +1,8 @@
 -- Picking: a click on the view highlights the element under the mouse, and
 -- a click on the sky takes the highlight away.
 -- Run with: orvex run examples/picking.lua [OUTPUT_FOLDER]
+-- With a display it then opens the window: click a box to pick it, close
+-- the window (or press q) to end.
 
 if not OrvexSpace then
     io.stderr:write("the module registers no OrvexSpace control: nothing to show\n")
@@ -114,4 +116,9 @@ for box in pairs(spots) do
     assert(Brightness(pic, box) == Brightness(plain, box), names[box] .. " box is not highlighted")
 end
 
+-- On a screen, the same handler takes the user's clicks.
+if win:Show("picking: click a box, q to quit") then
+    win.KeyDown = function(w, key) if key == "q" or key == "escape" then w:Close() end end
+    Host.Run()
+end
 win:Close()

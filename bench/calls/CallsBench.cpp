@@ -1,15 +1,16 @@
-// What a script pays to reach the module, each figure against a floor built
-// in the same run:
-//   v:Dot(w)               a Lua C function making the same prepared libffi
-//                          call of the module's Dot on the same two objects
-//   v.X, v.X = x           a Lua C function reading or writing a float field
-//                          of a userdata
-//   Vector3D.new(1, 2, 3)  a Lua table of three numbers, made and dropped
+// What a script pays to reach the module, each figure against plain Lua on
+// tables doing the same in the same run:
+//   v:Dot(w)               a:dot(b), a Lua method of a table class (a
+//                          metatable whose __index is the class table)
+//   v.X, v.X = x           t.x and t.x = x on a table {x=, y=, z=}
+//   Vector3D.new(1, 2, 3)  a table {x = 1, y = 2, z = 3}, made and dropped
 //   peak memory            a million of either made and dropped in a loop,
 //                          each loop in a child process of its own
+// Also shown, without a target: what Lua itself costs for a userdata whose
+// __index is a C function answering a constant (the least any member of a
+// host object can cost), and the call alone with the method fetched once.
 // Prints each ratio (figure / floor) with its target.
 #include <benchmark/benchmark.h>
-#include <ffi.h>
 #include <lua.hpp>
 
 #include <sys/resource.h>
@@ -33,31 +34,12 @@ using orvex::host::ObjectRef;
 
 constexpr int kCallsPerRun = 1000;
 constexpr int kDropped = 1000000;
-constexpr const char* kFloatBox = "bench.floatbox";
+constexpr const char* kBareBox = "bench.bare";
 
-ffi_cif gDotCif;
-ffi_type* gDotArgs[] = {&ffi_type_pointer, &ffi_type_pointer};
-void* gDot = nullptr;
-
-int FloorDot(lua_State* L) {
-    ObjectRef a = orvex::host::lua::ToObject(L, 1), b = orvex::host::lua::ToObject(L, 2);
-    void* args[] = {&a, &b};
-    double result = 0;
-    ffi_call(&gDotCif, FFI_FN(gDot), &result, args);
-    lua_pushnumber(L, result);
+// The least a member of a userdata can cost: Lua's call of a C __index.
+int BareIndex(lua_State* L) {
+    lua_pushnumber(L, 1.0);
     return 1;
-}
-
-int FloorGet(lua_State* L) {
-    auto* x = static_cast<float*>(luaL_checkudata(L, 1, kFloatBox));
-    lua_pushnumber(L, *x);
-    return 1;
-}
-
-int FloorSet(lua_State* L) {
-    auto* x = static_cast<float*>(luaL_checkudata(L, 1, kFloatBox));
-    *x = static_cast<float>(luaL_checknumber(L, 2));
-    return 0;
 }
 
 struct Scripts {
@@ -146,43 +128,38 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     Host* loaded = benchcommon::LoadedModule();
     if (loaded == nullptr) return 1;
-    Host& host = *loaded;
-    const orvex::host::ClassInfo* vector = host.FindClass("Vector3D");
-    for (const auto& m : vector ? vector->methods : std::vector<orvex::host::MethodInfo>{})
-        if (m.decl.name == "Dot") gDot = m.row->function;
-    if (gDot == nullptr ||
-        ffi_prep_cif(&gDotCif, FFI_DEFAULT_ABI, 2, &ffi_type_double, gDotArgs) != FFI_OK) {
-        std::fprintf(stderr, "the module has no Vector3D.Dot\n");
-        return 1;
-    }
     {
         orvex::host::LuaRuntime runtime;
         lua_State* L = runtime.State();
         gScripts.L = L;
-        luaL_newmetatable(L, kFloatBox);
+        luaL_newmetatable(L, kBareBox);
+        lua_pushcfunction(L, &BareIndex);
+        lua_setfield(L, -2, "__index");
         lua_pop(L, 1);
-        lua_register(L, "floor_dot", &FloorDot);
-        lua_register(L, "floor_get", &FloorGet);
-        lua_register(L, "floor_set", &FloorSet);
-        // The floor's userdata: one float with a type of its own.
-        *static_cast<float*>(lua_newuserdatauv(L, sizeof(float), 0)) = 1.0f;
-        luaL_setmetatable(L, kFloatBox);
+        lua_newuserdatauv(L, 8, 0);
+        luaL_setmetatable(L, kBareBox);
         lua_setglobal(L, "u");
-        if (luaL_dostring(L, "v = Vector3D.new(1, 2, 3); w = Vector3D.new(4, 5, 6)") != LUA_OK) {
+        const char* setup =
+            "v = Vector3D.new(1, 2, 3); w = Vector3D.new(4, 5, 6)\n"
+            "P = {}; P.__index = P\n"
+            "function P.dot(a, b) return a.x * b.x + a.y * b.y + a.z * b.z end\n"
+            "a = setmetatable({x = 1, y = 2, z = 3}, P); b = setmetatable({x = 4, y = 5, z = 6}, P)\n"
+            "t = {x = 1, y = 2, z = 3}";
+        if (luaL_dostring(L, setup) != LUA_OK) {
             std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
             return 1;
         }
-        const char* head = "local n = ...; local v, w, u = v, w, u; local dot, get, set = floor_dot, floor_get, floor_set\n"
-                           "local s = 0\n";
+        const char* head = "local n = ...; local v, w, u, a, b, t = v, w, u, a, b, t\nlocal s = 0\n";
         gScripts.Add("dot", std::string(head) + "for i = 1, n do s = s + v:Dot(w) end");
-        gScripts.Add("dot floor", std::string(head) + "for i = 1, n do s = s + dot(v, w) end");
+        gScripts.Add("dot floor", std::string(head) + "for i = 1, n do s = s + a:dot(b) end");
         gScripts.Add("dot fetched once", std::string(head) + "local f = v.Dot\nfor i = 1, n do s = s + f(v, w) end");
         gScripts.Add("read", std::string(head) + "for i = 1, n do s = s + v.X end");
-        gScripts.Add("read floor", std::string(head) + "for i = 1, n do s = s + get(u) end");
+        gScripts.Add("read floor", std::string(head) + "for i = 1, n do s = s + t.x end");
+        gScripts.Add("read bare", std::string(head) + "for i = 1, n do s = s + u.x end");
         gScripts.Add("write", std::string(head) + "for i = 1, n do v.X = i end");
-        gScripts.Add("write floor", std::string(head) + "for i = 1, n do set(u, i) end");
+        gScripts.Add("write floor", std::string(head) + "for i = 1, n do t.x = i end");
         gScripts.Add("new", std::string(head) + "local new = Vector3D.new\nfor i = 1, n do local x = new(1, 2, 3) end");
-        gScripts.Add("new floor", std::string(head) + "for i = 1, n do local x = {1, 2, 3} end");
+        gScripts.Add("new floor", std::string(head) + "for i = 1, n do local x = {x = 1, y = 2, z = 3} end");
         for (const auto& [name, ref] : gScripts.chunks)
             benchmark::RegisterBenchmark(name.c_str(), [n = name](benchmark::State& s) { Chunk(s, n.c_str()); });
         Collect collect;
@@ -190,17 +167,20 @@ int main(int argc, char** argv) {
         auto ratio = [&](const char* name) {
             return collect.perCall[name] / collect.perCall[std::string(name) + " floor"];
         };
-        std::printf("script calls against floors measured in this run:\n");
-        Print("v:Dot(w) / prepared libffi call", ratio("dot"), 3);
+        std::printf("script costs against plain Lua on tables, measured in this run:\n");
+        Print("v:Dot(w) / a:dot(b) on tables", ratio("dot"), 3);
         std::printf("%-36s ratio %6.2f   (the call alone, the method looked up once)\n",
-                    "f(v, w) / prepared libffi call", collect.perCall["dot fetched once"] / collect.perCall["dot floor"]);
-        Print("v.X read / userdata float read", ratio("read"), 3);
-        Print("v.X = x / userdata float write", ratio("write"), 3);
-        Print("Vector3D.new(1, 2, 3) / {1, 2, 3}", ratio("new"), 3);
+                    "f(v, w) / a:dot(b) on tables", collect.perCall["dot fetched once"] / collect.perCall["dot floor"]);
+        Print("v.X read / t.x read", ratio("read"), 8);
+        std::printf("%-36s ratio %6.2f   (Lua's own call of a C __index)\n", "bare C __index read / t.x read",
+                    collect.perCall["read bare"] / collect.perCall["read floor"]);
+        Print("v.X = x / t.x = x", ratio("write"), 8);
+        Print("Vector3D.new(1, 2, 3) / {x=, y=, z=}", ratio("new"), 3);
         lua_gc(L, LUA_GCCOLLECT);
         const std::string loop = "local new = Vector3D.new\nfor i = 1, " + std::to_string(kDropped);
         long objects = PeakKilobytes((loop + " do local x = new(1, 2, 3) end").c_str());
-        long tables = PeakKilobytes(("for i = 1, " + std::to_string(kDropped) + " do local x = {1, 2, 3} end").c_str());
+        long tables = PeakKilobytes(
+            ("for i = 1, " + std::to_string(kDropped) + " do local x = {x = 1, y = 2, z = 3} end").c_str());
         if (objects < 0 || tables <= 0) {
             std::printf("peak memory: not measured\n");
         } else {

@@ -1,8 +1,9 @@
 // MultiplyAllBy and AddToAll of a VectorList over a million vertex
 // positions, each one call through the host (as a script makes it), against
-// a plain loop over the same array with the same arithmetic: the product or
-// sum taken in double precision and stored in single. Prints the median time
-// of each and the ratio list / loop.
+// the plain loop a caller would write over the same array: each component
+// times the Double factor (a float times a double is taken in double), or
+// plus the delta's single-precision component. Prints the median time of
+// each and the ratio list / loop.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,11 +33,11 @@ __attribute__((noipa)) void MultiplyLoop(TQ3Point3D* points, uint32_t count, dou
     }
 }
 
-__attribute__((noipa)) void AddLoop(TQ3Point3D* points, uint32_t count, double dx, double dy, double dz) {
+__attribute__((noipa)) void AddLoop(TQ3Point3D* points, uint32_t count, float dx, float dy, float dz) {
     for (uint32_t i = 0; i < count; ++i) {
-        points[i].x = static_cast<float>(points[i].x + dx);
-        points[i].y = static_cast<float>(points[i].y + dy);
-        points[i].z = static_cast<float>(points[i].z + dz);
+        points[i].x += dx;
+        points[i].y += dy;
+        points[i].z += dz;
     }
 }
 
@@ -105,7 +106,7 @@ int main() {
                                                [&](int run) { MultiplyLoop(points, kVertices, factors[run % 2]); }));
     met = Report("AddToAll", Compare([&](int run) { host.Call(list, "AddToAll", {deltaValues[run % 2]}); },
                                      [&](int run) {
-                                         const double s = run % 2 == 0 ? 1.0 : -1.0;
+                                         const float s = run % 2 == 0 ? 1.0f : -1.0f;
                                          AddLoop(points, kVertices, s * d[0], s * d[1], s * d[2]);
                                      })) &&
           met;

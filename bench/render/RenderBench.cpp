@@ -1,52 +1,39 @@
-// A million-triangle mesh at 1024 x 768: once through the engine
-// (Q3View_StartRendering / Q3TriMesh_Submit / Q3View_EndRendering into a
-// pixmap draw context), once through a minimal raw-GL program (client
-// arrays, glDrawElements, the same lighting, a pixel read-back) on the same
-// context. Prints both times and the ratio engine / raw.
+// A redraw of the control, the path scripts take (win:Redraw() of a window
+// holding an OrvexSpace), of 10,000 Object3Ds, each its own 1,000-triangle
+// sphere, at 512 x 512, against a raw-GL program drawing the same spheres
+// (client arrays, glDrawElements per sphere, one light, a pixel read-back)
+// on a context of its own in the same process:
+//   10% in view:  redraw / raw GL drawing only the visible spheres, and / all
+//   all in view:  redraw / the same redraw with culling off (ORVEX_CULLING=off)
+// Three rounds, each the median of its frames (frames interleaved, so that a
+// busy machine slows all alike); prints each ratio per round and its spread.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
-#include "Q3Engine.h"
-#include "gl/GlContext.h"
+#include <lua.hpp>
+
+#include "Host.h"
+#include "LuaRuntime.h"
+#include "../common/LoadedModule.h"
+#include "../common/SphereScene.h"
 
 namespace {
 
-constexpr uint32_t kWidth = 1024, kHeight = 768;
-constexpr uint32_t kGrid = 708;  // 707 x 707 x 2 = 999,698 triangles
-constexpr int kFrames = 21;
+using namespace benchcommon;
 
-struct Mesh {
-    std::vector<TQ3Point3D> points;
-    std::vector<TQ3Vector3D> normals;
-    std::vector<TQ3TriMeshTriangleData> triangles;
-};
-
-// A gently waving sheet facing the camera, filling most of the picture.
-Mesh MakeMesh() {
-    Mesh m;
-    for (uint32_t j = 0; j < kGrid; ++j) {
-        for (uint32_t i = 0; i < kGrid; ++i) {
-            const float x = -5.0f + 10.0f * i / (kGrid - 1), y = -3.8f + 7.6f * j / (kGrid - 1);
-            const float z = 0.2f * std::sin(x * 2.0f) * std::cos(y * 2.0f);
-            m.points.push_back({x, y, z});
-            const float dx = 0.4f * std::cos(x * 2.0f) * std::cos(y * 2.0f);
-            const float dy = -0.4f * std::sin(x * 2.0f) * std::sin(y * 2.0f);
-            const float len = std::sqrt(dx * dx + dy * dy + 1.0f);
-            m.normals.push_back({-dx / len, -dy / len, 1.0f / len});
-        }
-    }
-    for (uint32_t j = 0; j + 1 < kGrid; ++j) {
-        for (uint32_t i = 0; i + 1 < kGrid; ++i) {
-            const uint32_t a = j * kGrid + i, b = a + 1, c = a + kGrid, d = c + 1;
-            m.triangles.push_back({{a, b, d}});
-            m.triangles.push_back({{a, d, c}});
-        }
-    }
-    return m;
-}
+constexpr int kObjects = 10000;
+constexpr int kFrames = 9;
+constexpr int kRounds = 3;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -60,162 +47,209 @@ double Time(F frame) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-const char* kVertexShader = R"(#version 330
-in vec3 aPosition;
-in vec3 aNormal;
-uniform mat4 uClip;
-uniform vec3 uLight;
-out vec3 vColor;
-void main() {
-    gl_Position = uClip * vec4(aPosition, 1.0);
-    vColor = vec3(1.0, 0.2, 0.2) * (0.3 + max(dot(normalize(aNormal), uLight), 0.0));
+// A surfaceless GL context of the bench's own with a 512 x 512 framebuffer.
+class RawGl {
+public:
+    bool Open() {
+        auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        display_ = getDisplay ? getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
+                              : eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        EGLint major, minor;
+        if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, &major, &minor) || !eglBindAPI(EGL_OPENGL_API))
+            return false;
+        context_ = eglCreateContext(display_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
+        if (context_ == EGL_NO_CONTEXT || !Current()) return false;
+        auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(eglGetProcAddress("glGenFramebuffers"));
+        bindFramebuffer_ = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
+        auto genRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(eglGetProcAddress("glGenRenderbuffers"));
+        auto bindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(eglGetProcAddress("glBindRenderbuffer"));
+        auto storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(eglGetProcAddress("glRenderbufferStorage"));
+        auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(eglGetProcAddress("glFramebufferRenderbuffer"));
+        if (!genFramebuffers || !bindFramebuffer_ || !genRenderbuffers || !bindRenderbuffer || !storage || !attach)
+            return false;
+        GLuint buffers[2];
+        genRenderbuffers(2, buffers);
+        genFramebuffers(1, &framebuffer_);
+        bindFramebuffer_(GL_FRAMEBUFFER, framebuffer_);
+        bindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+        storage(GL_RENDERBUFFER, GL_RGBA8, kViewSide, kViewSide);
+        attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+        bindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+        storage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kViewSide, kViewSide);
+        attach(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+        return true;
+    }
+    bool Current() { return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE; }
+
+    // Draws the spheres listed (each its own arrays) seen from (0, 0, z), and reads the pixels back.
+    void Frame(const std::vector<SphereArrays>& spheres, const std::vector<int>& which, float cameraZ) {
+        Current();
+        bindFramebuffer_(GL_FRAMEBUFFER, framebuffer_);
+        glViewport(0, 0, kViewSide, kViewSide);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glClearColor(0.78f, 0.78f, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        const double n = 1, f = 2000, t = n * std::tan(M_PI / 6);
+        glFrustum(-t, t, -t, t, n, f);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        const GLfloat direction[] = {0, 0, 1, 0}, ambient[] = {0.3f, 0.3f, 0.3f, 1};
+        glLightfv(GL_LIGHT0, GL_POSITION, direction);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        for (int i : which) {
+            const SphereArrays& s = spheres[size_t(i)];
+            const TQ3Point3D at = GridPosition(i, kObjects);
+            glLoadIdentity();
+            glTranslatef(at.x, at.y, at.z - cameraZ);
+            glVertexPointer(3, GL_FLOAT, 0, s.points.data());
+            glNormalPointer(GL_FLOAT, 0, s.normals.data());
+            glDrawElements(GL_TRIANGLES, GLsizei(s.triangles.size() * 3), GL_UNSIGNED_INT, s.triangles.data());
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glReadPixels(0, 0, kViewSide, kViewSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    }
+
+private:
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLContext context_ = EGL_NO_CONTEXT;
+    GLuint framebuffer_ = 0;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer_ = nullptr;
+    std::vector<uint8_t> pixels_ = std::vector<uint8_t>(size_t(kViewSide) * kViewSide * 4);
+};
+
+// The spheres (radius 1) a camera at (0, 0, z) with a 60-degree square view sees.
+std::vector<int> Visible(float cameraZ) {
+    std::vector<int> seen;
+    const float reach = cameraZ * std::tan(float(M_PI) / 6) + 1.0f / std::cos(float(M_PI) / 6);
+    for (int i = 0; i < kObjects; ++i) {
+        const TQ3Point3D p = GridPosition(i, kObjects);
+        if (std::fabs(p.x) <= reach && std::fabs(p.y) <= reach) seen.push_back(i);
+    }
+    return seen;
 }
-)";
-const char* kFragmentShader = R"(#version 330
-in vec3 vColor;
-out vec4 fragColor;
-void main() { fragColor = vec4(min(vColor, vec3(1.0)), 1.0); }
-)";
+
+RawGl gRaw;
+std::vector<SphereArrays> gSpheres;
+std::vector<int> gTenth, gAll;
+float gTenthZ = 0;
+
+int Now(lua_State* L) {
+    lua_pushnumber(L, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count());
+    return 1;
+}
+
+// Raw(all): the raw program's frame from the 10% camera, of the visible spheres or of all.
+int Raw(lua_State* L) {
+    gRaw.Frame(gSpheres, lua_toboolean(L, 1) ? gAll : gTenth, gTenthZ);
+    return 0;
+}
+
+int SetCulling(lua_State* L) {
+    if (lua_toboolean(L, 1))
+        unsetenv("ORVEX_CULLING");
+    else
+        setenv("ORVEX_CULLING", "off", 1);
+    return 0;
+}
+
+// Frames interleaved, medians per round.
+constexpr const char* kRounds_ = R"lua(
+local function Median(t) table.sort(t) return t[(#t + 1) // 2] end
+local function Time(f) local t = Now() f() return Now() - t end
+local function Redraw() win:Redraw() end
+results = {}
+for round = 1, ROUNDS do
+  local r, rv, ra, a, an = {}, {}, {}, {}, {}
+  view.Camera.Position = Vector3D.new(0, 0, TENTH_Z)
+  for i = 1, FRAMES do
+    r[i] = Time(Redraw)
+    rv[i] = Time(function() Raw(false) end)
+    ra[i] = Time(function() Raw(true) end)
+  end
+  view.Camera.Position = Vector3D.new(0, 0, ALL_Z)
+  for i = 1, FRAMES do
+    Culling(true)
+    a[i] = Time(Redraw)
+    Culling(false)
+    an[i] = Time(Redraw)
+  end
+  Culling(true)
+  results[round] = {r = Median(r), rv = Median(rv), ra = Median(ra), a = Median(a), an = Median(an)}
+end
+)lua";
+
+std::string Spread(const std::vector<double>& v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.3f (rounds %.3f, %.3f, %.3f; spread %.3f)", Median(v), v[0], v[1], v[2],
+                  *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end()));
+    return text;
+}
 
 }  // namespace
 
 int main() {
-    if (Q3Initialize() != kQ3Success) return 1;
-    Mesh mesh = MakeMesh();
-    std::vector<uint8_t> pixels(kWidth * kHeight * 3);
-
-    TQ3ViewObject view = Q3View_New();
-    TQ3ViewAngleAspectCameraData cd{};
-    cd.cameraData.placement = {{0, 0, 8}, {0, 0, 0}, {0, 1, 0}};
-    cd.cameraData.range = {1.0f, 100.0f};
-    cd.cameraData.viewPort = {{-1, 1}, 2, 2};
-    cd.fov = 60.0f * kQ3Pi / 180.0f;
-    cd.aspectRatioXToY = float(kWidth) / kHeight;
-    TQ3CameraObject camera = Q3ViewAngleAspectCamera_New(&cd);
-    TQ3PixmapDrawContextData dd{};
-    dd.drawContextData.clearImageMethod = kQ3ClearMethodWithColor;
-    dd.drawContextData.clearImageColor = {1, 0.2f, 0.2f, 0.3f};
-    dd.pixmap = {pixels.data(), kWidth, kHeight, kWidth * 3, 24, kQ3PixelTypeRGB24, kQ3EndianBig, kQ3EndianLittle};
-    TQ3DrawContextObject context = Q3PixmapDrawContext_New(&dd);
-    TQ3RendererObject renderer = Q3Renderer_NewFromType(kQ3RendererTypeInteractive);
-    TQ3GroupObject lights = Q3LightGroup_New();
-    TQ3LightData ambient{kQ3True, 0.3f, {1, 1, 1}};
-    TQ3DirectionalLightData flood{{kQ3True, 1.0f, {1, 1, 1}}, kQ3False, {0.3f, -0.3f, -0.9f}};
-    TQ3LightObject a = Q3AmbientLight_New(&ambient), f = Q3DirectionalLight_New(&flood);
-    Q3Group_AddObject(lights, a);
-    Q3Group_AddObject(lights, f);
-    Q3Object_Dispose(a);
-    Q3Object_Dispose(f);
-    Q3View_SetCamera(view, camera);
-    Q3View_SetDrawContext(view, context);
-    Q3View_SetRenderer(view, renderer);
-    Q3View_SetLightGroup(view, lights);
-
-    TQ3TriMeshAttributeData normals{kQ3AttributeTypeNormal, mesh.normals.data(), nullptr};
-    TQ3TriMeshData data{};
-    data.numTriangles = uint32_t(mesh.triangles.size());
-    data.triangles = mesh.triangles.data();
-    data.numPoints = uint32_t(mesh.points.size());
-    data.points = mesh.points.data();
-    data.numVertexAttributeTypes = 1;
-    data.vertexAttributeTypes = &normals;
-    Q3BoundingBox_SetFromPoints3D(&data.bBox, data.points, data.numPoints, sizeof(TQ3Point3D));
-
-    bool engineOk = true;
-    auto engineFrame = [&] {
-        if (Q3View_StartRendering(view) != kQ3Success) engineOk = false;
-        do {
-            Q3TriMesh_Submit(&data, view);
-        } while (Q3View_EndRendering(view) == kQ3ViewStatusRetraverse);
-    };
-    engineFrame();
-    const uint8_t* centre = &pixels[(kHeight / 2 * kWidth + kWidth / 2) * 3];
-    if (!engineOk || centre[2] < 100) {
-        std::printf("the engine did not draw the mesh (error %d)\n", int(Q3Error_Get(nullptr)));
+    orvex::host::Host* host = LoadedModule();
+    if (host == nullptr) return 1;
+    orvex::host::LuaRuntime lua;
+    const SphereArrays sphere = MakeSphere();
+    const int side = int(std::ceil(std::sqrt(double(kObjects))));
+    const float tenthZ = DistanceToSee(side * kSpacing * std::sqrt(0.1f));
+    const float allZ = DistanceToSee(side * kSpacing + 2);
+    std::string error;
+    const std::string globals = "N = " + std::to_string(kObjects) + " SPACING = " + std::to_string(kSpacing) +
+                                " CAMERA_Z = " + std::to_string(tenthZ) + " SPHERE = [==[" + SphereText(sphere) +
+                                "]==]";
+    if (!gRaw.Open()) {
+        std::fprintf(stderr, "no raw GL context\n");
         return 1;
     }
-
-    // The raw program: same context, same matrices, same triangles.
-    q3::gl::GlContext* gl = q3::gl::CurrentGlContext();
-    const q3::gl::GlApi& api = gl->api;
-    TQ3Matrix4x4 worldToFrustum;
-    Q3Camera_GetWorldToFrustum(camera, &worldToFrustum);
-    float clip[16];
-    for (int r = 0; r < 4; ++r) {
-        clip[r * 4 + 0] = worldToFrustum.value[r][0];
-        clip[r * 4 + 1] = worldToFrustum.value[r][1];
-        clip[r * 4 + 2] = -2.0f * worldToFrustum.value[r][2] - worldToFrustum.value[r][3];
-        clip[r * 4 + 3] = worldToFrustum.value[r][3];
+    gSpheres = std::vector<SphereArrays>(kObjects, sphere);
+    gTenth = Visible(tenthZ);
+    gAll = Visible(allZ);
+    gTenthZ = tenthZ;
+    lua_State* L = lua.State();
+    lua_register(L, "Now", &Now);
+    lua_register(L, "Raw", &Raw);
+    lua_register(L, "Culling", &SetCulling);
+    // One chunk: the runtime closes the windows a chunk leaves open.
+    const std::string rounds = globals + " ROUNDS = " + std::to_string(kRounds) + " FRAMES = " +
+                               std::to_string(kFrames) + " TENTH_Z = " + std::to_string(tenthZ) + " ALL_Z = " +
+                               std::to_string(allZ) + "\n" + kBuildScene + kRounds_;
+    if (!lua.RunString(rounds, "=bench", &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
     }
-    GLuint color, depth, framebuffer;
-    glGenTextures(1, &color);
-    glBindTexture(GL_TEXTURE_2D, color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    api.GenRenderbuffers(1, &depth);
-    api.BindRenderbuffer(GL_RENDERBUFFER, depth);
-    api.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-    api.GenFramebuffers(1, &framebuffer);
-    api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-    api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    auto compile = [&](GLenum stage, const char* text) {
-        GLuint s = api.CreateShader(stage);
-        api.ShaderSource(s, 1, &text, nullptr);
-        api.CompileShader(s);
-        return s;
-    };
-    GLuint program = api.CreateProgram();
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    api.AttachShader(program, vs);
-    api.AttachShader(program, fs);
-    api.BindAttribLocation(program, 0, "aPosition");
-    api.BindAttribLocation(program, 1, "aNormal");
-    api.LinkProgram(program);
-    std::vector<uint8_t> readBack(kWidth * kHeight * 4);
-    auto rawFrame = [&] {
-        api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glViewport(0, 0, kWidth, kHeight);
-        glEnable(GL_DEPTH_TEST);
-        glClearColor(0.2f, 0.2f, 0.3f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        api.UseProgram(program);
-        api.UniformMatrix4fv(api.GetUniformLocation(program, "uClip"), 1, GL_FALSE, clip);
-        api.Uniform3f(api.GetUniformLocation(program, "uLight"), -0.3f, 0.3f, 0.9f);
-        api.EnableVertexAttribArray(0);
-        api.EnableVertexAttribArray(1);
-        api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, mesh.points.data());
-        api.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, mesh.normals.data());
-        glDrawElements(GL_TRIANGLES, GLsizei(mesh.triangles.size() * 3), GL_UNSIGNED_INT, mesh.triangles.data());
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, readBack.data());
-        api.DisableVertexAttribArray(0);
-        api.DisableVertexAttribArray(1);
-    };
-    // Frames alternate so that a busy machine slows both alike.
-    rawFrame();
-    std::vector<double> engineTimes, rawTimes;
-    for (int i = 0; i < kFrames; ++i) {
-        engineTimes.push_back(Time(engineFrame));
-        rawTimes.push_back(Time(rawFrame));
+    std::vector<double> tenthVisible, tenthAll, allNoCulling;
+    for (int round = 1; round <= kRounds; ++round) {
+        auto get = [&](const char* name) {
+            lua_getglobal(L, "results");
+            lua_rawgeti(L, -1, round);
+            lua_getfield(L, -1, name);
+            const double value = lua_tonumber(L, -1);
+            lua_pop(L, 3);
+            return value;
+        };
+        const double r = get("r"), rv = get("rv"), ra = get("ra"), a = get("a"), an = get("an");
+        tenthVisible.push_back(r / rv);
+        tenthAll.push_back(r / ra);
+        allNoCulling.push_back(a / an);
+        std::printf("round %d: redraw 10%% %.1f ms, raw visible %.1f ms, raw all %.1f ms; "
+                    "all in view %.1f ms, without culling %.1f ms\n",
+                    round, r, rv, ra, a, an);
     }
-    const double engine = Median(engineTimes), raw = Median(rawTimes);
-    // The fastest frames are the least disturbed by other work on the machine.
-    const double engineBest = *std::min_element(engineTimes.begin(), engineTimes.end());
-    const double rawBest = *std::min_element(rawTimes.begin(), rawTimes.end());
-    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    api.DeleteFramebuffers(1, &framebuffer);
-    api.DeleteRenderbuffers(1, &depth);
-    glDeleteTextures(1, &color);
-    api.DeleteProgram(program);
-    api.DeleteShader(vs);
-    api.DeleteShader(fs);
-
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("%u triangles at %ux%u, median of %d frames\n", data.numTriangles, kWidth, kHeight, kFrames);
-    std::printf("median: engine %.1f ms, raw GL %.1f ms\n", engine, raw);
-    std::printf("best:   engine %.1f ms, raw GL %.1f ms\n", engineBest, rawBest);
-    std::printf("engine/raw %.3f (median), %.3f (best); target 1.15\n", engine / raw, engineBest / rawBest);
-
-    for (TQ3Object o : {view, camera, context, renderer, lights}) Q3Object_Dispose(o);
-    Q3Exit();
+    std::printf("%d spheres of %zu triangles at %dx%d; %zu of them in the 10%% view\n", kObjects,
+                sphere.triangles.size(), kViewSide, kViewSide, gTenth.size());
+    std::printf("redraw 10%% in view / raw GL, visible only: %s; target 1.2\n", Spread(tenthVisible).c_str());
+    std::printf("redraw 10%% in view / raw GL, all:          %s\n", Spread(tenthAll).c_str());
+    std::printf("redraw all in view / same without culling: %s; target 1.05\n", Spread(allNoCulling).c_str());
     return 0;
 }

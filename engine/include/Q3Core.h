@@ -232,6 +232,9 @@ Q3_EXTERN TQ3Object Q3Shared_GetReference(TQ3SharedObject object);
 Q3_EXTERN TQ3Uns32 Q3Shared_GetReferenceCount(TQ3SharedObject object);
 Q3_EXTERN TQ3Status Q3Shared_Edited(TQ3SharedObject object);
 Q3_EXTERN TQ3Uns32 Q3Shared_GetEditIndex(TQ3SharedObject object);
+/* The newest edit index handed out to any object: while it stays the same,
+ * nothing has been edited anywhere (caches built from shared objects hold). */
+Q3_EXTERN TQ3Uns32 Q3Shared_GetLatestEditIndex(void);
 Q3_EXTERN TQ3Boolean Q3Object_IsType(TQ3Object object, TQ3ObjectType type);
 /* The leaf type of an object (e.g. kQ3GeometryTypeBox); kQ3ObjectTypeInvalid for a bad handle. */
 Q3_EXTERN TQ3ObjectType Q3Object_GetType(TQ3Object object);

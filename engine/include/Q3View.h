@@ -82,6 +82,14 @@ Q3_EXTERN TQ3ViewStatus Q3View_EndPicking(TQ3ViewObject view);
 #define kQ3RetraverseAlways 0xFFFFFFFFu
 Q3_EXTERN TQ3Status Q3View_SetRetraverseRequests(TQ3ViewObject view, TQ3Uns32 count);
 Q3_EXTERN TQ3Status Q3View_GetLocalToWorldMatrixState(TQ3ViewObject view, TQ3Matrix4x4* matrix);
+/* The world corners of the visible volume over a rectangle of the draw
+ * context's pixels (window coordinates, as a window-point pick takes them;
+ * nullptr: the whole volume), in double precision from the camera's own
+ * parameters, so they hold for any hither and yon: top left, top right,
+ * bottom right, bottom left on the hither plane, then the same on the yon
+ * plane. Fails without a camera (or, for a rectangle, a draw context) and
+ * when yon is at or before hither. */
+Q3_EXTERN TQ3Status Q3View_GetFrustumCorners(TQ3ViewObject view, const TQ3Area* area, double corners[8][3]);
 
 Q3_EXTERN TQ3ObjectType Q3DrawContext_GetType(TQ3DrawContextObject drawContext);
 Q3_EXTERN TQ3Status Q3DrawContext_GetData(TQ3DrawContextObject drawContext, TQ3DrawContextData* data);

@@ -211,6 +211,9 @@ public:
     uint64_t SerialOf(ObjectRef object) const;
     size_t LiveInstanceCount() const;
     const ClassInfo* ClassOf(ObjectRef object) const;
+    // The class of the object when it is live and still the one of that
+    // serial, else nullptr: one look-up for a holder's check and its class.
+    const ClassInfo* ClassOfSerial(ObjectRef object, uint64_t serial) const;
     bool IsA(ObjectRef object, const std::string& className) const;
     // Address of a class's record inside an instance (instance + system-use word).
     void* RecordOf(ObjectRef object, const ClassInfo* cls) const;
@@ -249,6 +252,13 @@ public:
     const PropertyInfo* FindProperty(const ClassInfo* cls, std::string_view name) const;
     CallResult GetProperty(ObjectRef object, const PropertyInfo& property);
     CallResult SetProperty(ObjectRef object, const PropertyInfo& property, const Value& value);
+    // The same for a scalar property (Integer, Color, Boolean, Double), with
+    // no result record: the value read is a double (what every scalar fits
+    // in); raised gets the class of a host exception the module raised. They
+    // answer false, having run nothing, where Get/SetProperty would fail:
+    // those then say why.
+    bool ReadScalar(ObjectRef object, const PropertyInfo& property, double* value, std::string* raised);
+    bool WriteScalar(ObjectRef object, const PropertyInfo& property, const Value& value, std::string* raised);
     // How well a value fits a declared type: -1 not at all, 0 exactly, 1
     // with a conversion; Convert gives the fitting value as the type's kind.
     int Fit(const Value& value, std::string_view type) const;

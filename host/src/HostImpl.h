@@ -101,6 +101,26 @@ struct ResolveCache {
     std::array<Recent, 256> recent;
 };
 
+// Freed instance blocks kept by size for the next instances of that size:
+// value objects are made and dropped in loops, and a block taken back costs
+// less than the allocator's round trip. A block is only ever reached through
+// the objects table, so one kept here is no object. Under AddressSanitizer
+// every block is freed, so that a stale use is still caught.
+class BlockPool {
+public:
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool();
+    // A zero-filled block of at least bytes, or nullptr.
+    void* Allocate(size_t bytes);
+    void Free(void* block, size_t bytes);
+
+private:
+    static constexpr size_t kGrain = 16, kLargest = 512, kKeptPerSize = 1024;
+    std::array<std::vector<void*>, kLargest / kGrain + 1> kept_;
+};
+
 struct Host::Impl {
     HostOptions options;
     void* module = nullptr;
@@ -114,6 +134,7 @@ struct Host::Impl {
     std::map<std::string, const ClassInfo*, NameLess> byName;
     std::vector<std::string> registrationErrors;
 
+    BlockPool blocks;  // before objects: blocks outlive their entries
     std::unordered_map<const void*, ObjectEntry> objects;
     // Recent look-ups in objects, by address: calls reach the same few
     // objects again and again. An entry's node stays where it is until the

@@ -70,7 +70,39 @@ ObjectFnPtr Destructor(const ClassInfo* cls) {
     return nullptr;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolBlocks = false;
+#else
+constexpr bool kPoolBlocks = true;
+#endif
+
+// The bytes of an instance's block, by its class.
+size_t InstanceBytes(const ClassInfo* cls) { return std::max(size_t(cls->instanceSize), sizeof(ObjectHeader)); }
+
 }  // namespace
+
+BlockPool::~BlockPool() {
+    for (auto& blocks : kept_)
+        for (void* block : blocks) std::free(block);
+}
+
+void* BlockPool::Allocate(size_t bytes) {
+    if (!kPoolBlocks || bytes > kLargest) return AllocateBlock(bytes, true);
+    const size_t size = (bytes + kGrain - 1) / kGrain;
+    std::vector<void*>& blocks = kept_[size];
+    if (blocks.empty()) return std::calloc(1, size * kGrain);
+    void* block = blocks.back();
+    blocks.pop_back();
+    std::memset(block, 0, size * kGrain);
+    return block;
+}
+
+void BlockPool::Free(void* block, size_t bytes) {
+    if (!kPoolBlocks || bytes > kLargest) return std::free(block);
+    std::vector<void*>& blocks = kept_[(bytes + kGrain - 1) / kGrain];
+    if (blocks.size() >= kKeptPerSize) return std::free(block);
+    blocks.push_back(block);
+}
 
 ObjectEntry* Host::Impl::Find(const void* object) {
     if (object == nullptr) return nullptr;
@@ -88,7 +120,7 @@ const ObjectEntry* Host::Impl::Find(const void* object) const {
 
 ObjectRef Host::Impl::Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes, bool zeroed) {
     bytes = std::max(bytes, sizeof(ObjectHeader));
-    void* block = AllocateBlock(bytes, zeroed);
+    void* block = kind == ObjectKind::Instance ? blocks.Allocate(bytes) : AllocateBlock(bytes, zeroed);
     if (block == nullptr) return nullptr;
     auto* header = static_cast<ObjectHeader*>(block);
     *header = ObjectHeader{};
@@ -129,12 +161,17 @@ void Host::Impl::Finalize(ObjectRef object) {
         }
     }
     if (lockObserver) lockObserver(object, 0);
+    const ObjectKind kind = entry->kind;
+    const ClassInfo* cls = entry->cls;
     RetireClosuresOf(object);
     FoundEntry& found = recent[RecentSlot(object)];
     if (found.key == object) found = FoundEntry{};
     objects.erase(object);
     static_cast<ObjectHeader*>(static_cast<void*>(object))->magic = 0;
-    std::free(object);
+    if (kind == ObjectKind::Instance)
+        blocks.Free(object, InstanceBytes(cls));
+    else
+        std::free(object);
 }
 
 void Host::Impl::DestroyAll(Host& host) {
@@ -157,7 +194,7 @@ ObjectRef Host::New(const ClassInfo* cls) {
     if (cls == nullptr || impl_->knownClasses.count(cls) == 0) return nullptr;
     if (cls == impl_->stringClass) return NewString("");
     if (cls == impl_->folderItemClass) return NewFolderItem("");
-    ObjectRef object = impl_->Allocate(cls, ObjectKind::Instance, size_t(cls->instanceSize));
+    ObjectRef object = impl_->Allocate(cls, ObjectKind::Instance, InstanceBytes(cls));
     if (object == nullptr) return nullptr;
     impl_->Find(object)->constructing = true;
     BaseFirst(cls, [object](const ClassInfo* k) {
@@ -212,6 +249,11 @@ size_t Host::LiveInstanceCount() const { return impl_->objects.size(); }
 const ClassInfo* Host::ClassOf(ObjectRef object) const {
     const ObjectEntry* entry = impl_->Find(object);
     return entry == nullptr ? nullptr : entry->cls;
+}
+
+const ClassInfo* Host::ClassOfSerial(ObjectRef object, uint64_t serial) const {
+    const ObjectEntry* entry = impl_->Find(object);
+    return entry == nullptr || entry->dying || entry->serial != serial ? nullptr : entry->cls;
 }
 
 bool Host::IsA(ObjectRef object, const std::string& className) const {

@@ -269,12 +269,17 @@ bool Prepare(PreparedCall& call, void* fn, std::vector<ffi_type*> types, ffi_typ
     call.function = fn;
     call.ready = ffi_prep_cif(&call.cif, FFI_DEFAULT_ABI, static_cast<unsigned>(call.types.size()), result,
                               call.types.data()) == FFI_OK;
+    call.direct = call.ready ? DirectInvokerFor(call.types, result) : nullptr;
     return call.ready;
 }
 
 bool CallPrepared(const PreparedCall& call, void** values, RawValue& out) {
     out.bits = 0;
     if (!call.ready || call.function == nullptr || call.function == NIMB_STANDARD_ACCESSOR) return false;
+    if (call.direct) {
+        call.direct(call.function, values, out);
+        return true;
+    }
     // libffi reads the interface only; it is shared by every call of the row.
     auto* cif = const_cast<ffi_cif*>(&call.cif);
     ffi_call(cif, FFI_FN(call.function), cif->rtype == &ffi_type_void ? nullptr : &out, values);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DirectCall.h"
 #include "HostImpl.h"
 
 namespace orvex::host {
@@ -83,6 +84,7 @@ struct PreparedCall {
     ffi_cif cif;
     std::vector<ffi_type*> types;
     void* function = nullptr;
+    DirectInvoker direct = nullptr;  // set for the usual shapes
     bool ready = false;
 };
 // Prepares a call of fn; false when libffi cannot describe it.

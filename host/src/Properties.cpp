@@ -9,25 +9,43 @@
 namespace orvex::host {
 namespace {
 
-// The record of the class that declares the property, or an error.
-struct Target {
-    char* record = nullptr;
-    std::string error;
-};
-
-Target FindTarget(Host& host, ObjectRef object, const PropertyInfo& prop) {
-    Target t;
+// The record of the class that declares the property, or nullptr when the
+// object is no live instance of a class with the row.
+char* FindRecord(Host& host, ObjectRef object, const PropertyInfo& prop) {
     const ObjectEntry* entry = host.impl().Find(object);
-    if (entry == nullptr || entry->dying || entry->kind != ObjectKind::Instance) {
-        t.error = CheckReceiver(host, object);
-        return t;
-    }
+    if (entry == nullptr || entry->dying || entry->kind != ObjectKind::Instance) return nullptr;
     // The row must be one of the object's chain, whose record holds its field.
     const ClassInfo* record = RecordClass(prop.owner);
-    for (const ClassInfo* c = entry->cls; c != nullptr && t.record == nullptr; c = c->super)
-        if (c == record) t.record = reinterpret_cast<char*>(object) + record->recordOffset;
-    if (t.record == nullptr) t.error = "class " + entry->cls->name + " has no property " + prop.name;
-    return t;
+    for (const ClassInfo* c = entry->cls; c != nullptr; c = c->super)
+        if (c == record) return reinterpret_cast<char*>(object) + record->recordOffset;
+    return nullptr;
+}
+
+// Why FindRecord found none.
+std::string NoRecord(Host& host, ObjectRef object, const PropertyInfo& prop) {
+    std::string error = CheckReceiver(host, object);
+    return error.empty() ? "class " + host.ClassOf(object)->name + " has no property " + prop.name : error;
+}
+
+// The module's getter or setter of a row, in a frame of its own: answers
+// the class of a host exception it raised, or "".
+std::string CallGetter(Host& host, ObjectRef object, const PropertyInfo& prop, RawValue& raw) {
+    CallFrame frame(host);
+    void* self = object;
+    int32_t param = prop.row->param;
+    void* values[] = {&self, &param};
+    if (prop.getter) CallPrepared(*prop.getter, values, raw);
+    return frame.Finish();
+}
+
+std::string CallSetter(Host& host, ObjectRef object, const PropertyInfo& prop, RawValue& arg) {
+    CallFrame frame(host);
+    void* self = object;
+    int32_t param = prop.row->param;
+    void* values[] = {&self, &param, &arg};
+    RawValue ignored;
+    if (prop.setter) CallPrepared(*prop.setter, values, ignored);
+    return frame.Finish();
 }
 
 Value ReadField(Host& host, TypeKind kind, const char* field) {
@@ -79,9 +97,9 @@ CallResult Host::SetProperty(ObjectRef object, const std::string& name, const Va
 CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
     // One result, built where the caller keeps it.
     CallResult r;
-    Target t = FindTarget(*this, object, prop);
-    if (!t.error.empty()) {
-        r = Failure(t.error);
+    char* record = FindRecord(*this, object, prop);
+    if (record == nullptr) {
+        r = Failure(NoRecord(*this, object, prop));
         return r;
     }
     if (!prop.readable) {
@@ -91,23 +109,19 @@ CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
     const NIMBPropertyDefinition& row = *prop.row;
     // Reading a field runs no module code, so nothing can be raised.
     if (row.getter == NIMB_STANDARD_ACCESSOR) {
-        r.result = ReadField(*this, prop.kind, t.record + row.param);
+        r.result = ReadField(*this, prop.kind, record + row.param);
         return r;
     }
-    CallFrame frame(*this);
-    void* self = object;
-    int32_t param = row.param;
-    void* values[] = {&self, &param};
     RawValue raw;
-    if (prop.getter) CallPrepared(*prop.getter, values, raw);
+    raw.bits = 0;
+    r.exceptionClass = CallGetter(*this, object, prop, raw);
     r.result = Decode(*this, prop.kind, raw, true);
-    r.exceptionClass = frame.Finish();
     return r;
 }
 
 CallResult Host::SetProperty(ObjectRef object, const PropertyInfo& prop, const Value& value) {
-    Target t = FindTarget(*this, object, prop);
-    if (!t.error.empty()) return Failure(t.error);
+    char* record = FindRecord(*this, object, prop);
+    if (record == nullptr) return Failure(NoRecord(*this, object, prop));
     if (!prop.writable) return Failure("property " + prop.owner->name + "." + prop.name + " is read-only");
     if (FitTag(*this, TagOf(*this, value), prop.kind, prop.type) < 0)
         return Failure("property " + prop.owner->name + "." + prop.name + " takes " + prop.type + ", not " +
@@ -116,12 +130,12 @@ CallResult Host::SetProperty(ObjectRef object, const PropertyInfo& prop, const V
     const NIMBPropertyDefinition& row = *prop.row;
     if (row.setter == NIMB_STANDARD_ACCESSOR && !IsReference(prop.kind)) {
         // A scalar field is written without running module code.
-        WriteField(*this, prop.kind, t.record + row.param, value);
+        WriteField(*this, prop.kind, record + row.param, value);
         return r;
     }
     if (row.setter == NIMB_STANDARD_ACCESSOR) {
         CallFrame frame(*this);
-        WriteField(*this, prop.kind, t.record + row.param, value);
+        WriteField(*this, prop.kind, record + row.param, value);
         r.exceptionClass = frame.Finish();
         return r;
     }
@@ -130,14 +144,45 @@ CallResult Host::SetProperty(ObjectRef object, const PropertyInfo& prop, const V
     std::string error;
     if (!Encode(value, prop.kind, arg, temps, &error))
         return Failure("property " + prop.owner->name + "." + prop.name + ": " + error);
-    CallFrame frame(*this);
-    void* self = object;
-    int32_t param = row.param;
-    void* values[] = {&self, &param, &arg};
-    RawValue ignored;
-    if (prop.setter) CallPrepared(*prop.setter, values, ignored);
-    r.exceptionClass = frame.Finish();
+    r.exceptionClass = CallSetter(*this, object, prop, arg);
     return r;
+}
+
+bool Host::ReadScalar(ObjectRef object, const PropertyInfo& prop, double* value, std::string* raised) {
+    if (!prop.readable || IsReference(prop.kind)) return false;
+    char* record = FindRecord(*this, object, prop);
+    if (record == nullptr) return false;
+    const NIMBPropertyDefinition& row = *prop.row;
+    RawValue raw;
+    raw.bits = 0;
+    if (row.getter == NIMB_STANDARD_ACCESSOR) {
+        std::memcpy(&raw, record + row.param, ValueWidth(prop.kind));
+    } else {
+        *raised = CallGetter(*this, object, prop, raw);
+    }
+    switch (prop.kind) {
+    case TypeKind::Integer: *value = raw.i; break;
+    case TypeKind::Color: *value = static_cast<uint32_t>(raw.i); break;
+    case TypeKind::Boolean: *value = raw.b != 0 ? 1 : 0; break;
+    default: *value = raw.d; break;
+    }
+    return true;
+}
+
+bool Host::WriteScalar(ObjectRef object, const PropertyInfo& prop, const Value& value, std::string* raised) {
+    if (!prop.writable || IsReference(prop.kind)) return false;
+    char* record = FindRecord(*this, object, prop);
+    RawValue arg;
+    if (record == nullptr || FitTag(*this, TagOf(*this, value), prop.kind, prop.type) < 0 ||
+        !EncodeScalar(value, prop.kind, arg))
+        return false;
+    const NIMBPropertyDefinition& row = *prop.row;
+    if (row.setter == NIMB_STANDARD_ACCESSOR) {
+        std::memcpy(record + row.param, &arg, ValueWidth(prop.kind));
+        return true;
+    }
+    *raised = CallSetter(*this, object, prop, arg);
+    return true;
 }
 
 }  // namespace orvex::host

@@ -309,15 +309,19 @@ NIMBObject VertexColors(NIMBObject self) {
 
 NIMBObject VertexUVs(NIMBObject self) { return AttributeListFor(self, kUVs, &FindUVs); }
 
+}  // namespace
+
 // Runs inside the element's push and pop. The box is taken from the
 // positions at every pass, so edits through the lists never leave it stale.
-void Render(NIMBObject self, int32_t view) {
+void RenderMesh(NIMBObject self, int32_t view) {
     TrimeshData* mesh = TrimeshRecord(self);
     if (mesh == nullptr) return;
     TQ3TriMeshData& m = mesh->Mesh;
     Q3BoundingBox_SetFromPoints3D(&m.bBox, m.points, m.numPoints, sizeof(TQ3Point3D));
     Q3TriMesh_Submit(&m, static_cast<TQ3ViewObject>(view));
 }
+
+namespace {
 
 NIMBPropertyDefinition gProperties[] = {
     {nullptr, "VertexCount", "Integer", 0, NIMB_STANDARD_ACCESSOR, FunctionWord(&SetVertexCount),
@@ -341,7 +345,7 @@ NIMBMethodDefinition gMethods[] = {
 };
 
 NIMBEventInstance gEventInstances[] = {
-    {"Render", FunctionWord(&Render)},
+    {"Render", FunctionWord(&RenderMesh)},
 };
 
 }  // namespace

@@ -34,4 +34,8 @@ extern NIMBClassDefinition gTrimeshDefinition;
 // Mesh of a new Trimesh (Q3TriMesh_GetData); the mesh then owns that copy.
 TrimeshData* TrimeshRecord(NIMBObject mesh);
 
+// Trimesh's Render: submits the mesh. Passes that know it by this address
+// know what it draws.
+void RenderMesh(NIMBObject self, int32_t view);
+
 }  // namespace orvex

@@ -1,6 +1,7 @@
 #include "plugin/OrvexUtil.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "OsWindows.h"
 
@@ -8,6 +9,7 @@ namespace orvex {
 
 TQ3ShaderObject NullIlluminationShader = 0;
 TQ3ViewObject BoundsView = 0;
+TQ3ViewObject ShapeBoxView = 0;
 
 namespace {
 
@@ -43,9 +45,9 @@ void ReleaseEngine() {
         Q3Object_Dispose(NullIlluminationShader);
         NullIlluminationShader = 0;
     }
-    if (BoundsView != 0) {
-        Q3Object_Dispose(BoundsView);
-        BoundsView = 0;
+    for (TQ3ViewObject* view : {&BoundsView, &ShapeBoxView}) {
+        if (*view != 0) Q3Object_Dispose(*view);
+        *view = 0;
     }
     // Stopped also when it was running before the first user came.
     Q3Exit();

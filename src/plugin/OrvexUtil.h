@@ -31,5 +31,6 @@ uint32_t EngineUseCount();
 // disposed (then reset to 0) by the last ReleaseEngine, before the engine stops.
 extern TQ3ShaderObject NullIlluminationShader;
 extern TQ3ViewObject BoundsView;
+extern TQ3ViewObject ShapeBoxView;
 
 }  // namespace orvex

@@ -23,6 +23,7 @@ void Construct(NIMBObject self) {
     static const SimpleVector<TQ3Object> kEmpty{};
     object->Shapes = kEmpty;  // reports an assertion when the storage cannot be had
     object->Shape = 0;
+    object->Box = ShapeBox{};
 }
 
 void Destruct(NIMBObject self) {
@@ -70,6 +71,7 @@ void RemoveShape(NIMBObject self, int32_t index) {
         return;
     }
     Q3Object_Dispose(object->Shapes.RemoveAt(static_cast<uint32_t>(index)));
+    object->Box = ShapeBox{};  // its handle may come back on another shape
     const uint32_t count = object->Shapes.count;
     if (static_cast<uint32_t>(object->Shape) >= count) object->Shape = static_cast<int32_t>(count) - 1;
 }
@@ -92,12 +94,16 @@ NIMBObject Clone(NIMBObject self) {
     return clone;
 }
 
+}  // namespace
+
 // Runs inside the element's push and pop, with its transform, pick identity and styles.
-void Render(NIMBObject self, int32_t view) {
+void RenderCurrentShape(NIMBObject self, int32_t view) {
     const Object3DData* object = ObjectRecord(self);
     if (object == nullptr) return;
     if (TQ3Object shape = CurrentShape(*object)) Q3Object_Submit(shape, static_cast<TQ3ViewObject>(view));
 }
+
+namespace {
 
 NIMBPropertyDefinition gProperties[] = {
     {nullptr, "Shape", "Integer", 0, NIMB_STANDARD_ACCESSOR, FunctionWord(&SetShape), offsetof(Object3DData, Shape),
@@ -124,7 +130,7 @@ NIMBMethodDefinition gMethods[] = {
 };
 
 NIMBEventInstance gEventInstances[] = {
-    {"Render", FunctionWord(&Render)},
+    {"Render", FunctionWord(&RenderCurrentShape)},
 };
 
 }  // namespace
@@ -149,6 +155,7 @@ bool CheckInsertPosition(const Object3DData& object, int32_t insertPos) {
 
 bool InsertShape(Object3DData& object, TQ3Object shape, int32_t insertPos) {
     SimpleVector<TQ3Object>& shapes = object.Shapes;
+    object.Box = ShapeBox{};
     if (!shapes.Append(shape)) {
         Q3Object_Dispose(shape);
         return false;

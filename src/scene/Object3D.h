@@ -8,15 +8,21 @@
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
 #include "plugin/SimpleVector.h"
+#include "scene/LeafBounds.h"
 
 namespace orvex {
 
 struct Object3DData {
     int32_t Shape;                    // index of the shape drawn; -1 when set while there are none
     SimpleVector<TQ3Object> Shapes;   // growth step 0; one engine reference per entry
+    ShapeBox Box;                     // the local box of the shape last bounded (LeafBounds)
 };
 
 extern NIMBClassDefinition gObject3DDefinition;
+
+// Object3D's Render: submits the current shape. Passes that know it by this
+// address know what it draws.
+void RenderCurrentShape(NIMBObject self, int32_t view);
 
 // The Object3D record; nullptr for nil.
 Object3DData* ObjectRecord(NIMBObject object);

@@ -1,5 +1,8 @@
 #include "scene/Submission.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "geometry/Bounds3D.h"
 #include "plugin/HostServices.h"
 #include "plugin/OrvexUtil.h"
@@ -73,31 +76,47 @@ private:
     NIMBObject object_;
 };
 
-void SubmitLeaf(NIMBObject element, Element3DData& data, TQ3ViewObject view) {
-    Q3Push_Submit(view);
-    const TQ3Vector3D translation = ToVector3D(ElementPosition(data));
-    Q3TranslateTransform_Submit(&translation, view);
-    const TQ3Quaternion orientation = ElementOrientation(data);
-    Q3QuaternionTransform_Submit(&orientation, view);
-    const TQ3Vector3D scale = ToVector3D(ElementScale(data));
-    Q3ScaleTransform_Submit(&scale, view);
-    Q3PickIDStyle_Submit(reinterpret_cast<TQ3PickID>(element), view);
-    if (data.NullShader) Q3Shader_Submit(LiveModuleObject(NullIlluminationShader, &Q3NULLIllumination_New), view);
-    if (data.RenderBackFaces) Q3BackfacingStyle_Submit(kQ3BackfacingStyleFlip, view);
-    if (void* handler = nimb::GetEventInstance(element, RenderEventWord()))
-        reinterpret_cast<RenderHandler>(handler)(element, static_cast<int32_t>(view));
-    // The handler may have changed anything; only the view is used from here.
-    Q3Pop_Submit(view);
+Leaf ReadLeaf(NIMBObject element, Element3DData& data) {
+    Leaf leaf;
+    leaf.element = element;
+    leaf.translation = ToVector3D(ElementPosition(data));
+    leaf.orientation = ElementOrientation(data);
+    leaf.scale = ToVector3D(ElementScale(data));
+    leaf.nullShader = data.NullShader != 0;
+    leaf.backFaces = data.RenderBackFaces != 0;
+    leaf.handler = nimb::GetEventInstance(element, RenderEventWord());
+    return leaf;
 }
 
 }  // namespace
+
+TQ3ViewObject LiveBoundsView(TQ3ViewObject& slot) { return LiveModuleObject(slot, &NewBoundsView); }
+
+bool CullingOn() {
+    const char* setting = std::getenv("ORVEX_CULLING");
+    return setting == nullptr || std::strcmp(setting, "off") != 0;
+}
+
+void SubmitLeaf(const Leaf& leaf, TQ3ViewObject view) {
+    Q3Push_Submit(view);
+    Q3TranslateTransform_Submit(&leaf.translation, view);
+    Q3QuaternionTransform_Submit(&leaf.orientation, view);
+    Q3ScaleTransform_Submit(&leaf.scale, view);
+    Q3PickIDStyle_Submit(reinterpret_cast<TQ3PickID>(leaf.element), view);
+    if (leaf.nullShader) Q3Shader_Submit(LiveModuleObject(NullIlluminationShader, &Q3NULLIllumination_New), view);
+    if (leaf.backFaces) Q3BackfacingStyle_Submit(kQ3BackfacingStyleFlip, view);
+    if (leaf.handler != nullptr)
+        reinterpret_cast<RenderHandler>(leaf.handler)(leaf.element, static_cast<int32_t>(view));
+    // The handler may have changed anything; only the view is used from here.
+    Q3Pop_Submit(view);
+}
 
 // Only groups are locked while they are submitted: their member list is read
 // again after each member's handler ran, and a handler may take the group out
 // of the scene. A leaf is reached through a group (or the caller) that holds
 // it, nothing runs before its handler, and nothing reads it after: so a pass
 // over n leaves costs no lock each.
-void SubmitElement(NIMBObject element, TQ3ViewObject view) {
+void SubmitElement(NIMBObject element, TQ3ViewObject view, LeafFilter* filter) {
     Element3DData* data = ElementRecord(element);
     if (data == nullptr || !data->Visible) return;
     if (data->IsGroup) {
@@ -106,10 +125,14 @@ void SubmitElement(NIMBObject element, TQ3ViewObject view) {
         GroupLevel level(gSubmitDepth);
         UpdateGroup(element);
         // A member's handler may change the list: the count is read afresh each time.
-        for (uint32_t i = 0; i < GroupMemberCount(element); ++i) SubmitElement(GroupMember(element, i), view);
+        for (uint32_t i = 0; i < GroupMemberCount(element); ++i) SubmitElement(GroupMember(element, i), view, filter);
         return;
     }
-    SubmitLeaf(element, *data, view);
+    const Leaf leaf = ReadLeaf(element, *data);
+    if (filter != nullptr)
+        filter->Reached(leaf, view);
+    else
+        SubmitLeaf(leaf, view);
 }
 
 void ComputeBoundsInto(NIMBObject element, NIMBObject bounds) {
@@ -123,7 +146,7 @@ void ComputeBoundsInto(NIMBObject element, NIMBObject bounds) {
     // The module-wide view serves the outermost computation; one started from
     // a Render handler inside it gets a view of its own for its own result.
     const bool nested = gBoundsNesting > 0;
-    const TQ3ViewObject view = nested ? NewBoundsView() : LiveModuleObject(BoundsView, &NewBoundsView);
+    const TQ3ViewObject view = nested ? NewBoundsView() : LiveBoundsView(BoundsView);
     Held heldElement(element);
     Held heldBounds(bounds);
     ++gBoundsNesting;

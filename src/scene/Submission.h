@@ -6,6 +6,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
+#include "scene/LeafBounds.h"
 
 namespace orvex {
 
@@ -24,10 +25,33 @@ void RunPasses(Submit submit, End end) {
     }
 }
 
+// What a pass does with each visible leaf its walk reaches: submit it now,
+// later, or not at all (a leaf nothing of which can be seen or hit).
+class LeafFilter {
+public:
+    virtual void Reached(const Leaf& leaf, TQ3ViewObject view) = 0;
+
+protected:
+    ~LeafFilter() = default;
+};
+
 // Submits an element into a pass the caller has started: a group is brought
-// up to date and flattened into its members; any other element pushes its
-// transform, pick identity and styles, raises Render with the view, and pops.
-void SubmitElement(NIMBObject element, TQ3ViewObject view);
+// up to date and flattened into its members; any other element is read as a
+// Leaf and handed to the filter, or without one submitted (SubmitLeaf).
+void SubmitElement(NIMBObject element, TQ3ViewObject view, LeafFilter* filter = nullptr);
+
+// Pushes the leaf's transform, pick identity and styles, raises Render with
+// the view, and pops.
+void SubmitLeaf(const Leaf& leaf, TQ3ViewObject view);
+
+// Whether render and pick passes skip what lies outside the view or the
+// pick's reach: on unless the environment sets ORVEX_CULLING=off, which
+// tests and benchmarks use to compare with drawing and picking everything.
+bool CullingOn();
+
+// A module-wide bounds view in the slot, made on first need and made again
+// when its handle went dead (the handle may reach scripts).
+TQ3ViewObject LiveBoundsView(TQ3ViewObject& slot);
 
 // Runs a bounds pass over the element and stores the result in the Bounds3D,
 // by the type it already has (1 sphere, 2 box; anything else does nothing).

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Q3Engine.h"
+#include "geometry/WorldBox.h"
 #include "nimb_plugin.h"
 #include "plugin/SimpleVector.h"
 
@@ -68,6 +69,10 @@ struct ViewData {
     // Every draw context of this view is made from this record; its pane
     // holds the bounds last used.
     TQ3Win32DCDrawContextData DrawContextData;
+
+    // The planes again in double precision, valid with FrustumPlanes: culling
+    // tests against them.
+    VolumePlane VolumePlanes[kPlaneCount];
 };
 static_assert(offsetof(ViewData, Yon) == offsetof(ViewData, Hither) + 4 &&
                   offsetof(ViewData, Background) % sizeof(void*) == 0 &&

@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "geometry/Bounds3D.h"
-#include "geometry/Magnitude.h"
 #include "geometry/Vector3D.h"
+#include "geometry/WorldBox.h"
 #include "plugin/HostServices.h"
 #include "scene/Element3D.h"
 #include "scene/Group3D.h"
 #include "scene/Submission.h"
+#include "view/PickReach.h"
 #include "view/ViewRedraw.h"
 
 namespace orvex {
@@ -39,70 +40,42 @@ bool InScene(const ViewData& view, NIMBObject element) {
            (view.Objects != nullptr && Reaches(view.Objects, element));
 }
 
-void ReadHit(const ViewData& view, TQ3PickObject pick, bool elementWanted, bool pointWanted, PickResult& result) {
-    TQ3Uns32 hits = 0;
-    if (Q3Pick_GetNumHits(pick, &hits) != kQ3Success || hits == 0) return;
+void ReadHit(const ViewData& view, TQ3PickObject pick, int64_t chosen, bool elementWanted, bool pointWanted,
+             PickResult& result) {
+    if (chosen < 0) return;
+    const TQ3Uns32 index = static_cast<TQ3Uns32>(chosen);
     constexpr TQ3PickDetail kBoth = kQ3PickDetailMaskPickID | kQ3PickDetailMaskXYZ;
     TQ3PickDetail valid = kQ3PickDetailNone;
-    if (Q3Pick_GetPickDetailValidMask(pick, 0, &valid) != kQ3Success || (valid & kBoth) != kBoth) return;
+    if (Q3Pick_GetPickDetailValidMask(pick, index, &valid) != kQ3Success || (valid & kBoth) != kBoth) return;
     if (elementWanted) {
         TQ3PickID id = 0;
-        Q3Pick_GetPickDetailData(pick, 0, kQ3PickDetailMaskPickID, &id);
+        Q3Pick_GetPickDetailData(pick, index, kQ3PickDetailMaskPickID, &id);
         NIMBObject element = reinterpret_cast<NIMBObject>(id);
         if (!InScene(view, element)) return;
         nimb::NIMBLockObject(element);
         result.element = element;
     }
-    if (pointWanted) Q3Pick_GetPickDetailData(pick, 0, kQ3PickDetailMaskXYZ, &result.point);
+    if (pointWanted) Q3Pick_GetPickDetailData(pick, index, kQ3PickDetailMaskXYZ, &result.point);
     result.hit = true;
 }
 
 // The control's coordinates reach the engine as 16-bit signed values.
 float WindowCoordinate(int32_t value) { return static_cast<float>(static_cast<int16_t>(value)); }
 
-// The corners of the engine's frustum space, hither (z = 0) then yon (z = -1).
-constexpr TQ3Point3D kFrustumCorners[8] = {{-1, 1, 0},  {1, 1, 0},  {1, -1, 0},  {-1, -1, 0},
-                                           {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}};
-
-// Three corners whose (b - a) x (c - a) points into the volume, and a corner on the plane.
-struct PlaneCorners {
-    int a, b, c, on;
-};
-constexpr PlaneCorners kPlaneCorners[kPlaneCount] = {
-    {0, 1, 2, 1},  // near
-    {6, 5, 4, 5},  // far
-    {4, 5, 1, 5},  // top
-    {7, 3, 2, 3},  // bottom
-    {0, 3, 7, 3},  // left
-    {6, 2, 5, 2},  // right
-};
-
-bool SoundPlane(const FrustumPlane& plane) {
-    const TQ3Vector3D& n = plane.normal;
-    return std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) && std::isfinite(plane.d) &&
-           (n.x != 0 || n.y != 0 || n.z != 0);
-}
-
+// The planes come from the volume's corners worked out in double precision
+// from the camera's own parameters: inverting the float world-to-frustum
+// matrix loses the volume once yon / hither nears 1e7.
 void ComputeFrustumPlanes(ViewData& view) {
-    TQ3Matrix4x4 frustumToWorld;
-    Q3Matrix4x4_Invert(&view.WorldToFrustum, &frustumToWorld);
-    TQ3Point3D corners[8];
-    for (int i = 0; i < 8; ++i) Q3Point3D_Transform(&kFrustumCorners[i], &frustumToWorld, &corners[i]);
-    bool sound = true;
+    VolumePlane planes[kPlaneCount];
+    const bool sound = ViewVolumePlanes(view.EngineView, planes);
     for (int j = 0; j < kPlaneCount; ++j) {
-        const PlaneCorners& k = kPlaneCorners[j];
-        FrustumPlane& plane = view.FrustumPlanes[j];
-        TQ3Vector3D normal;
-        Q3Point3D_CrossProductTri(&corners[k.a], &corners[k.b], &corners[k.c], &normal);
-        plane.normal = UnitVector(normal);
-        const TQ3Vector3D on{corners[k.on].x, corners[k.on].y, corners[k.on].z};
-        plane.d = -Q3Vector3D_Dot(&plane.normal, &on);
-        sound = sound && SoundPlane(plane);
+        // A camera that sees nothing (yon at or before hither) has no volume:
+        // planes that are not numbers leave every point outside.
+        if (!sound) planes[j] = VolumePlane{{NAN, NAN, NAN}, NAN};
+        view.VolumePlanes[j] = planes[j];
+        const VolumePlane& p = planes[j];
+        view.FrustumPlanes[j] = FrustumPlane{{float(p.n[0]), float(p.n[1]), float(p.n[2])}, float(p.d)};
     }
-    // A camera that sees nothing (yon at or before hither) has no inverse:
-    // planes that are not numbers leave every point outside.
-    if (!sound)
-        for (FrustumPlane& plane : view.FrustumPlanes) plane = FrustumPlane{{NAN, NAN, NAN}, NAN};
     view.FrustumPlanesValid = 1;
 }
 
@@ -140,6 +113,12 @@ bool BoxInView(const FrustumPlane* planes, const TQ3BoundingBox& box) {
     return true;
 }
 
+bool InsideControl(const ViewData& view, int32_t x, int32_t y) {
+    const TQ3Area& pane = view.DrawContextData.drawContextData.pane;
+    const float px = WindowCoordinate(x), py = WindowCoordinate(y);
+    return px >= 0 && py >= 0 && px < pane.max.x - pane.min.x && py < pane.max.y - pane.min.y;
+}
+
 }  // namespace
 
 PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool pointWanted) {
@@ -147,12 +126,18 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
     // Before the first run-time redraw there is no engine view to pick in;
     // a pick pass started while the view draws would end that drawing.
     if (view.EngineView == 0 || gPicking || ViewIsRendering(view)) return result;
+    // Only the control's own pixels show the scene.
+    if (!InsideControl(view, x, y)) return result;
     PickingNow picking;
     PlaceCamera(view);
     const TQ3ViewObject engineView = view.EngineView;
 
+    // Every hit is kept in the order found, with its distance: the hits of
+    // leaves submitted nearest first are put back in scene order to choose
+    // the one a near-to-far sort of a walk of everything puts first.
     TQ3WindowPointPickData data{};
-    data.data = TQ3PickData{kQ3PickSortNearToFar, kQ3PickDetailMaskPickID | kQ3PickDetailMaskXYZ, 1};
+    data.data = TQ3PickData{kQ3PickSortNone,
+                            kQ3PickDetailMaskPickID | kQ3PickDetailMaskXYZ | kQ3PickDetailMaskDistance, 0};
     data.point = TQ3Point2D{WindowCoordinate(x), WindowCoordinate(y)};
     data.vertexTolerance = kPickTolerance;
     data.edgeTolerance = kPickTolerance;
@@ -160,19 +145,27 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
     if (pick == 0) return result;
 
     if (Q3View_StartPicking(engineView, pick) == kQ3Success) {
+        PickReach reach(engineView, data.point, kPickTolerance);
         RunPasses(
             [&] {
+                reach.StartPass(pick);
                 Q3BackfacingStyle_Submit(static_cast<TQ3BackfacingStyle>(view.BackfacingStyle), engineView);
                 // Read afresh each pass: a Render handler may have replaced them.
-                if (view.Background != nullptr) SubmitElement(view.Background, engineView);
-                if (view.Objects != nullptr) SubmitElement(view.Objects, engineView);
+                if (view.Background != nullptr) SubmitElement(view.Background, engineView, &reach);
+                if (view.Objects != nullptr) SubmitElement(view.Objects, engineView, &reach);
+                reach.FinishWalk(engineView);
             },
             [&] { return Q3View_EndPicking(engineView); });
-        ReadHit(view, pick, elementWanted, pointWanted, result);
+        ReadHit(view, pick, reach.ChosenHit(pick), elementWanted, pointWanted, result);
     }
     Q3Pick_EmptyHitList(pick);
     Q3Object_Dispose(pick);
     return result;
+}
+
+bool ViewVolumePlanes(TQ3ViewObject engineView, VolumePlane planes[kPlaneCount]) {
+    double corners[8][3];
+    return Q3View_GetFrustumCorners(engineView, nullptr, corners) == kQ3Success && VolumePlanes(corners, planes);
 }
 
 const FrustumPlane* FrustumPlanes(ViewData& view) {
@@ -204,9 +197,13 @@ bool BoundsInView(NIMBObject bounds, NIMBObject control) {
     const FrustumPlane* planes = FrustumPlanes(*view);
     if (planes == nullptr) return false;
     if (b->type == kBoundsTypeSphere) return b->sphere.isEmpty == kQ3False && SphereInView(planes, b->sphere);
-    // An empty box holds no point, whatever the Type: a bounds pass over
-    // nothing gives one, and it is never in view.
-    return b->box.isEmpty == kQ3False && BoxInView(planes, b->box);
+    // With Type 2 the stored box is tested as it is, whatever the sphere
+    // holds, even when marked empty (set on a sphere's bounds, the box is the
+    // one it was given). Only bounds of nothing, both parts marked empty,
+    // are in no view. Of any other Type, a box marked empty is not in view.
+    const bool boxEmpty = b->box.isEmpty != kQ3False;
+    if (boxEmpty && (b->type != kBoundsTypeBox || b->sphere.isEmpty != kQ3False)) return false;
+    return BoxInView(planes, b->box);
 }
 
 }  // namespace orvex

@@ -28,6 +28,10 @@ PickResult PickAt(ViewData& view, int32_t x, int32_t y, bool elementWanted, bool
 // point lies.
 const FrustumPlane* FrustumPlanes(ViewData& view);
 
+// The planes of the engine view's camera as it stands, in double precision;
+// false when it has none or sees nothing.
+bool ViewVolumePlanes(TQ3ViewObject engineView, VolumePlane planes[kPlaneCount]);
+
 // Control rows.
 NIMBObject FindObject(NIMBObject control, int32_t x, int32_t y);
 NIMBObject FindPoint(NIMBObject control, int32_t x, int32_t y);

@@ -9,6 +9,7 @@
 #include "scene/Submission.h"
 #include "view/DebugCube.h"
 #include "view/ViewLights.h"
+#include "view/ViewPicking.h"
 #include "view/ViewPlaceholder.h"
 
 namespace orvex {
@@ -59,17 +60,37 @@ void SubmitDebugCube(ViewData& view) {
     Q3Pop_Submit(engineView);
 }
 
+// Leaves whose world box lies wholly outside the visible volume are not
+// submitted: they would put no pixel on screen. What a script's handler
+// draws is unknown, so such leaves always are.
+class Culling final : public LeafFilter {
+public:
+    // The volume as each pass starts, which is the one the engine draws it with.
+    void StartPass(TQ3ViewObject engineView) { on_ = CullingOn() && ViewVolumePlanes(engineView, planes_); }
+
+    void Reached(const Leaf& leaf, TQ3ViewObject view) override {
+        WorldBox box;
+        if (on_ && LeafWorldBox(leaf, &box) == LeafGeometry::kBox && BoxOutside(planes_, kPlaneCount, box)) return;
+        SubmitLeaf(leaf, view);
+    }
+
+private:
+    VolumePlane planes_[kPlaneCount];
+    bool on_ = false;
+};
+
 // One traversal. Handlers run inside may change any field of the view (even
 // close it), so every field is read afresh where it is used.
-void SubmitPass(ViewData& view) {
+void SubmitPass(ViewData& view, Culling& culling) {
+    culling.StartPass(view.EngineView);
     Q3InterpolationStyle_Submit(static_cast<TQ3InterpolationStyle>(view.InterpolationStyle), view.EngineView);
     Q3BackfacingStyle_Submit(static_cast<TQ3BackfacingStyle>(view.BackfacingStyle), view.EngineView);
     Q3FillStyle_Submit(static_cast<TQ3FillStyle>(view.FillStyle), view.EngineView);
     if (view.FogVisible) Q3FogStyle_Submit(&view.FogStyle, view.EngineView);
-    if (view.Background != nullptr) SubmitElement(view.Background, view.EngineView);
+    if (view.Background != nullptr) SubmitElement(view.Background, view.EngineView, &culling);
     if (view.DebugCube) SubmitDebugCube(view);
     Q3Shader_Submit(view.IlluminationShader, view.EngineView);
-    if (view.Objects != nullptr) SubmitElement(view.Objects, view.EngineView);
+    if (view.Objects != nullptr) SubmitElement(view.Objects, view.EngineView, &culling);
 }
 
 bool SamePlacement(const ViewData& view, const TQ3Point3D& p, const TQ3Quaternion& q) {
@@ -140,8 +161,9 @@ void RefreshFrustum(ViewData& view) {
 void RenderScene(ViewData& view) {
     if (ViewIsRendering(view)) return;
     Rendering rendering(view);
+    Culling culling;
     CheckEngineStatus(Q3View_StartRendering(view.EngineView), kViewUnit, kLineStartRendering);
-    RunPasses([&] { SubmitPass(view); }, [&] { return Q3View_EndRendering(view.EngineView); });
+    RunPasses([&] { SubmitPass(view, culling); }, [&] { return Q3View_EndRendering(view.EngineView); });
 }
 
 int32_t ViewHandle(NIMBObject control) {

@@ -1,6 +1,7 @@
 // Events of the real module through Lua: an event that a module class
 // handles itself (Render of Object3D and Group3D) is not offered to scripts,
-// while Render of Element3D stays a script event.
+// while Render of Element3D stays a script event; no script metamethod runs
+// while the module dispatches one.
 #include <gtest/gtest.h>
 
 #include "Host.h"
@@ -61,6 +62,87 @@ TEST_F(ModuleEvents, RenderOfElement3DStaysAScriptEvent) {
         assert(p.Render == nil)
     )lua"), "");
 }
+
+// Ways a script can give the tables an event is looked up in a metatable
+// whose __index raises or yields. The handler is found without running it,
+// and the module keeps drawing: Render raised again, GetPicture answering,
+// no host instance left once the window closes.
+struct LookupFault {
+    const char* name;
+    const char* fault;  // Lua: function(on) that spoils the look-up (on) or mends it
+    bool inCoroutine;   // run the redraw and the capture inside a coroutine
+};
+
+class EventLookupFaults : public ModuleEvents, public ::testing::WithParamInterface<LookupFault> {};
+
+TEST_P(EventLookupFaults, LeaveTheModuleDrawing) {
+    std::string code = std::string("local fault = ") + GetParam().fault + "\nlocal inCoroutine = " +
+                       (GetParam().inCoroutine ? "true" : "false") + R"lua(
+        local start = Host.LiveInstances()
+        local win = Window.new(32, 32)
+        local space = win:AddControl("OrvexSpace", {left = 0, top = 0, width = 32, height = 32})
+        local Spin = Element3D:subclass("Spin")
+        local renders = 0
+        function Spin:Render(view) renders = renders + 1 end
+        local e = Spin.new()
+        e.Tag = 1  -- a field: the element has a fields table
+        space.Objects:Append(e)
+        local function run(f)
+            if not inCoroutine then return pcall(f) end
+            local co = coroutine.create(f)
+            return coroutine.resume(co)
+        end
+        for i = 1, 3 do
+            fault(e, Spin, true)
+            local ok, why = run(function() win:Redraw() end)
+            assert(ok, why)
+            ok, why = run(function() return space:GetPicture() end)
+            assert(ok, why)
+            fault(e, Spin, false)
+            local before = renders
+            win:Redraw()
+            assert(renders == before + 1, "Render is raised again")
+            assert(space:GetPicture() ~= nil, "GetPicture answers again")
+        end
+        win:Close()
+        win, space, e = nil, nil, nil
+        collectgarbage(); collectgarbage()
+        assert(Host.LiveInstances() == start, Host.LiveInstances() .. " host instances, " .. start .. " at the start")
+    )lua";
+    EXPECT_EQ(Run(code), "");
+}
+
+const LookupFault kLookupFaults[] = {
+    {"FieldsIndexRaises", R"lua(function(e, Spin, on)
+        setmetatable(debug.getuservalue(e), on and {__index = function() error("fields") end} or nil)
+     end)lua", false},
+    {"FieldsIndexYields", R"lua(function(e, Spin, on)
+        setmetatable(debug.getuservalue(e), on and {__index = function() coroutine.yield() end} or nil)
+     end)lua", true},
+    {"ClassMetatableIndexRaises", R"lua(function(e, Spin, on)
+        local meta = debug.getmetatable(Spin)
+        if on then
+            meta.saved, meta.events = meta.events, nil
+            debug.setmetatable(meta, {__index = function() error("events") end})
+        else
+            debug.setmetatable(meta, nil)
+            meta.events, meta.saved = meta.saved, nil
+        end
+     end)lua", false},
+    {"ClassMetatableIndexYields", R"lua(function(e, Spin, on)
+        local meta = debug.getmetatable(Spin)
+        if on then
+            meta.saved, meta.events = meta.events, nil
+            debug.setmetatable(meta, {__index = function() coroutine.yield() end})
+        else
+            debug.setmetatable(meta, nil)
+            meta.events, meta.saved = meta.saved, nil
+        end
+     end)lua", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lua, EventLookupFaults, ::testing::ValuesIn(kLookupFaults),
+                         [](const ::testing::TestParamInfo<LookupFault>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvex::host::testing

@@ -101,6 +101,20 @@ const Chunk kChunks[] = {
         t.Count = 3
         assert(t.Count == 3)
     )lua"},
+    {"MethodHelpersWithASpoiledNameFailCleanly", R"lua(
+        -- Helpers are shared by name: a spoiled one fails alone and is not handed out again.
+        for _, case in ipairs{{"Add", {}}, {"Add", false}, {"SetItem", {}}, {"SetItem", false}, {"SetItem", "Set"}} do
+            local t = Thing.new(2)
+            local f = t[case[1]]
+            debug.setupvalue(f, 1, case[2] or nil)
+            local ok, e = pcall(f, t, 1, 2)
+            assert(not ok and e == "this method helper no longer names a method", e)
+            assert(t[case[1]] ~= f and Thing.new(3)[case[1]] ~= f and Pair.new(1, 2).Sum ~= f)
+            assert(t:Add(1) == 11, "Add")
+            t:SetItem(1, 4.5)
+            assert(t:Item(1) == 4.5, "SetItem")
+        end
+    )lua"},
     {"DeepClassChainsAreWalkedInALoop", R"lua(
         local C = Thing
         for i = 1, 300 do C = C:subclass("Deep" .. i) end

@@ -223,5 +223,36 @@ TEST_F(LuaTest, AClosedWindowTakesNoMoreWork) {
     EXPECT_EQ(Host::Get().LiveInstanceCount(), before);
 }
 
+TEST_F(LuaTest, AWindowTakesOnlyItsHandlersAsFields) {
+    EXPECT_EQ(Run(R"lua(
+        local win = Window.new(40, 30)
+        for _, name in ipairs{"KeyDown", "MouseWheel", "Resized", "Closing", "FileDropped"} do
+            local fn = function() end
+            win[name] = fn
+            assert(win[name] == fn, name)
+            win[name] = nil
+            assert(win[name] == nil, name)
+        end
+        local cases = {
+            {"Nope", function() end, "a window takes only its handlers"},
+            {"Width", 10, "a window takes only its handlers"},
+            {"KeyDown", 5, "the KeyDown handler of a window must be a function or nil"},
+            {1, function() end, "a window takes only its handlers"},
+        }
+        for _, c in ipairs(cases) do
+            local ok, err = pcall(function() win[c[1]] = c[2] end)
+            assert(not ok and err:find(c[3], 1, true), tostring(c[1]) .. ": " .. tostring(err))
+        end
+        assert(win.Shown == false and win.ScreenId == 0 and win.MouseButton == nil and win.Shift == false)
+        local ok, err = pcall(Host.Run, 5)
+        assert(not ok and err:find("table expected"), err)
+        ok, err = pcall(Host.Run, {frame = 5})
+        assert(not ok and err:find("must be a function"), err)
+        win:Close()
+        ok, err = pcall(win.Show, win)
+        assert(not ok and err:find("the window is closed"), err)
+    )lua"), "");
+}
+
 }  // namespace
 }  // namespace orvex::host::testing

@@ -2,55 +2,15 @@
 // in the picture, the options, and the one-line refusals that write nothing.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "picture/PictureImage.h"
+#include "RenderRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using orvex::host::LoadPng;
-using orvex::host::PictureImage;
-
-constexpr uint32_t kDefaultSky = 0xC8C8FF;
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The pixels that differ from the sky, as a bounding rectangle.
-struct Extent {
-    int left, top, right, bottom;  // inclusive; right < left when nothing differs
-    int count;
-};
-
-Extent Drawn(const PictureImage& image, uint32_t sky) {
-    Extent e{image.Width(), image.Height(), -1, -1, 0};
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            if (image.Rgb(x, y) != sky) {
-                e.left = std::min(e.left, x);
-                e.right = std::max(e.right, x);
-                e.top = std::min(e.top, y);
-                e.bottom = std::max(e.bottom, y);
-                ++e.count;
-            }
-    return e;
-}
+using namespace render_run;
 
 class RenderCommand : public ::testing::Test {
 protected:
@@ -65,17 +25,7 @@ protected:
         fs::remove_all(dir_, ignored);
     }
 
-    Outcome Render(const std::string& args) {
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        std::string command = std::string(ORVEX_PROGRAM) + " render --module " + ORVEX_MODULE_PATH + " " + args +
-                              " >" + out.string() + " 2>" + err.string();
-        Outcome outcome;
-        int status = std::system(command.c_str());
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = ReadAll(out);
-        outcome.err = ReadAll(err);
-        return outcome;
-    }
+    Outcome Render(const std::string& args) { return render_run::Render(dir_, args); }
 
     PictureImage Picture(const fs::path& path) {
         std::string error;
@@ -182,8 +132,8 @@ TEST_F(RenderCommand, RefusalsAreOneLineAndWriteNothing) {
         {model + " " + model + o, "more than one model"},
         {dir_.string() + "/missing.3dmf" + o, "missing.3dmf"},
         {dir_.string() + o, "folder"},
-        {empty.string() + o, "no geometry"},
-        {text.string() + o, "no geometry"},
+        {empty.string() + o, "is not a 3DMF file (it is empty)"},
+        {text.string() + o, "is not a 3DMF file (it looks like plain text)"},
         {bare.string() + o, "no geometry"},
         {model + " -o " + dir_.string() + "/no/such/folder/x.png", "no folder"},
     };

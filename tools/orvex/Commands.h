@@ -27,12 +27,10 @@ inline constexpr const char kRunUsage[] =
     "orvex run [--design] [--debug-output] [--module PATH] [--] SCRIPT.lua [ARGS...]";
 int RunScript(const Args& args);
 
-// `orvex render` (Render.cpp): a model, or the bundled scene, rendered
-// through a view into a PNG; 2 for anything the user can mend, 1 when the
-// module fails.
-inline constexpr const char kRenderUsage[] =
-    "orvex render [MODEL.3dmf] -o OUT.png [--size WxH] [--wireframe] [--sky 0xRRGGBB] [--yaw DEG] "
-    "[--pitch DEG] [--debug-cube] [--module PATH]";
+// `orvex render` (Render.cpp): models, or the bundled scene, rendered
+// through a view into PNGs; 2 for anything the user can mend, 1 when the
+// module fails. `orvex render --help` lists the options.
+inline constexpr const char kRenderUsage[] = "orvex render [MODEL.3dmf...] -o OUT.png|FOLDER/|- [OPTIONS]";
 int RunRender(const Args& args);
 
 // `orvex info` (Info.cpp): what a model file holds (format, objects by kind,
@@ -44,6 +42,12 @@ int RunInfo(const Args& args);
 // `orvex formats` (Formats.cpp): the model formats orvex reads and writes.
 inline constexpr const char kFormatsUsage[] = "orvex formats";
 int RunFormats(const Args& args);
+
+// `orvex view` (View.cpp): a window on models, turned with the mouse; 2
+// for anything the user can mend (no display among them), 1 when the
+// module fails.
+inline constexpr const char kViewUsage[] = "orvex view MODEL.3dmf... [--watch] [--module PATH] (--help for the keys)";
+int RunView(const Args& args);
 
 // The module a --module value (or ORVEX_MODULE) names: a path, taken
 // relative to the current folder when it has no slash; nullopt, with the
@@ -60,6 +64,7 @@ inline const std::vector<Command>& Commands() {
         {"render", &RunRender, kRenderUsage},
         {"info", &RunInfo, kInfoUsage},
         {"formats", &RunFormats, kFormatsUsage},
+        {"view", &RunView, kViewUsage},
     };
     return commands;
 }

@@ -40,6 +40,7 @@ namespace {
 void Usage(FILE* out) {
     std::fprintf(out, "usage:\n");
     for (const auto& c : orvex::tool::Commands()) std::fprintf(out, "  %s\n", c.usage);
+    std::fprintf(out, "  orvex --version\n`orvex COMMAND --help` lists a command's options.\n");
 }
 
 }  // namespace
@@ -48,6 +49,11 @@ int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         Usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        const char* commit = ORVEX_COMMIT;
+        std::printf("orvex %s%s%s\n", ORVEX_RELEASE, *commit ? " " : "", commit);
+        return 0;
     }
     orvex::tool::Args args(argv + 2, argv + argc);
     for (const auto& c : orvex::tool::Commands()) {

@@ -52,6 +52,49 @@ TQ3Matrix4x4 Camera::ViewToFrustum() const {
 
 TQ3Matrix4x4 Camera::WorldToFrustum() const { return Multiply(WorldToView(), ViewToFrustum()); }
 
+namespace {
+
+struct Axis {
+    double x, y, z;
+};
+
+Axis Minus(const TQ3Point3D& a, const TQ3Point3D& b) { return {double(a.x) - b.x, double(a.y) - b.y, double(a.z) - b.z}; }
+Axis CrossD(const Axis& a, const Axis& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Axis Unit(const Axis& a) {
+    const double length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    return {a.x / length, a.y / length, a.z / length};
+}
+
+}  // namespace
+
+// The inverse of ViewToFrustum on z_view = -depth: x_f = kx (sx x / depth - cx),
+// so x = (x_f / kx + cx) depth / sx (and so for y); then back through the
+// placement's axes, as WorldToView builds them.
+bool Camera::FrustumToWorld(double fx, double fy, bool atYon, double world[3]) const {
+    const TQ3CameraRange& range = data.cameraData.range;
+    if (!(double(range.yon) > double(range.hither))) return false;
+    const TQ3CameraViewPort& port = data.cameraData.viewPort;
+    const double f = 1.0 / std::tan(double(data.fov) * 0.5);
+    double a = data.aspectRatioXToY;
+    if (!(a > 0.0) || !std::isfinite(a)) a = 1.0;
+    const double sx = a >= 1.0 ? f / a : f;
+    const double sy = a >= 1.0 ? f : f * a;
+    const double kx = 2.0 / port.width, ky = 2.0 / port.height;
+    const double cx = port.origin.x + port.width * 0.5, cy = port.origin.y - port.height * 0.5;
+    const double depth = atYon ? range.yon : range.hither;
+    const double vx = (fx / kx + cx) * depth / sx, vy = (fy / ky + cy) * depth / sy, vz = -depth;
+
+    const TQ3CameraPlacement& p = data.cameraData.placement;
+    const Axis z = Unit(Minus(p.cameraLocation, p.pointOfInterest));
+    const Axis x = Unit(CrossD({p.upVector.x, p.upVector.y, p.upVector.z}, z));
+    const Axis y = CrossD(z, x);
+    const TQ3Point3D& l = p.cameraLocation;
+    world[0] = l.x + vx * x.x + vy * y.x + vz * z.x;
+    world[1] = l.y + vx * x.y + vy * y.y + vz * z.y;
+    world[2] = l.z + vx * x.z + vy * y.z + vz * z.z;
+    return std::isfinite(world[0]) && std::isfinite(world[1]) && std::isfinite(world[2]);
+}
+
 bool ValidCameraData(const TQ3CameraData& data) {
     const TQ3CameraPlacement& p = data.placement;
     TQ3Vector3D look = Sub(p.cameraLocation, p.pointOfInterest);

@@ -46,6 +46,13 @@ public:
     TQ3Matrix4x4 ViewToFrustum() const;
     TQ3Matrix4x4 WorldToFrustum() const;
 
+    // The world point at frustum x, y (-1..1 across the view port) on the
+    // hither plane, or on the yon plane when atYon. Worked out from the
+    // camera's own parameters in double precision: inverting the float
+    // world-to-frustum matrix loses everything once yon / hither nears 1e7.
+    // False when yon is at or before hither (the volume is empty).
+    bool FrustumToWorld(double x, double y, bool atYon, double world[3]) const;
+
     TQ3ViewAngleAspectCameraData data;
 };
 

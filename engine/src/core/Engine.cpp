@@ -109,6 +109,8 @@ Q3_EXTERN TQ3Uns32 Q3Shared_GetEditIndex(TQ3SharedObject object) {
     return shared ? static_cast<TQ3Uns32>(shared->editStamp) : 0;
 }
 
+Q3_EXTERN TQ3Uns32 Q3Shared_GetLatestEditIndex(void) { return static_cast<TQ3Uns32>(LatestEdit()); }
+
 Q3_EXTERN TQ3Boolean Q3Object_IsType(TQ3Object object, TQ3ObjectType type) {
     Object* found = Find(object);
     return found && found->IsType(type) ? kQ3True : kQ3False;

@@ -108,13 +108,19 @@ TQ3Status GlRenderPass::Finish() {
     if (!target) return kQ3Failure;
     gl_->api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_.framebuffer);
     const size_t row = size_t(area_.width) * 4;
-    std::vector<uint8_t> pixels(row * area_.height);
+    // Read back a band of rows at a time: a big picture is not held twice.
+    const int32_t bandRows = int32_t(std::clamp<size_t>((size_t{16} << 20) / std::max<size_t>(row, 1), 1, 16384));
+    std::vector<uint8_t> pixels(row * size_t(std::min(bandRows, area_.height)));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, area_.width, area_.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    // GL rows run bottom-up; targets are top-down.
-    if (!target->WritePixels(area_, pixels.data(), true)) {
-        PostError(kQ3ErrorInvalidParameter);
-        return kQ3Failure;
+    for (int32_t bottom = 0; bottom < area_.height; bottom += bandRows) {
+        const int32_t rows = std::min(bandRows, area_.height - bottom);
+        glReadPixels(0, bottom, area_.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        // GL rows run bottom-up; targets are top-down.
+        const PixelRect band{area_.x, area_.y + area_.height - bottom - rows, area_.width, rows};
+        if (!target->WritePixels(band, pixels.data(), true)) {
+            PostError(kQ3ErrorInvalidParameter);
+            return kQ3Failure;
+        }
     }
     return kQ3Success;
 }

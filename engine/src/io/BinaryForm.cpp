@@ -179,6 +179,14 @@ bool BinaryForm::Next(uint32_t pos, uint32_t limit, Node& node, bool topLevel) {
     return true;
 }
 
+bool BinaryForm::RestIsPadding(uint32_t pos) const {
+    if (pos >= size_) return true;
+    if (size_ - pos >= 4) return Load(pos) == 0;
+    for (uint32_t i = pos; i < size_; ++i)
+        if (data_[i] != 0) return false;
+    return true;
+}
+
 std::unique_ptr<Fields> BinaryForm::Data(const Node& node) {
     if (big_) return std::make_unique<BinaryFields<true>>(data_ + node.begin, data_ + node.end);
     return std::make_unique<BinaryFields<false>>(data_ + node.begin, data_ + node.end);

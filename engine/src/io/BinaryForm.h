@@ -17,6 +17,7 @@ public:
     BinaryForm(const uint8_t* data, uint32_t size, bool big) : data_(data), size_(size), big_(big) {}
 
     bool Next(uint32_t pos, uint32_t limit, Node& node, bool topLevel) override;
+    bool RestIsPadding(uint32_t pos) const override;
     std::unique_ptr<Fields> Data(const Node& node) override;
     bool Target(uint32_t id, uint32_t& pos) override;
     bool IsTarget(uint32_t pos) override;

@@ -4,6 +4,9 @@
 
 #include "core/Engine.h"
 #include "io/MemoryStorage.h"
+#include "io/Signature.h"
+
+#include <cstring>
 
 namespace q3 {
 
@@ -74,7 +77,10 @@ Q3_EXTERN TQ3Status Q3File_OpenRead(TQ3FileObject handle, TQ3FileMode* mode) {
         PostError(kQ3ErrorNoStorageSetForFile);
         return kQ3Failure;
     }
+    file->size = file->stoppedAt = storage->Size();
     std::unique_ptr<io::Form> form = io::OpenForm(storage->Data(), storage->Size());
+    file->metafile = form != nullptr;
+    file->looksLike = form ? "" : io::LooksLike(storage->Data(), storage->Size());
     if (!form) return kQ3Failure;
     try {
         file->reader = std::make_unique<io::Reader>(std::move(form), file->storage);
@@ -124,8 +130,20 @@ Q3_EXTERN TQ3Status Q3File_Close(TQ3FileObject handle) {
         PostError(kQ3ErrorFileNotOpen);
         return kQ3Failure;
     }
+    file->stoppedAt = file->reader->StoppedAt();
     file->reader.reset();
     file->open = false;
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3File_GetReport(TQ3FileObject handle, TQ3FileReport* report) {
+    File* file = Get<File>(handle, kQ3SharedTypeFile);
+    if (!file || !NotNull(report)) return kQ3Failure;
+    *report = TQ3FileReport{};
+    report->isMetafile = file->metafile ? kQ3True : kQ3False;
+    report->size = file->size;
+    report->stoppedAt = file->open ? file->reader->StoppedAt() : file->stoppedAt;
+    std::strncpy(report->looksLike, file->looksLike, sizeof report->looksLike - 1);
     return kQ3Success;
 }
 

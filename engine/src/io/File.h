@@ -17,6 +17,10 @@ public:
     TQ3StorageObject storage = 0;        // the file's own reference
     std::unique_ptr<io::Reader> reader;  // while open
     bool open = false;
+    // The report of the last open: see Q3File_GetReport.
+    bool metafile = false;
+    uint32_t size = 0, stoppedAt = 0;
+    const char* looksLike = "";
 };
 
 }  // namespace q3

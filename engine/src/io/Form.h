@@ -19,6 +19,7 @@ struct Node {
     uint32_t begin = 0;      // first byte of its data (or of its members)
     uint32_t end = 0;        // one past its data
     uint32_t next = 0;       // where the following object begins
+    bool cut = false;        // the data ends inside the object (text: no closing parenthesis)
 };
 
 // A keyword of an enumerated field in text, and its value.
@@ -65,6 +66,10 @@ public:
     // there is none: the end of the enclosing object, or bytes that do not
     // frame (a size past the end, a zero type at top level, ...).
     virtual bool Next(uint32_t pos, uint32_t limit, Node& node, bool topLevel) = 0;
+    // Whether nothing but padding follows pos at top level (spaces and
+    // comments in text, zero bytes or a zero type in binary): where Next
+    // fails there, the file has ended rather than stopped short.
+    virtual bool RestIsPadding(uint32_t pos) const = 0;
     virtual std::unique_ptr<Fields> Data(const Node& node) = 0;
     // Where the object that reference `id` names begins.
     virtual bool Target(uint32_t id, uint32_t& pos) = 0;

@@ -87,10 +87,20 @@ bool Reader::BytesAlive() {
     return false;
 }
 
+bool Reader::Frame(uint32_t pos, uint32_t limit, Node& node) {
+    const bool framed = form_->Next(pos, limit, node, true);
+    // Only the file's own end tells a cut; an enclosing object's is its own.
+    if (limit == form_->Size() && pos < stoppedAt_) {
+        if (framed && node.cut) stoppedAt_ = node.start;
+        if (!framed && !form_->RestIsPadding(pos)) stoppedAt_ = pos;
+    }
+    return framed;
+}
+
 void Reader::SkipMetaObjects() {
     Node node;
     while (!end_) {
-        if (!form_->Next(pos_, form_->Size(), node, true)) {
+        if (!Frame(pos_, form_->Size(), node)) {
             // The end, or bytes that do not frame: keep what was read.
             end_ = true;
         } else if (IsMeta(node.type)) {
@@ -104,7 +114,7 @@ void Reader::SkipMetaObjects() {
 TQ3Object Reader::ReadObject() {
     if (!BytesAlive()) return 0;
     Node node;
-    if (end_ || !form_->Next(pos_, form_->Size(), node, true)) {
+    if (end_ || !Frame(pos_, form_->Size(), node)) {
         end_ = true;
         PostError(kQ3ErrorEndOfFile);
         return 0;
@@ -117,7 +127,7 @@ TQ3Object Reader::ReadObject() {
 bool Reader::SkipObject() {
     if (!BytesAlive()) return false;
     Node node;
-    if (end_ || !form_->Next(pos_, form_->Size(), node, true)) {
+    if (end_ || !Frame(pos_, form_->Size(), node)) {
         end_ = true;
         PostError(kQ3ErrorEndOfFile);
         return false;
@@ -157,7 +167,7 @@ void Reader::SkipItem(const Node& node, uint32_t& pos, uint32_t limit) {
     // Nested groups are matched with a counter, not by recursion.
     uint32_t open = 1;
     Node member;
-    while (open > 0 && form_->Next(pos, limit, member, true)) {
+    while (open > 0 && Frame(pos, limit, member)) {
         pos = member.next;
         if (member.type == cls::kBeginGroup) ++open;
         if (member.type == cls::kEndGroup) --open;
@@ -183,7 +193,7 @@ TQ3Object Reader::ReadGroup(const Node& begin, uint32_t& pos, uint32_t limit, in
     // a group left open at the end of the file closes there.
     Node member;
     uint32_t added = 0;
-    while (form_->Next(pos, limit, member, true)) {
+    while (Frame(pos, limit, member)) {
         if (member.type == cls::kEndGroup) {
             pos = member.next;
             break;

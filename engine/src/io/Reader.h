@@ -72,6 +72,9 @@ public:
     bool SkipObject();
     bool AtEnd() const { return end_; }
     TQ3Uns32 Mode() const { return form_->Mode(); }
+    // Where the bytes stopped framing objects short of the data's end (cut
+    // off, or bytes that are no object); the size while nothing stopped it.
+    uint32_t StoppedAt() const { return stoppedAt_ < form_->Size() ? stoppedAt_ : form_->Size(); }
 
 private:
     static constexpr int kMaxDepth = 48;
@@ -81,6 +84,9 @@ private:
     bool BytesAlive();
 
     // Sequences and groups.
+    // Frames a top-level object as the form does, noting where the data
+    // stops short of its end.
+    bool Frame(uint32_t pos, uint32_t limit, Node& node);
     void SkipMetaObjects();
     TQ3Object ReadItem(const Node& node, uint32_t& pos, uint32_t limit, int depth);
     TQ3Object ReadGroup(const Node& begin, uint32_t& pos, uint32_t limit, int depth);
@@ -131,6 +137,7 @@ private:
     const uint8_t* bytes_ = nullptr;    // the storage's bytes when the form was opened
     uint32_t pos_ = 0;
     bool end_ = false;
+    uint32_t stoppedAt_ = UINT32_MAX;
     std::unordered_map<uint32_t, TQ3Object> cache_;  // shared objects by position
     std::unordered_set<uint32_t> resolving_;         // references being read (cycle guard)
 };

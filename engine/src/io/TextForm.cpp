@@ -225,7 +225,16 @@ bool TextForm::Next(uint32_t pos, uint32_t limit, Node& node, bool topLevel) {
     node.begin = pos;
     node.end = scanner_.SkipBalanced(pos, limit);
     node.next = node.end < limit ? node.end + 1 : limit;
+    node.cut = node.end >= limit;
     return true;
+}
+
+bool TextForm::RestIsPadding(uint32_t pos) const {
+    Token token = scanner_.Next(pos, scanner_.Size());
+    // Stray punctuation between objects is stepped over by Next as well.
+    while (token.kind == Token::kClose || token.kind == Token::kBar || token.kind == Token::kString)
+        token = scanner_.Next(pos, scanner_.Size());
+    return token.kind == Token::kEnd;
 }
 
 std::unique_ptr<Fields> TextForm::Data(const Node& node) {

@@ -41,6 +41,7 @@ struct PickRay {
     TQ3Point3D eye{};             // camera location; distances are measured from here
     TQ3Point3D origin{};          // the ray's point on the hither plane
     TQ3Vector3D direction{};      // unit, toward yon
+    float reach = 0.0f;           // from origin to the yon plane along direction: nothing beyond is drawn
     TQ3Matrix4x4 worldToFrustum{};
     TQ3Area area{};               // the draw context's pixels
     TQ3Point2D pixel{};           // the window point's pixel centre

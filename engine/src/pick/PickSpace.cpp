@@ -1,7 +1,6 @@
 #include "pick/PickSpace.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "math/MathUtil.h"
 
@@ -41,20 +40,6 @@ bool InvertAffine(const TQ3Matrix4x4& m, TQ3Matrix4x4* inverse, float* determina
             if (!std::isfinite(v)) return false;
     *inverse = out;
     *determinant = float(det);
-    return true;
-}
-
-bool InvertFrustum(const TQ3Matrix4x4& worldToFrustum, TQ3Matrix4x4* frustumToWorld) {
-    static TQ3Matrix4x4 lastMatrix, lastInverse;
-    static bool kept = false;
-    if (kept && std::memcmp(&lastMatrix, &worldToFrustum, sizeof lastMatrix) == 0) {
-        *frustumToWorld = lastInverse;
-        return true;
-    }
-    if (!Invert(worldToFrustum, frustumToWorld)) return false;
-    lastMatrix = worldToFrustum;
-    lastInverse = *frustumToWorld;
-    kept = true;
     return true;
 }
 

@@ -17,8 +17,4 @@ inline bool Affine(const TQ3Matrix4x4& m) {
 // inverse is not finite.
 bool InvertAffine(const TQ3Matrix4x4& m, TQ3Matrix4x4* inverse, float* determinant);
 
-// The inverse of a camera's world-to-frustum matrix (Invert's). Picks come
-// in runs through one camera, so the last inverse is kept for the same matrix.
-bool InvertFrustum(const TQ3Matrix4x4& worldToFrustum, TQ3Matrix4x4* frustumToWorld);
-
 }  // namespace q3

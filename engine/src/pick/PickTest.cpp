@@ -149,6 +149,14 @@ void TestMarkers(const PickRay& ray, const DrawState& state, const MeshView& mes
     }
 }
 
+// What lies beyond the yon plane is clipped away when drawn, so it is not
+// found either (the nearest hit decides: any other lies farther still).
+bool WithinYon(const PickRay& ray, const TQ3Point3D& p) {
+    const double along = (double(p.x) - ray.origin.x) * ray.direction.x + (double(p.y) - ray.origin.y) * ray.direction.y +
+                         (double(p.z) - ray.origin.z) * ray.direction.z;
+    return along <= ray.reach;
+}
+
 }  // namespace
 
 void PickMesh(Pick& pick, const PickRay& ray, const DrawState& state, const MeshView& mesh, TQ3Object object) {
@@ -160,7 +168,7 @@ void PickMesh(Pick& pick, const PickRay& ray, const DrawState& state, const Mesh
     if (mesh.triangles) TestTriangles(ray, state, mesh, geometry, &best);
     if (mesh.lines) TestLines(ray, state, mesh, &best);
     if (mesh.markers) TestMarkers(ray, state, mesh, &best);
-    if (!best.found) return;
+    if (!best.found || !WithinYon(ray, best.xyz)) return;
 
     PickHit hit;
     hit.valid = kQ3PickDetailMaskPickID | kQ3PickDetailMaskLocalToWorldMatrix | kQ3PickDetailMaskXYZ |

@@ -5,7 +5,6 @@
 #include "core/Engine.h"
 #include "math/Bounds.h"
 #include "math/MathUtil.h"
-#include "pick/PickSpace.h"
 #include "view/View.h"
 
 using namespace q3;
@@ -38,7 +37,31 @@ TQ3Status StartBounds(TQ3ViewObject view, const TQ3ComputeBounds& compute, PassK
     return kQ3Success;
 }
 
-// The world ray through the pick's window point (pixel centres at +0.5).
+// The volume's corners over frustum x0..x1 (left to right), y0..y1 (top to bottom).
+bool CornersOver(const Camera& camera, double x0, double x1, double y0, double y1, double corners[8][3]) {
+    const double xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 8; ++i)
+        if (!camera.FrustumToWorld(xs[i % 4], ys[i % 4], i >= 4, corners[i])) return false;
+    return true;
+}
+
+// Window pixels to frustum x (or, with flip, y).
+double ToFrustum(double pixel, double min, double max, bool flip) {
+    const double f = (pixel - min) / (max - min) * 2.0 - 1.0;
+    return flip ? -f : f;
+}
+
+bool ViewArea(const View& v, TQ3Area* area) {
+    if (!v.drawContext || !GetDrawContextArea(v.drawContext, area) || !(area->max.x > area->min.x) ||
+        !(area->max.y > area->min.y)) {
+        PostError(kQ3ErrorNoDrawContext);
+        return false;
+    }
+    return true;
+}
+
+// The world ray through the pick's window point (pixel centres at +0.5),
+// from the camera's parameters in double precision.
 bool MakeRay(const View& v, const Pick& pick, PickRay* ray) {
     Camera* camera = static_cast<Camera*>(Peek(v.camera));
     if (!camera) {
@@ -46,26 +69,23 @@ bool MakeRay(const View& v, const Pick& pick, PickRay* ray) {
         return false;
     }
     TQ3Area area;
-    if (!v.drawContext || !GetDrawContextArea(v.drawContext, &area) || !(area.max.x > area.min.x) ||
-        !(area.max.y > area.min.y)) {
-        PostError(kQ3ErrorNoDrawContext);
-        return false;
-    }
+    if (!ViewArea(v, &area)) return false;
     ray->worldToFrustum = camera->WorldToFrustum();
-    TQ3Matrix4x4 frustumToWorld;
-    if (!InvertFrustum(ray->worldToFrustum, &frustumToWorld)) {
+    ray->area = area;
+    ray->pixel = {pick.data.point.x + 0.5f, pick.data.point.y + 0.5f};
+    const double fx = ToFrustum(ray->pixel.x, area.min.x, area.max.x, false);
+    const double fy = ToFrustum(ray->pixel.y, area.min.y, area.max.y, true);
+    double nearPoint[3], farPoint[3];
+    if (!camera->FrustumToWorld(fx, fy, false, nearPoint) || !camera->FrustumToWorld(fx, fy, true, farPoint)) {
         PostError(kQ3ErrorNonInvertibleMatrix);
         return false;
     }
-    ray->area = area;
-    ray->pixel = {pick.data.point.x + 0.5f, pick.data.point.y + 0.5f};
-    float fx = (ray->pixel.x - area.min.x) / (area.max.x - area.min.x) * 2.0f - 1.0f;
-    float fy = 1.0f - (ray->pixel.y - area.min.y) / (area.max.y - area.min.y) * 2.0f;
-    TQ3Point3D nearPoint = TransformPoint({fx, fy, 0.0f}, frustumToWorld);
-    TQ3Point3D farPoint = TransformPoint({fx, fy, -1.0f}, frustumToWorld);
+    const double d[3] = {farPoint[0] - nearPoint[0], farPoint[1] - nearPoint[1], farPoint[2] - nearPoint[2]};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     ray->eye = camera->data.cameraData.placement.cameraLocation;
-    ray->origin = nearPoint;
-    ray->direction = Normalized(Sub(farPoint, nearPoint));
+    ray->origin = {float(nearPoint[0]), float(nearPoint[1]), float(nearPoint[2])};
+    ray->direction = {float(d[0] / length), float(d[1] / length), float(d[2] / length)};
+    ray->reach = float(length);
     ray->vertexTolerance = std::fabs(pick.data.vertexTolerance);
     ray->edgeTolerance = std::fabs(pick.data.edgeTolerance);
     return true;
@@ -197,6 +217,29 @@ Q3_EXTERN TQ3Status Q3View_SetRetraverseRequests(TQ3ViewObject view, TQ3Uns32 co
     if (!v) return kQ3Failure;
     v->retraverseRequests = count;
     return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3View_GetFrustumCorners(TQ3ViewObject view, const TQ3Area* area, double corners[8][3]) {
+    View* v = ViewOf(view);
+    if (!v || !NotNull(corners)) return kQ3Failure;
+    Camera* camera = static_cast<Camera*>(Peek(v->camera));
+    if (!camera) {
+        PostError(kQ3ErrorNoCamera);
+        return kQ3Failure;
+    }
+    bool ok;
+    if (area == nullptr) {
+        ok = CornersOver(*camera, -1.0, 1.0, 1.0, -1.0, corners);
+    } else {
+        TQ3Area pixels;
+        if (!ViewArea(*v, &pixels)) return kQ3Failure;
+        ok = CornersOver(*camera, ToFrustum(area->min.x, pixels.min.x, pixels.max.x, false),
+                         ToFrustum(area->max.x, pixels.min.x, pixels.max.x, false),
+                         ToFrustum(area->min.y, pixels.min.y, pixels.max.y, true),
+                         ToFrustum(area->max.y, pixels.min.y, pixels.max.y, true), corners);
+    }
+    if (!ok) PostError(kQ3ErrorNonInvertibleMatrix);
+    return ok ? kQ3Success : kQ3Failure;
 }
 
 Q3_EXTERN TQ3Status Q3View_GetLocalToWorldMatrixState(TQ3ViewObject view, TQ3Matrix4x4* matrix) {

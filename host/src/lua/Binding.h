@@ -12,6 +12,10 @@
 
 #include "Host.h"
 
+namespace orvex::host {
+class Window;
+}
+
 namespace orvex::host::lua {
 
 inline constexpr const char* kWindowMeta = "orvex.window";
@@ -184,7 +188,14 @@ void InstallWindows(lua_State* L);
 // Closes every window the script opened. evenWhileBusy: also one whose
 // behaviour is running (the script exits from inside a handler).
 void CloseAllWindows(lua_State* L, bool evenWhileBusy = false);
+// Pushes the script's handler of that name for a window and the window's
+// value after it (ready for its call); nothing and false when there is none.
+bool PushWindowHandler(lua_State* L, Window* window, const char* name);
+// Closes a window as win:Close() does.
+void CloseWindow(lua_State* L, Window* window);
 void InstallPictureExtras(lua_State* L);
 void InstallHostTable(lua_State* L, bool runtime, std::vector<std::string>* debugLines);
+// Host.Run, Host.Stop and Host.Display; after InstallHostTable.
+void InstallEventLoop(lua_State* L);
 
 }  // namespace orvex::host::lua

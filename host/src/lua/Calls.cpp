@@ -130,8 +130,34 @@ int AssignMethod(lua_State* L, ObjectRef self, std::string_view name, int firstA
     return 0;
 }
 
+namespace {
+
+// After a scalar access: the error a Lua handler raised meanwhile, then the
+// host exception the module raised, as CheckCall would.
+void CheckScalar(lua_State* L, std::string& raised, const PropertyInfo& p) {
+    RaisePendingError(L);
+    if (raised.empty()) return;
+    CallResult r;
+    r.exceptionClass = std::move(raised);
+    RaiseCallError(L, r, p.name);
+}
+
+}  // namespace
+
 int PushProperty(lua_State* L, ObjectRef self, const PropertyInfo& p) {
     Host& host = Host::Get();
+    // Scalars, the usual case, without a result record.
+    double scalar = 0;
+    std::string raised;
+    if (host.ReadScalar(self, p, &scalar, &raised)) {
+        CheckScalar(L, raised, p);
+        switch (p.kind) {
+        case TypeKind::Double: lua_pushnumber(L, scalar); break;
+        case TypeKind::Boolean: lua_pushboolean(L, scalar != 0); break;
+        default: lua_pushinteger(L, lua_Integer(scalar)); break;
+        }
+        return 1;
+    }
     if (!p.readable) {
         const ClassInfo* cls = host.ClassOf(self);
         Fail("property '%s' of %s cannot be read", p.name.c_str(), cls ? cls->name.c_str() : "object");
@@ -147,6 +173,11 @@ void StoreProperty(lua_State* L, ObjectRef self, const PropertyInfo& p, int valu
     auto cls = [&] { return host.ClassOf(self) ? host.ClassOf(self)->name.c_str() : "object"; };
     if (!p.writable) Fail("property '%s' of %s is read-only", p.name.c_str(), cls());
     Value v = ToHost(L, valueIdx);
+    std::string raised;
+    if (host.WriteScalar(self, p, v, &raised)) {
+        CheckScalar(L, raised, p);
+        return;
+    }
     // The host refuses a value that does not fit; only then is it asked why.
     CallResult r = host.SetProperty(self, p, v);
     if (!r.ok && host.Fit(v, p.kind, p.type) < 0)

@@ -59,10 +59,13 @@ const ClassInfo* UpvalueClass(lua_State* L) {
     return cls;
 }
 
-// Pushes the events table of the class table at idx, or nothing.
+// Pushes the events table of the class table at idx, or nothing. Read raw:
+// events are dispatched while the module's frames are on the stack, where
+// no metamethod of a script may run.
 bool PushEvents(lua_State* L, int idx) {
     if (!lua_getmetatable(L, idx)) return false;
-    if (lua_getfield(L, -1, "events") == LUA_TTABLE) {
+    lua_pushliteral(L, "events");
+    if (lua_rawget(L, -2) == LUA_TTABLE) {
         lua_remove(L, -2);
         return true;
     }

@@ -10,9 +10,11 @@ namespace {
 lua_State* gCurrent = nullptr;
 
 // Pushes the Lua function handling the event for self, or returns false.
+// Tables are read raw: no metamethod of a script runs here.
 bool PushHandler(lua_State* L, ObjectRef self, const std::string& event) {
     if (PushFields(L, self, false)) {
-        if (lua_getfield(L, -1, event.c_str()) == LUA_TFUNCTION) {
+        lua_pushlstring(L, event.data(), event.size());
+        if (lua_rawget(L, -2) == LUA_TFUNCTION) {
             lua_remove(L, -2);
             return true;
         }
@@ -24,6 +26,42 @@ bool PushHandler(lua_State* L, ObjectRef self, const std::string& event) {
         lua_pop(L, 1);
     }
     return false;
+}
+
+// One raise of an event, for DispatchEvent.
+struct Dispatch {
+    ObjectRef self;
+    const std::string* event;
+    const std::vector<Value>* args;
+    const EventInfo* info;
+    Value* result;
+};
+
+// Finds and runs the handler, and converts its result: every Lua call that
+// may raise (a handler's error, a yield, an allocation, a finalizer) is
+// made here, inside the protected call of the event handler, so no Lua
+// error unwinds through the module's frames. Holds nothing to destroy, so
+// an error may leave it at any point.
+int DispatchEvent(lua_State* L) {
+    const Dispatch& d = *static_cast<const Dispatch*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    SyncObjects(L);  // locks the host took during this call
+    if (!PushHandler(L, d.self, *d.event)) return 0;
+    PushObject(L, d.self, false);
+    for (const Value& v : *d.args) PushValue(L, v, false);
+    lua_call(L, int(d.args->size()) + 1, 1);
+    if (d.info && !d.info->decl.resultType.empty()) {
+        const std::string& type = d.info->decl.resultType;
+        if (SameName(type, "Boolean")) {
+            *d.result = Value::Bool(lua_toboolean(L, -1) != 0);
+        } else if (!lua_isnil(L, -1) && !ToValue(L, -1, type, d.result)) {
+            // Nothing returned gives the zero result; a wrong type is the script's error.
+            lua_pushfstring(L, "bad result from the '%s' handler (%s expected)", d.event->c_str(), type.c_str());
+            return lua_error(L);
+        }
+        // An object result is borrowed: the host locks it for the module.
+    }
+    return 0;
 }
 
 Value ZeroResult(const EventInfo* info) {
@@ -46,26 +84,13 @@ EventHandler MakeEventHandler(const std::string& event) {
         // After an error nothing more runs until the script sees it; nothing
         // runs once the state closes.
         if (!L || StateClosing() || HasPendingError(L) || !lua_checkstack(L, int(args.size()) + 8)) return result;
-        SyncObjects(L);  // locks the host took during this call
         int top = lua_gettop(L);
-        if (!PushHandler(L, self, event)) return result;
-        PushObject(L, self, false);
-        for (const Value& v : args) PushValue(L, v, false);
-        if (lua_pcall(L, int(args.size()) + 1, 1, 0) != LUA_OK) {
+        lua_pushcfunction(L, &DispatchEvent);
+        Dispatch dispatch{self, &event, &args, info, &result};
+        lua_pushlightuserdata(L, &dispatch);
+        if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+            result = ZeroResult(info);
             SetPendingError(L);
-            lua_settop(L, top);
-            return result;
-        }
-        if (info && !info->decl.resultType.empty()) {
-            const std::string& type = info->decl.resultType;
-            if (SameName(type, "Boolean")) {
-                result = Value::Bool(lua_toboolean(L, -1) != 0);
-            } else if (!lua_isnil(L, -1) && !ToValue(L, -1, type, &result)) {
-                // Nothing returned gives the zero result; a wrong type is the script's error.
-                lua_pushfstring(L, "bad result from the '%s' handler (%s expected)", event.c_str(), type.c_str());
-                SetPendingError(L);
-            }
-            // An object result is borrowed: the host locks it for the module.
         }
         lua_settop(L, top);
         return result;

@@ -119,6 +119,7 @@ LuaRuntime::LuaRuntime(const LuaOptions& options) : options_(options), debugLine
     lua::InstallWindows(L_);
     lua::InstallPictureExtras(L_);
     lua::InstallHostTable(L_, !options.design, &debugLines_);
+    lua::InstallEventLoop(L_);
     InstallArgs(L_, options.args);
     InstallExit(L_);
 }

@@ -230,12 +230,13 @@ void ReportHostBytes(lua_State* L) {
     if (lua_gc(L, LUA_GCISRUNNING)) lua_gc(L, LUA_GCSTEP, kilobytes);
 }
 
-ObjectRef SelfOf(lua_State* L) {
+// The object of the value at 1 and its class, in one look-up of the host's.
+ObjectRef SelfOf(lua_State* L, const ClassInfo** cls) {
     ObjectBox* box = BoxAt(L, 1);
     if (!box) Fail("not a host object");
-    ObjectRef self = LiveRef(box);
-    if (!self) Fail("the object is no longer alive");
-    return self;
+    *cls = box->ref ? Host::Get().ClassOfSerial(box->ref, box->serial) : nullptr;
+    if (!*cls) Fail("the object is no longer alive");
+    return box->ref;
 }
 
 bool InScriptClass(const ClassInfo* cls) {
@@ -254,28 +255,58 @@ std::string MemberName(lua_State* L, int idx, const ClassInfo* cls) {
     return std::string(s, n);
 }
 
+// The method name a helper remembers, after skip characters. A script with
+// `debug` may have put anything in its place: it is checked, as every value
+// read back from Lua.
+std::string_view ThunkName(lua_State* L, size_t skip) {
+    size_t n = 0;
+    const char* s = lua_type(L, lua_upvalueindex(1)) == LUA_TSTRING ? lua_tolstring(L, lua_upvalueindex(1), &n) : nullptr;
+    if (!s || n <= skip) Fail("this method helper no longer names a method");
+    return std::string_view(s + skip, n - skip);
+}
+
 int MethodThunk(lua_State* L) {
-    const char* name = lua_tostring(L, lua_upvalueindex(1));
+    std::string_view name = ThunkName(L, 0);
     ObjectRef self = ToObject(L, 1);
-    if (!self) Fail("calling '%s' needs an object (use obj:%s(...))", name, name);
+    if (!self)
+        Fail("calling '%.*s' needs an object (use obj:%.*s(...))", int(name.size()), name.data(), int(name.size()),
+             name.data());
     return CallMethod(L, self, name, 2);
 }
 
+// Remembers the whole key ("SetLength"), so that a helper is checked as
+// one of methods is: its name is the key it was found under.
 int AssignThunk(lua_State* L) {
-    const char* name = lua_tostring(L, lua_upvalueindex(1));
+    std::string_view name = ThunkName(L, 3);
     ObjectRef self = ToObject(L, 1);
-    if (!self) Fail("calling 'Set%s' needs an object (use obj:Set%s(...))", name, name);
+    if (!self)
+        Fail("calling 'Set%.*s' needs an object (use obj:Set%.*s(...))", int(name.size()), name.data(),
+             int(name.size()), name.data());
     return AssignMethod(L, self, name, 2);
 }
 
-void PushThunk(lua_State* L, const void* cacheKey, const std::string& name, lua_CFunction fn) {
+// True when the function at fnIdx is a helper remembering the key at
+// keyIdx. Helpers are shared by key, so one a script changed with `debug`
+// is replaced, not handed out again.
+bool HelperOf(lua_State* L, int fnIdx, int keyIdx) {
+    keyIdx = lua_absindex(L, keyIdx);
+    if (!lua_getupvalue(L, fnIdx, 1)) return false;
+    bool same = lua_rawequal(L, -1, keyIdx);
+    lua_pop(L, 1);
+    return same;
+}
+
+// Pushes the helper for the key at 2 (the name the script wrote).
+void PushThunk(lua_State* L, const void* cacheKey, lua_CFunction fn) {
     PushRegistryTable(L, cacheKey, nullptr);
-    if (lua_getfield(L, -1, name.c_str()) != LUA_TFUNCTION) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, -2) != LUA_TFUNCTION || !HelperOf(L, -1, 2)) {
         lua_pop(L, 1);
-        lua_pushstring(L, name.c_str());
+        lua_pushvalue(L, 2);
         lua_pushcclosure(L, fn, 1);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, -3, name.c_str());
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
     }
     lua_remove(L, -2);
 }
@@ -305,10 +336,10 @@ void Remember(lua_State* L) {
 }
 
 int Index(lua_State* L) {
-    ObjectRef self = SelfOf(L);
+    const ClassInfo* cls = nullptr;
+    ObjectRef self = SelfOf(L, &cls);
     if (lua_type(L, 2) != LUA_TSTRING) return 0;
     Host& host = Host::Get();
-    const ClassInfo* cls = host.ClassOf(self);
     if (lua_getiuservalue(L, 1, 1) == LUA_TTABLE) {
         lua_pushvalue(L, 2);
         if (lua_rawget(L, -2) != LUA_TNIL) return 1;
@@ -316,9 +347,9 @@ int Index(lua_State* L) {
     lua_settop(L, 2);
     const bool cached = ServesClass(L, cls);
     if (cached) {
-        const int tables = int(lua_tointeger(L, lua_upvalueindex(kTablesUp)));
-        for (int t = kTablesUp + 1; t <= kTablesUp + tables && t <= 255; ++t) {
-            if (lua_type(L, lua_upvalueindex(t)) != LUA_TTABLE) continue;
+        // The tables run to the last upvalue (no count is read back).
+        for (int t = kTablesUp + 1, type; t <= 255 && (type = lua_type(L, lua_upvalueindex(t))) != LUA_TNONE; ++t) {
+            if (type != LUA_TTABLE) continue;
             lua_pushvalue(L, 2);
             if (lua_rawget(L, lua_upvalueindex(t)) != LUA_TNIL) return 1;
             lua_pop(L, 1);
@@ -328,7 +359,9 @@ int Index(lua_State* L) {
         case LUA_TLIGHTUSERDATA:
             if (const PropertyInfo* p = RowOfChain(cls, lua_touserdata(L, -1))) return PushProperty(L, self, *p);
             break;
-        case LUA_TFUNCTION: return 1;
+        case LUA_TFUNCTION:
+            if (HelperOf(L, -1, 2)) return 1;
+            break;
         }
         lua_settop(L, 2);
     }
@@ -345,14 +378,14 @@ int Index(lua_State* L) {
         return PushProperty(L, self, *p);
     }
     if (!FindMethods(cls, key).empty()) {
-        PushThunk(L, &kMethodsKey, key, &Entry<MethodThunk>);
+        PushThunk(L, &kMethodsKey, &Entry<MethodThunk>);
         if (cached) Remember(L);
         return 1;
     }
     if (key.size() > 3 && SameName(key.substr(0, 3), "Set")) {
         for (const MethodInfo* m : FindMethods(cls, key.substr(3)))
             if (m->assignable) {
-                PushThunk(L, &kAssignsKey, key.substr(3), &Entry<AssignThunk>);
+                PushThunk(L, &kAssignsKey, &Entry<AssignThunk>);
                 if (cached) Remember(L);
                 return 1;
             }
@@ -368,8 +401,8 @@ int Index(lua_State* L) {
 }
 
 int NewIndex(lua_State* L) {
-    ObjectRef self = SelfOf(L);
-    const ClassInfo* cls = Host::Get().ClassOf(self);
+    const ClassInfo* cls = nullptr;
+    ObjectRef self = SelfOf(L, &cls);
     const bool cached = lua_type(L, 2) == LUA_TSTRING && ServesClass(L, cls);
     if (cached) {
         lua_pushvalue(L, 2);
@@ -544,8 +577,9 @@ void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx) {
             Fail("the handler of event '%s' of %s must be a function", e->decl.name.c_str(), ClassName(cls));
         if (lua_isfunction(L, valueIdx)) CheckScriptMayHandle(cls, *e);
         PushFields(L, self, true);
+        lua_pushvalue(L, keyIdx);
         lua_pushvalue(L, valueIdx);
-        lua_setfield(L, -2, key.c_str());
+        lua_rawset(L, -3);
         lua_pop(L, 1);
         host.SetInstanceHandler(self, e->decl.name, lua_isnil(L, valueIdx) ? EventHandler() : MakeEventHandler(key));
         return;
@@ -553,8 +587,9 @@ void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx) {
     if (!FindMethods(cls, key).empty()) Fail("method '%s' of %s cannot be assigned to", key.c_str(), ClassName(cls));
     if (!InScriptClass(cls)) Fail("%s has no member '%s'", ClassName(cls), key.c_str());
     PushFields(L, self, true);
+    lua_pushvalue(L, keyIdx);
     lua_pushvalue(L, valueIdx);
-    lua_setfield(L, -2, key.c_str());
+    lua_rawset(L, -3);
     lua_pop(L, 1);
 }
 

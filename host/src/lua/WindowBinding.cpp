@@ -10,7 +10,7 @@ namespace orvex::host::lua {
 
 namespace {
 
-char kOpenWindowsKey;
+char kOpenWindowsKey, kMethodsKey;
 
 struct WindowBox {
     BoxKind kind;
@@ -60,8 +60,11 @@ int NewWindow(lua_State* L) {
     std::string error;
     std::unique_ptr<Window> window = Window::Create(w, h, &error);
     if (!window) Fail("%s", error.c_str());
-    auto* box = static_cast<WindowBox*>(lua_newuserdatauv(L, sizeof(WindowBox), 0));
+    // The user value holds the script's handlers of the window.
+    auto* box = static_cast<WindowBox*>(lua_newuserdatauv(L, sizeof(WindowBox), 1));
     *box = WindowBox{BoxKind::Window, window.release()};
+    lua_newtable(L);
+    lua_setiuservalue(L, -2, 1);
     luaL_setmetatable(L, kWindowMeta);
     Remember(L, -1, true);
     return 1;
@@ -218,6 +221,51 @@ int Close(lua_State* L) {
     return 0;
 }
 
+// win:Show([title]): true once the window is on the screen, false (and the
+// reason) when there is no display: the script then goes on headless.
+int Show(lua_State* L) {
+    Window* window = CheckOpenWindow(L);
+    if (!lua_isnoneornil(L, 2) && lua_type(L, 2) != LUA_TSTRING) Fail("bad argument #1 to 'Show' (string expected)");
+    std::string title = lua_isstring(L, 2) ? lua_tostring(L, 2) : "Orvex";
+    std::string error;
+    bool shown = window->Show(title, &error);
+    RaisePendingError(L);
+    lua_pushboolean(L, shown);
+    if (shown) return 1;
+    lua_pushlstring(L, error.data(), error.size());
+    return 2;
+}
+
+// The script's handlers of a window: the events the screen sends it.
+bool IsHandlerName(const char* key) {
+    static const char* const names[] = {"KeyDown", "MouseWheel", "Resized", "Closing", "FileDropped"};
+    for (const char* n : names)
+        if (!std::strcmp(key, n)) return true;
+    return false;
+}
+
+const char* MouseButtonName(int32_t button) {
+    switch (button) {
+        case 1: return "left";
+        case 2: return "middle";
+        case 3: return "right";
+        default: return nullptr;
+    }
+}
+
+int NewIndex(lua_State* L) {
+    CheckWindow(L);
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+    if (!key || !IsHandlerName(key))
+        Fail("a window takes only its handlers (KeyDown, MouseWheel, Resized, Closing, FileDropped) as fields");
+    if (!lua_isnil(L, 3) && !lua_isfunction(L, 3)) Fail("the %s handler of a window must be a function or nil", key);
+    lua_getiuservalue(L, 1, 1);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, -3);
+    return 0;
+}
+
 int Index(lua_State* L) {
     Window* window = CheckWindow(L);
     const char* key = lua_tostring(L, 2);
@@ -229,8 +277,30 @@ int Index(lua_State* L) {
         lua_pushinteger(L, window->Height());
         return 1;
     }
-    luaL_getmetatable(L, kWindowMeta);
-    lua_getfield(L, -1, "methods");
+    if (key && !std::strcmp(key, "Shown")) {
+        lua_pushboolean(L, window->Screen() != nullptr && !window->IsClosing());
+        return 1;
+    }
+    if (key && !std::strcmp(key, "ScreenId")) {
+        lua_pushinteger(L, window->Screen() ? lua_Integer(window->Screen()->NativeId()) : 0);
+        return 1;
+    }
+    if (key && !std::strcmp(key, "MouseButton")) {
+        const char* name = MouseButtonName(window->mouse.button);
+        if (name) lua_pushstring(L, name); else lua_pushnil(L);
+        return 1;
+    }
+    if (key && !std::strcmp(key, "Shift")) {
+        lua_pushboolean(L, window->mouse.shift);
+        return 1;
+    }
+    if (key && IsHandlerName(key)) {
+        lua_getiuservalue(L, 1, 1);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        return 1;
+    }
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kMethodsKey);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
     return 1;
@@ -268,10 +338,18 @@ void InstallWindows(lua_State* L) {
                                 {"Picture", &Entry<PictureOf>},     {"DrawOffscreen", &Entry<DrawOffscreen>},
                                 {"SetBounds", &Entry<SetBounds>},   {"MouseDown", &Entry<MouseDown>},
                                 {"MouseDrag", &Entry<MouseDrag>},   {"MouseUp", &Entry<MouseUp>},
-                                {"Close", &Entry<Close>},           {nullptr, nullptr}};
+                                {"Close", &Entry<Close>},           {"Show", &Entry<Show>},
+                                {nullptr, nullptr}};
     luaL_setfuncs(L, methods, 0);
+    // Also kept where no script reaches: a window's members are read raw.
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kMethodsKey);
     lua_setfield(L, -2, "methods");
-    const luaL_Reg meta[] = {{"__index", &Entry<Index>}, {"__gc", &FinalizeBox}, {"__tostring", &ToString}, {nullptr, nullptr}};
+    const luaL_Reg meta[] = {{"__index", &Entry<Index>},
+                             {"__newindex", &Entry<NewIndex>},
+                             {"__gc", &FinalizeBox},
+                             {"__tostring", &ToString},
+                             {nullptr, nullptr}};
     luaL_setfuncs(L, meta, 0);
     ProtectMetatable(L);
     lua_pop(L, 1);
@@ -279,6 +357,50 @@ void InstallWindows(lua_State* L) {
     lua_pushcfunction(L, &Entry<NewWindow>);
     lua_setfield(L, -2, "new");
     lua_setglobal(L, "Window");
+}
+
+namespace {
+
+// Pushes the script's value of an open window; nothing and false when the
+// window is not one the script opened.
+bool PushWindowValue(lua_State* L, Window* window) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kOpenWindowsKey) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        lua_pop(L, 1);
+        WindowBox* box = BoxAt(L, -1);
+        if (!box || box->window != window) continue;
+        lua_remove(L, -2);
+        return true;
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+}  // namespace
+
+bool PushWindowHandler(lua_State* L, Window* window, const char* name) {
+    if (!PushWindowValue(L, window)) return false;
+    lua_getiuservalue(L, -1, 1);
+    lua_pushstring(L, name);
+    if (lua_rawget(L, -2) != LUA_TFUNCTION) {
+        lua_pop(L, 3);
+        return false;
+    }
+    // The function, then the window as its first argument.
+    lua_remove(L, -2);
+    lua_insert(L, -2);
+    return true;
+}
+
+void CloseWindow(lua_State* L, Window* window) {
+    if (!PushWindowValue(L, window)) return;
+    window->Close();
+    Remember(L, -1, false);
+    lua_pop(L, 1);
 }
 
 void CloseAllWindows(lua_State* L, bool evenWhileBusy) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,5 +55,10 @@ private:
 // 16-bit images are expanded to 8-bit RGBA. Saving writes 8-bit RGBA.
 std::optional<PictureImage> LoadPng(const std::string& path, std::string* error = nullptr);
 bool SavePng(const PictureImage& image, const std::string& path, std::string* error = nullptr);
+// Writes to an open stream (standard output, say), which stays open.
+bool SavePng(const PictureImage& image, std::FILE* file, std::string* error = nullptr);
+// The same from B, G, R, A rows in place (a surface's), rowBytes apart.
+bool SavePng(const uint8_t* bgra, int32_t width, int32_t height, int32_t rowBytes, std::FILE* file,
+             std::string* error = nullptr);
 
 }  // namespace orvex::host

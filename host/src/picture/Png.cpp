@@ -129,14 +129,24 @@ std::optional<PictureImage> LoadPng(const std::string& path, std::string* error)
     return image;
 }
 
-bool SavePng(const PictureImage& image, const std::string& path, std::string* error) {
-    if (!UsablePath(path, error)) return false;
+namespace {
+
+// The description libpng writes B, G, R, A rows of the size from.
+png_image BgraImage(int32_t width, int32_t height) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(image.Width());
-    png.height = png_uint_32(image.Height());
+    png.width = png_uint_32(width);
+    png.height = png_uint_32(height);
     png.format = PNG_FORMAT_BGRA;
+    return png;
+}
+
+}  // namespace
+
+bool SavePng(const PictureImage& image, const std::string& path, std::string* error) {
+    if (!UsablePath(path, error)) return false;
+    png_image png = BgraImage(image.Width(), image.Height());
     if (!png_image_write_to_file(&png, path.c_str(), 0, image.Bits(), image.RowBytes(), nullptr)) {
         SetError(error, "cannot write PNG '" + path + "': " + png.message);
         png_image_free(&png);
@@ -144,6 +154,24 @@ bool SavePng(const PictureImage& image, const std::string& path, std::string* er
     }
     png_image_free(&png);
     return true;
+}
+
+bool SavePng(const uint8_t* bgra, int32_t width, int32_t height, int32_t rowBytes, std::FILE* file,
+             std::string* error) {
+    if (!PictureImage::ValidSize(width, height) || bgra == nullptr || rowBytes < width * 4) {
+        SetError(error, "cannot write PNG: no pixels of a sound size");
+        return false;
+    }
+    png_image png = BgraImage(width, height);
+    const bool written =
+        png_image_write_to_stdio(&png, file, 0, bgra, rowBytes, nullptr) != 0 && std::fflush(file) == 0;
+    if (!written) SetError(error, std::string("cannot write PNG: ") + (*png.message ? png.message : std::strerror(errno)));
+    png_image_free(&png);
+    return written;
+}
+
+bool SavePng(const PictureImage& image, std::FILE* file, std::string* error) {
+    return SavePng(image.Bits(), image.Width(), image.Height(), image.RowBytes(), file, error);
 }
 
 }  // namespace orvex::host

@@ -45,7 +45,13 @@ std::unique_ptr<Window> Window::Create(int32_t width, int32_t height, std::strin
     }
     window->width_ = width;
     window->height_ = height;
-    OsSurface* s = OsWindow_Surface(window->surface_);
+    window->FillBackground();
+    OpenWindows().insert(window.get());
+    return window;
+}
+
+void Window::FillBackground() {
+    OsSurface* s = OsWindow_Surface(surface_);
     for (int32_t y = 0; y < s->height; ++y)
         for (int32_t x = 0; x < s->width; ++x) {
             uint8_t* p = s->pixels + size_t(y) * s->rowBytes + size_t(x) * 4;
@@ -54,8 +60,68 @@ std::unique_ptr<Window> Window::Create(int32_t width, int32_t height, std::strin
             p[2] = (kBackground >> 16) & 0xFF;
             p[3] = 255;
         }
-    OpenWindows().insert(window.get());
-    return window;
+}
+
+bool Window::Resize(int32_t width, int32_t height, std::string* error) {
+    if (IsClosing()) {
+        if (error) *error = "the window is closed";
+        return false;
+    }
+    if (!PictureImage::ValidSize(width, height)) {
+        if (error) *error = "window size " + std::to_string(width) + " x " + std::to_string(height) +
+                            " is outside 1 to 16384 pixels a side";
+        return false;
+    }
+    if (!OsWindow_Resize(surface_, width, height)) {
+        if (error) *error = "out of memory for a window";
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    FillBackground();
+    return true;
+}
+
+bool Window::Show(const std::string& title, std::string* error) {
+    if (IsClosing()) {
+        if (error) *error = "the window is closed";
+        return false;
+    }
+    if (screen_) {
+        screen_->SetTitle(title);
+        return true;
+    }
+    screen_ = ScreenWindow::Open(title, width_, height_, error);
+    if (!screen_) return false;
+    Present();
+    return true;
+}
+
+void Window::Present() {
+    if (!screen_ || IsClosing()) return;
+    RedrawInvalid();
+    if (!screen_ || IsClosing()) return;  // a redraw handler closed it
+    std::vector<uint8_t> pixels(size_t(width_) * size_t(height_) * 4);
+    ComposeInto(pixels.data(), size_t(width_) * 4);
+    screen_->Present(pixels.data(), size_t(width_) * 4, width_, height_);
+}
+
+void Window::ForEachShown(const std::function<void(Window&)>& fn) {
+    std::vector<Window*> shown;
+    for (Window* w : OpenWindows())
+        if (w->screen_ && !w->IsClosing()) shown.push_back(w);
+    for (Window* w : shown)
+        if (IsLive(w)) fn(*w);
+}
+
+bool Window::IsLive(const Window* window) {
+    return OpenWindows().count(const_cast<Window*>(window)) != 0 && window->screen_ && !window->IsClosing();
+}
+
+Window* Window::FromScreenId(uint32_t id) {
+    for (Window* w : OpenWindows())
+        if (w->screen_ && w->screen_->Id() == id) return w;
+    return nullptr;
 }
 
 Window::~Window() {
@@ -232,11 +298,15 @@ void Window::MouseUp(int32_t x, int32_t y) {
 
 std::vector<uint8_t> Window::Compose() {
     RedrawInvalid();
-    OsSurface* window = OsWindow_Surface(surface_);
     std::vector<uint8_t> pixels(size_t(width_) * size_t(height_) * 4);
+    ComposeInto(pixels.data(), size_t(width_) * 4);
+    return pixels;
+}
+
+void Window::ComposeInto(uint8_t* pixels, size_t rowBytes) {
+    OsSurface* window = OsWindow_Surface(surface_);
     for (int32_t y = 0; y < height_; ++y)
-        std::memcpy(pixels.data() + size_t(y) * width_ * 4, window->pixels + size_t(y) * window->rowBytes,
-                    size_t(width_) * 4);
+        std::memcpy(pixels + size_t(y) * rowBytes, window->pixels + size_t(y) * window->rowBytes, size_t(width_) * 4);
     for (const auto& slot : controls_) {
         OsSurface* s = OsWindow_Surface(slot->surface);
         if (!s) continue;
@@ -245,7 +315,7 @@ std::vector<uint8_t> Window::Compose() {
         int32_t y0 = std::max<int32_t>(b.top, 0), y1 = std::min<int32_t>(b.top + s->height, height_);
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* src = s->pixels + size_t(y - b.top) * s->rowBytes + size_t(x0 - b.left) * 4;
-            uint8_t* dst = pixels.data() + (size_t(y) * width_ + x0) * 4;
+            uint8_t* dst = pixels + size_t(y) * rowBytes + size_t(x0) * 4;
             for (int32_t x = x0; x < x1; ++x, src += 4, dst += 4) {
                 dst[0] = src[0];
                 dst[1] = src[1];
@@ -254,7 +324,6 @@ std::vector<uint8_t> Window::Compose() {
             }
         }
     }
-    return pixels;
 }
 
 void Window::Close(bool evenWhileBusy) {
@@ -265,6 +334,7 @@ void Window::Close(bool evenWhileBusy) {
     }
     closed_ = true;
     capture_ = nullptr;
+    screen_.reset();
     Host& host = Host::Get();
     for (size_t i = 0; i < controls_.size(); ++i) {
         ControlSlot& slot = *controls_[i];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "OsWindows.h"
 #include "picture/PictureImage.h"
 #include "nimb_plugin.h"
+#include "window/Screen.h"
 
 namespace orvex::host {
 
@@ -77,6 +79,29 @@ public:
     // controls first so the picture shows what the window would show.
     std::vector<uint8_t> Compose();
 
+    // Shows the window on the display (once; later calls only retitle it).
+    // false with the reason when there is no display or it refused.
+    bool Show(const std::string& title, std::string* error);
+    ScreenWindow* Screen() { return screen_.get(); }
+    // Composes the window (as Compose) and shows it on the screen.
+    void Present();
+    // A new size for the window's own surface (the background shows where
+    // no control stands); the controls keep their bounds.
+    bool Resize(int32_t width, int32_t height, std::string* error);
+    // The window under a shown window's id; nullptr when none.
+    static Window* FromScreenId(uint32_t id);
+    // Every window shown and not closing; the window still exists (a
+    // handler may have closed and collected it since it was listed).
+    static void ForEachShown(const std::function<void(Window&)>& fn);
+    static bool IsLive(const Window* window);
+
+    // The mouse as the screen reported it last: the button held (0 none,
+    // 1 left, 2 middle, 3 right) and whether shift was down.
+    struct MouseState {
+        int32_t button = 0;
+        bool shift = false;
+    } mouse;
+
     // Runs the close behaviours once and releases the controls. Asked for
     // while a behaviour runs (a handler closing its window), it happens when
     // that behaviour has returned, unless evenWhileBusy: the process exits
@@ -92,6 +117,8 @@ public:
 private:
     Window() = default;
     ControlSlot* ControlAt(int32_t x, int32_t y);
+    void ComposeInto(uint8_t* pixels, size_t rowBytes);
+    void FillBackground();
     ControlSlot* Target(int32_t x, int32_t y);
 
     int32_t width_ = 0, height_ = 0;
@@ -101,6 +128,7 @@ private:
     ControlSlot* capture_ = nullptr;
     int busy_ = 0;  // behaviours running
     bool closePending_ = false;
+    std::unique_ptr<ScreenWindow> screen_;
 
     // Marks a behaviour call in progress.
     class Busy {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "SceneHelpers.h"
@@ -213,6 +214,110 @@ TEST_F(PickEmptyVolumeTest, ACameraThatSeesNothingCannotPick) {
     EXPECT_EQ(Q3View_StartPicking(view, pick), kQ3Failure);
     EXPECT_EQ(Q3Error_Get(nullptr), kQ3ErrorNonInvertibleMatrix);
     for (TQ3Object o : {pick, camera, view}) Q3Object_Dispose(o);
+}
+
+}  // namespace
+
+namespace {
+
+// Hits within the camera's range only, for any range it takes: the ray and
+// the volume's corners come from its parameters in double precision.
+class PickRangeTest : public EngineTest {
+protected:
+    void Look(float hither, float yon) {
+        if (view == 0) {
+            view = Q3View_New();
+            pixmap = std::make_unique<scene::Pixmap>(64, 64);
+            ASSERT_EQ(Q3View_SetDrawContext(view, pixmap->context), kQ3Success);
+        }
+        TQ3ViewAngleAspectCameraData data{};
+        data.cameraData.placement = {{0, 0, 0}, {0, 0, -1}, {0, 1, 0}};
+        data.cameraData.range = {hither, yon};
+        data.cameraData.viewPort = {{-1, 1}, 2, 2};
+        data.fov = kQ3Pi / 3;
+        data.aspectRatioXToY = 1.0f;
+        TQ3CameraObject camera = Q3ViewAngleAspectCamera_New(&data);
+        ASSERT_NE(camera, 0u);
+        Q3View_SetCamera(view, camera);
+        Q3Object_Dispose(camera);
+    }
+    // The pick identity hit at the middle pixel, or 0.
+    TQ3PickID HitAtMiddle(const std::vector<float>& depths) {
+        TQ3WindowPointPickData data{};
+        data.data = TQ3PickData{kQ3PickSortNearToFar, kQ3PickDetailMaskPickID, 1};
+        data.point = {32, 32};
+        TQ3PickObject pick = Q3WindowPointPick_New(&data);
+        std::vector<std::unique_ptr<scene::Quad>> quads;
+        TQ3PickID found = 0;
+        if (Q3View_StartPicking(view, pick) == kQ3Success) {
+            TQ3PickID id = 0;
+            for (float z : depths) {
+                quads.push_back(std::make_unique<scene::Quad>(z, 4.0f));
+                TQ3TriMeshData record = quads.back()->Record();
+                Q3PickIDStyle_Submit(++id, view);
+                Q3TriMesh_Submit(&record, view);
+            }
+            Q3View_EndPicking(view);
+            TQ3Uns32 count = 0;
+            if (Q3Pick_GetNumHits(pick, &count) == kQ3Success && count > 0)
+                Q3Pick_GetPickDetailData(pick, 0, kQ3PickDetailMaskPickID, &found);
+        }
+        Q3Object_Dispose(pick);
+        return found;
+    }
+    void TearDown() override {
+        pixmap.reset();
+        if (view) Q3Object_Dispose(view);
+        EngineTest::TearDown();
+    }
+    TQ3ViewObject view = 0;
+    std::unique_ptr<scene::Pixmap> pixmap;
+};
+
+TEST_F(PickRangeTest, WhatLiesWithinTheRangeIsHitForAnyYon) {
+    struct Case {
+        float hither, yon;
+        std::vector<float> depths;  // z of each quad; the camera stands at the origin looking along -z
+        TQ3PickID expected;
+    };
+    const Case cases[] = {
+        {5, 1000, {-100}, 1},
+        {5, 3e7f, {-100}, 1},
+        {5, 1e8f, {-100}, 1},
+        {5, 1e9f, {-100}, 1},
+        {5, 1e30f, {-100}, 1},
+        {5, 50, {-100}, 0},          // beyond yon
+        {5, 50, {-100, -40}, 2},     // the one before yon
+        {5, 1000, {-3}, 0},          // nearer than hither
+        {200, 1e9f, {-100, -300}, 2},
+    };
+    for (const Case& c : cases) {
+        Look(c.hither, c.yon);
+        EXPECT_EQ(HitAtMiddle(c.depths), c.expected) << "hither " << c.hither << ", yon " << c.yon;
+    }
+}
+
+TEST_F(PickRangeTest, TheVolumesCornersHoldForAFarYon) {
+    Look(5, 1e9f);
+    double corners[8][3];
+    ASSERT_EQ(Q3View_GetFrustumCorners(view, nullptr, corners), kQ3Success);
+    // A 60-degree square view: at depth d the volume reaches d tan 30 to each side.
+    const double t = std::tan(kQ3Pi / 6);
+    const double expected[8][3] = {{-5 * t, 5 * t, -5},     {5 * t, 5 * t, -5},     {5 * t, -5 * t, -5},
+                                   {-5 * t, -5 * t, -5},    {-1e9 * t, 1e9 * t, -1e9}, {1e9 * t, 1e9 * t, -1e9},
+                                   {1e9 * t, -1e9 * t, -1e9}, {-1e9 * t, -1e9 * t, -1e9}};
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(corners[i][k], expected[i][k], std::fabs(expected[i][k]) * 1e-6 + 1e-9) << i << " " << k;
+    // The middle pixel's own square, at the hither plane.
+    const TQ3Area pixel{{32, 32}, {33, 33}};
+    ASSERT_EQ(Q3View_GetFrustumCorners(view, &pixel, corners), kQ3Success);
+    EXPECT_NEAR(corners[0][0], 0, 1e-9);
+    EXPECT_NEAR(corners[2][0], 5 * t / 32, 1e-7);  // the angle is a float
+    EXPECT_NEAR(corners[2][1], -5 * t / 32, 1e-7);
+    // A camera that sees nothing has no volume.
+    Look(5, 4);
+    EXPECT_EQ(Q3View_GetFrustumCorners(view, nullptr, corners), kQ3Failure);
 }
 
 }  // namespace

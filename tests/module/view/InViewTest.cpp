@@ -92,12 +92,41 @@ TEST_F(InViewTest, TheTypeDecidesWhichVolumeIsTested) {
         box.Type = 7                   -- neither: the box, which is valid
         assert(box:InView(view))
         local sphere = Sphere(0, 0, 0, 1)
-        sphere.Type = 2                -- a box marked empty
-        assert(not sphere:InView(view))  -- though the zero box it holds is in view
+        sphere.Type = 2                -- a box marked empty: Type 2 tests the stored box as it is
+        assert(sphere:InView(view))    -- the zero box it holds is in view
         -- A bounds pass over nothing gives an empty box: not in view.
         local nothing = Object3D.new():ComputeBounds(2)
         assert(nothing.Type == 2 and not nothing:InView(view))
         assert(Object3D.new():ComputeBounds(1):InView(view) == false)
+    )lua"),
+              "");
+}
+
+// With Type 2 the box decides, whatever the sphere holds or says.
+TEST_F(InViewTest, TypeTwoTestsTheStoredBox) {
+    EXPECT_EQ(Run(R"lua(
+        local win, view = Scene(64, 64)
+        win:Redraw()
+        local far = Sphere(0, 0, 1000, 1)          -- a sphere behind the camera
+        local ahead = Cuboid(-1, -1, -31, 1, 1, -29)
+        local b = Object3D.new():ComputeBounds(1)  -- nothing: sphere marked empty
+        assert(not b:InView(view))
+        -- The box of a bounds computed as a sphere of a box in view.
+        local cube = Box(2, 0, 0, -30)
+        local bounds = cube:ComputeBounds(1)
+        bounds.Type = 2
+        assert(bounds:InView(view) == false, "its box was never stored: the zero box at the camera")
+        view.Camera.Position = Vector3D.new(0, 0, 30)
+        assert(bounds:InView(view), "the zero box, now ahead")
+        view.Camera.Position = Vector3D.new(0, 0, 0)
+        -- A box whose sphere says it is out of view.
+        local boxed = cube:ComputeBounds(2)
+        assert(boxed:InView(view))
+        boxed.Type = 1
+        assert(not boxed:InView(view))
+        boxed.Type = 2
+        assert(boxed:InView(view), "the box, whatever the sphere")
+        assert(ahead:InView(view) and not far:InView(view))
     )lua"),
               "");
 }

@@ -206,3 +206,77 @@ TEST_F(PickingTest, AnElementTakenOutDuringThePassIsNotFound) {
 
 }  // namespace
 }  // namespace orvex::view_test
+
+namespace orvex::view_test {
+namespace {
+
+// Whatever range the camera takes, what is drawn ahead is in view and found:
+// the ray and the planes come from the camera's parameters, not from
+// inverting its float matrix, which loses the volume once yon / hither nears 1e7.
+TEST_F(PickingTest, AFarYonKeepsWhatIsDrawnFoundAndInView) {
+    EXPECT_EQ(Run(R"lua(
+        for _, yon in ipairs({30000000, 100000000, 1000000000, 2147483647}) do
+          local win, view = Scene(64, 64)
+          local cube = UnlitBox(4, 0xFF0000, 0, 0, -100)
+          view.Objects:Append(cube)
+          view.Hither = 5
+          view.Yon = yon
+          win:Redraw()
+          local what = "yon " .. yon
+          assert(ColorNear(win:Picture():Pixel(32, 32), 0xFF0000), what .. ": drawn")
+          assert(Bounds3D.new(Vector3D.new(0, 0, -100), 2):InView(view), what .. ": sphere in view")
+          assert(Bounds3D.new(Vector3D.new(-2, -2, -102), Vector3D.new(2, 2, -98)):InView(view), what .. ": box")
+          assert(not Bounds3D.new(Vector3D.new(0, 0, 100), 2):InView(view), what .. ": behind")
+          assert(view:FindObject(32, 32) == cube, what .. ": found")
+          local p = view:FindPoint(32, 32)
+          assert(p ~= nil and Near(p.Z, -98, 1e-3), what .. ": point")
+          win:Close()
+        end
+    )lua"),
+              "");
+}
+
+// Nothing the view does not draw is found: not beyond yon (as nothing nearer
+// than hither is), and not under a point outside the control.
+TEST_F(PickingTest, WhatIsNotDrawnIsNotFound) {
+    EXPECT_EQ(Run(R"lua(
+        local win, view = Scene(64, 64)
+        local far = Box(4, 0, 0, -30)
+        view.Objects:Append(far)
+        win:Redraw()
+        assert(view:FindObject(32, 32) == far)
+        view.Yon = 20
+        assert(view:FindObject(32, 32) == nil and view:FindPoint(32, 32) == nil, "beyond yon")
+        view.Yon = 27
+        assert(view:FindObject(32, 32) == nil, "its front face beyond yon")
+        view.Yon = 29
+        assert(view:FindObject(32, 32) == far, "its front face before yon")
+        view.Hither = 30
+        assert(view:FindObject(32, 32) == nil, "its front face before hither")
+        view.Hither = 5
+        view.Yon = 5000
+        -- A wall filling the volume: every pixel of the control finds it, no point outside does.
+        local wall = Box(1000, 0, 0, -520)
+        view.Objects:Append(wall)
+        local cases = {
+          {0, 0, true}, {63, 63, true}, {63, 0, true},
+          {-1, 32, false}, {64, 32, false}, {32, -1, false}, {32, 64, false}, {200, 32, false}, {-100, -100, false},
+        }
+        for i, c in ipairs(cases) do
+          local found = view:FindObject(c[1], c[2]) ~= nil
+          assert(found == c[3], "case " .. i)
+          assert((view:FindPoint(c[1], c[2]) ~= nil) == c[3], "point case " .. i)
+        end
+        -- A wider control of a wider window: its right half is found too.
+        local wide = Window.new(200, 64)
+        local space = wide:AddControl("OrvexSpace", {left = 0, top = 0, width = 200, height = 64})
+        space.Objects:Append(Box(4000, 0, 0, -2100))
+        wide:Redraw()
+        assert(space:FindObject(199, 32) ~= nil and space:FindObject(200, 32) == nil)
+        assert(space:FindObject(-1, 32) == nil)
+    )lua"),
+              "");
+}
+
+}  // namespace
+}  // namespace orvex::view_test
