@@ -11,12 +11,9 @@ packages=(
   libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
   clang libclang-rt-dev
   libembree-dev
-<<<<<<< HEAD
   libassimp-dev libstb-dev
-=======
   libsdl2-dev libx11-dev
   xvfb xdotool imagemagick
->>>>>>> main
   git ca-certificates
 )
 

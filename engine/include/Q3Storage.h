@@ -41,7 +41,6 @@ Q3_EXTERN TQ3Boolean Q3File_IsEndOfFile(TQ3FileObject file);
 Q3_EXTERN TQ3Boolean Q3File_IsOpen(TQ3FileObject file);
 Q3_EXTERN TQ3Status Q3File_Close(TQ3FileObject file);
 
-<<<<<<< HEAD
 /* How Q3Metafile_Write lays a metafile out. */
 typedef enum TQ3MetafileEncoding {
     kQ3MetafileBinaryBigEndian = 0,
@@ -57,7 +56,7 @@ typedef enum TQ3MetafileEncoding {
  * counts them. 0 on failure (a bad handle, or more than 4 GB of output). */
 Q3_EXTERN TQ3StorageObject Q3Metafile_Write(const TQ3Object* objects, TQ3Uns32 count, TQ3MetafileEncoding encoding,
                                             TQ3Uns32* leftOut);
-=======
+
 /* What opening and reading a file found, for callers that tell their users
  * why a file gave what it gave. isMetafile says whether the last
  * Q3File_OpenRead took the bytes as 3DMF; when it did not, looksLike names
@@ -73,7 +72,6 @@ typedef struct TQ3FileReport {
     char looksLike[40];
 } TQ3FileReport;
 Q3_EXTERN TQ3Status Q3File_GetReport(TQ3FileObject file, TQ3FileReport* report);
->>>>>>> main
 
 #ifdef __cplusplus
 }
