@@ -22,19 +22,24 @@ public:
     }
     void Begin(TQ3ObjectType type) override {
         if (!open_.empty()) open_.back() = true;
+        // A group's members stand between its BeginGroup and EndGroup, indented.
+        if (type == cls::kEndGroup && groups_ > 0) --groups_;
         if (!pendingLabel_) NewLine();
         pendingLabel_ = false;
         const char* keyword = KeywordOfClass(type);
         Put(keyword ? keyword : "Unknown");
         Put(" (");
         open_.push_back(false);
+        types_.push_back(type);
     }
     void End() override {
         const bool members = open_.back();
         open_.pop_back();
+        if (types_.back() == cls::kBeginGroup) ++groups_;
+        types_.pop_back();
         if (members) NewLine();
         Put(members ? ")" : " )");
-        if (open_.empty()) {
+        if (open_.empty() && groups_ == 0) {
             Put("\n");
             column_ = 0;
         }
@@ -139,7 +144,7 @@ private:
     void NewLine() {
         out_.push_back('\n');
         column_ = 0;
-        for (size_t i = 0; i < open_.size(); ++i) Append("  ", 2);
+        for (size_t i = 0; i < open_.size() + groups_; ++i) Append("  ", 2);
     }
     // A separator before a value, or a new line once the line is long.
     void Space() {
@@ -165,6 +170,8 @@ private:
 
     std::vector<uint8_t> out_;
     std::vector<bool> open_;  // per open object: whether members were written in it
+    std::vector<TQ3ObjectType> types_;
+    size_t groups_ = 0;       // groups open around the objects written now
     size_t column_ = 0;
     bool pendingLabel_ = false;
 };
