@@ -89,7 +89,7 @@ TQ3Status WriteTriangles(const Format& format, const TQ3Object* objects, TQ3Uns3
                          TQ3ExportReport& r) {
     std::snprintf(r.format, sizeof r.format, "%s", format.name);
     SceneBuilder builder;
-    for (TQ3Uns32 i = 0; i < count; ++i) builder.Add(objects[i]);
+    builder.Add(objects, count);
     r.numMeshes = builder.Meshes();
     r.numTriangles = builder.Triangles();
     r.numTextures = builder.Textures();

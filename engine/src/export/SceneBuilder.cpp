@@ -98,10 +98,11 @@ SceneBuilder::~SceneBuilder() {
     for (aiTexture* t : textures_) delete t;
 }
 
-void SceneBuilder::Add(TQ3Object object) {
+void SceneBuilder::Add(const TQ3Object* objects, size_t count) {
+    // Top-level objects are one sequence: a transform there moves what follows.
     State state;
     Q3Matrix4x4_SetIdentity(&state.matrix);
-    Walk(object, state, 0);
+    for (size_t i = 0; i < count; ++i) Walk(objects[i], state, 0);
 }
 
 void SceneBuilder::Walk(TQ3Object object, State& state, int depth) {

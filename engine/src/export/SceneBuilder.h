@@ -21,7 +21,8 @@ public:
     SceneBuilder(const SceneBuilder&) = delete;
     SceneBuilder& operator=(const SceneBuilder&) = delete;
 
-    void Add(TQ3Object object);
+    // A model's top-level objects, in order.
+    void Add(const TQ3Object* objects, size_t count);
     // The scene (null when it holds no triangles); the builder lets go of it.
     std::unique_ptr<aiScene> Take();
 
