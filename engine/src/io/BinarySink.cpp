@@ -3,6 +3,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <algorithm>
+
+#include "io/BinaryForm.h"
 #include "io/Reader.h"
 #include "io/Sink.h"
 
@@ -67,11 +70,14 @@ public:
         out_.resize(at + count * 4);
         uint8_t* p = out_.data() + at;
         if constexpr (Big) {
-            for (size_t i = 0; i < count; ++i) {
-                uint32_t bits;
-                std::memcpy(&bits, values + i, 4);
-                bits = __builtin_bswap32(bits);
-                std::memcpy(p + 4 * i, &bits, 4);
+            // Through an aligned block: the output may sit at any offset.
+            uint32_t block[1024];
+            const uint8_t* in = reinterpret_cast<const uint8_t*>(values);
+            for (size_t done = 0; done < count;) {
+                const size_t n = std::min<size_t>(count - done, 1024);
+                SwapWords(in + 4 * done, block, n);
+                std::memcpy(p + 4 * done, block, n * 4);
+                done += n;
             }
         } else if (count) {
             std::memcpy(p, values, count * 4);
@@ -103,6 +109,7 @@ public:
         Append(bytes, count);
         out_.resize((out_.size() + 3) & ~size_t(3), 0);
     }
+    void Reserve(size_t bytes) override { out_.reserve(out_.size() + bytes); }
     std::vector<uint8_t>& Data() override { return out_; }
 
 private:

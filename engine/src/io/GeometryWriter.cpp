@@ -374,6 +374,10 @@ void Writer::PutTriMesh(TQ3Object object, int depth) {
     const std::vector<TriMeshAttributeArray>* families[3] = {&mesh.triangleAttributes, &mesh.edgeAttributes,
                                                              &mesh.vertexAttributes};
     const uint32_t counts[3] = {numTriangles, numEdges, numPoints};
+    size_t bytes = size_t(numTriangles) * 12 + size_t(numEdges) * 16 + size_t(numPoints) * 12;
+    for (const auto* family : families)
+        for (const TriMeshAttributeArray& array : *family) bytes += array.data.size() + array.use.size();
+    sink_.Reserve(bytes);
     sink_.Begin(cls::kContainer);
     sink_.Begin(cls::kTriMesh);
     for (int f = 0; f < 3; ++f) {

@@ -45,6 +45,8 @@ public:
     virtual void Flags(const EnumName* names, uint32_t value) = 0;
     virtual void Bytes(const uint8_t* bytes, size_t count) = 0;
 
+    // Room for about `bytes` binary bytes more, so large arrays grow the output once.
+    virtual void Reserve(size_t bytes) = 0;
     // The bytes written so far.
     virtual std::vector<uint8_t>& Data() = 0;
 

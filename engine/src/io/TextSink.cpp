@@ -133,6 +133,7 @@ public:
             Append(token, n);
         }
     }
+    void Reserve(size_t bytes) override { out_.reserve(out_.size() + bytes * 3); }
     std::vector<uint8_t>& Data() override { return out_; }
 
 private:
