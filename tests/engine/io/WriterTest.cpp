@@ -1,0 +1,117 @@
+// Objects of every kind the reader makes, written in each encoding and read
+// back: the same objects (their text forms agree field by field), shared
+// objects written once and referred to after.
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "WriteHelpers.h"
+
+namespace {
+
+class WriterTest : public EngineTest {};
+
+TQ3AttributeSet Colored(float r, float g, float b) {
+    TQ3AttributeSet set = Q3AttributeSet_New();
+    TQ3ColorRGB c{r, g, b};
+    Q3AttributeSet_Add(set, kQ3AttributeTypeDiffuseColor, &c);
+    return set;
+}
+
+TQ3ShaderObject Textured() {
+    std::vector<uint8_t> pixels(2 * 2 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 17);
+    TQ3StorageObject image = Q3MemoryStorage_New(pixels.data(), TQ3Uns32(pixels.size()));
+    TQ3StoragePixmap pixmap{image, 2, 2, 8, 32, kQ3PixelTypeARGB32, kQ3EndianBig, kQ3EndianBig};
+    TQ3TextureObject texture = Q3PixmapTexture_New(&pixmap);
+    TQ3ShaderObject shader = Q3TextureShader_New(texture);
+    Q3Object_Dispose(texture);
+    Q3Object_Dispose(image);
+    return shader;
+}
+
+// One of each: the reader's geometries, with the attribute sets their
+// containers carry, a shared set, a texture, a group with a transform and styles.
+std::vector<TQ3Object> Scene() {
+    std::vector<TQ3Object> objects;
+    TQ3AttributeSet red = Colored(1, 0, 0), blue = Colored(0, 0, 1);
+    TQ3ShaderObject shader = Textured();
+    TQ3AttributeSet textured = Colored(0.5f, 0.5f, 0.5f);
+    Q3AttributeSet_Add(textured, kQ3AttributeTypeSurfaceShader, &shader);
+    TQ3AttributeSet faces[6] = {red, 0, blue, 0, 0, red};
+    TQ3BoxData box{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, faces, blue};
+    objects.push_back(Q3Box_New(&box));
+    TQ3ConeData cone{{0, 0, 0}, {0, 2, 0}, {0, 0, 1}, {1, 0, 0}, 0, 1, 0, 1, kQ3EndCapMaskBottom, 0, red, blue, textured};
+    objects.push_back(Q3Cone_New(&cone));
+    TQ3TorusData torus{{0, 0, 0}, {0, 0.2f, 0}, {0, 0, 1}, {1, 0, 0}, 0.5f, 0, 1, 0, 1, 0, 0, red};
+    objects.push_back(Q3Torus_New(&torus));
+    TQ3TriangleData triangle{{{{0, 0, 0}, red}, {{1, 0, 0}, 0}, {{0, 1, 0}, blue}}, 0};
+    objects.push_back(Q3Triangle_New(&triangle));
+    TQ3Vertex3D line[3] = {{{0, 0, 0}, 0}, {{1, 1, 0}, 0}, {{2, 0, 1}, 0}};
+    TQ3AttributeSet segments[2] = {red, blue};
+    TQ3PolyLineData polyline{3, line, segments, 0};
+    objects.push_back(Q3PolyLine_New(&polyline));
+    TQ3Vertex3D square[4] = {{{0, 0, 0}, 0}, {{1, 0, 0}, 0}, {{1, 1, 0}, 0}, {{0, 1, 0}, 0}};
+    TQ3Uns32 outline[4] = {0, 1, 2, 3}, hole[3] = {0, 1, 2};
+    TQ3MeshContourData contours[2] = {{4, outline}, {3, hole}};
+    TQ3MeshFaceData face{2, contours, red};
+    TQ3MeshData mesh{4, square, 1, &face, 0};
+    objects.push_back(Q3Mesh_New(&mesh));
+    TQ3RationalPoint4D control[3] = {{0, 0, 0, 1}, {1, 1, 0, 1}, {2, 0, 0, 1}};
+    float knots[6] = {0, 0, 0, 1, 1, 1};
+    TQ3NURBCurveData curve{3, 3, control, knots, 0};
+    objects.push_back(Q3NURBCurve_New(&curve));
+    TQ3Point3D points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    TQ3Param2D uvs[3] = {{0, 0}, {1, 0}, {0, 1}};
+    TQ3TriMeshTriangleData tri{{0, 1, 2}};
+    TQ3TriMeshAttributeData uv{kQ3AttributeTypeSurfaceUV, uvs, nullptr};
+    TQ3TriMeshData trimesh{};
+    trimesh.triMeshAttributeSet = textured;
+    trimesh.numTriangles = 1;
+    trimesh.triangles = &tri;
+    trimesh.numPoints = 3;
+    trimesh.points = points;
+    trimesh.numVertexAttributeTypes = 1;
+    trimesh.vertexAttributeTypes = &uv;
+    objects.push_back(Q3TriMesh_New(&trimesh));
+    TQ3GroupObject group = Q3DisplayGroup_New();
+    TQ3Vector3D move{1, 2, 3};
+    TQ3TransformObject translate = Q3TranslateTransform_New(&move);
+    TQ3StyleObject fill = Q3FillStyle_New(kQ3FillStyleEdges);
+    for (TQ3Object member : {translate, fill, red, objects[3]}) Q3Group_AddObject(group, member);
+    Q3Object_Dispose(translate);
+    Q3Object_Dispose(fill);
+    objects.push_back(group);
+    for (TQ3Object o : {red, blue, shader, textured}) Q3Object_Dispose(o);
+    return objects;
+}
+
+TEST_F(WriterTest, EveryKindReadsBackAsTheSameObjectsInEachEncoding) {
+    std::vector<TQ3Object> objects = Scene();
+    const std::string text = AsText(WriteObjects(objects, kQ3MetafileText));
+    // A set used by several geometries is written once, then referred to.
+    EXPECT_NE(text.find("TableOfContents"), std::string::npos);
+    EXPECT_NE(text.find("Reference ("), std::string::npos);
+    for (TQ3MetafileEncoding encoding : kEncodings) {
+        SCOPED_TRACE(EncodingName(encoding));
+        const std::vector<uint8_t> bytes = WriteObjects(objects, encoding);
+        ASSERT_FALSE(bytes.empty());
+        ReadResult read;
+        ReadAll(bytes, read);
+        EXPECT_EQ(read.Count(), objects.size());
+        EXPECT_EQ(AsText(WriteObjects(read.objects, kQ3MetafileText)), text);
+    }
+    for (TQ3Object o : objects) Q3Object_Dispose(o);
+}
+
+TEST_F(WriterTest, BadArgumentsFailWithAnError) {
+    TQ3Object none = 0;
+    EXPECT_EQ(Q3Metafile_Write(&none, 1, kQ3MetafileText, nullptr), 0u);
+    EXPECT_EQ(Q3Metafile_Write(nullptr, 1, kQ3MetafileText, nullptr), 0u);
+    EXPECT_NE(LastError(), kQ3ErrorNone);
+    TQ3Object box = Q3Box_New(nullptr);
+    EXPECT_EQ(Q3Metafile_Write(&box, 1, TQ3MetafileEncoding(7), nullptr), 0u);
+    if (box) Q3Object_Dispose(box);
+}
+
+}  // namespace
