@@ -101,7 +101,10 @@ int main() {
             const double read = Best([&] {
                 for (TQ3Object o : Read(bytes)) Q3Object_Dispose(o);
             });
-            const double write = Best([&] { Write(objects, e.encoding); });
+            // The writer's product is the storage holding the file's bytes.
+            const double write = Best([&] {
+                Q3Object_Dispose(Q3Metafile_Write(objects.data(), TQ3Uns32(objects.size()), e.encoding, nullptr));
+            });
             ratio = write / read;
         }
         std::sort(ratios, ratios + 3);

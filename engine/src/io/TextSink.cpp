@@ -1,6 +1,7 @@
 // Text 3DMF out: `Keyword ( data )`, one object a line with its members
 // indented below it, long data wrapped; numbers in their shortest form that
 // reads back to the same value; references through labels.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 namespace q3::io {
 namespace {
 
+constexpr size_t kStretch = 64 * 1024;
 constexpr size_t kWrap = 96;
 
 class TextSink final : public Sink {
@@ -133,17 +135,31 @@ public:
             Append(token, n);
         }
     }
-    void Reserve(size_t bytes) override { out_.reserve(out_.size() + bytes * 3); }
-    std::vector<uint8_t>& Data() override { return out_; }
+    void Reserve(size_t bytes) override {
+        out_.reserve(used_ + bytes * 3);
+    }
+    std::vector<uint8_t>& Data() override {
+        out_.resize(used_);
+        return out_;
+    }
 
 private:
-    void Append(const char* p, size_t n) {
-        out_.insert(out_.end(), p, p + n);
+    // Room for n bytes at the end.
+    char* Grow(size_t n) {
+        // The bytes are zeroed a stretch at a time just before they are
+        // written, while they are in the cache; the capacity grows by doubling.
+        if (out_.size() < used_ + n) out_.resize(std::max(used_ + n, std::min(out_.capacity(), used_ + kStretch)));
+        char* p = reinterpret_cast<char*>(out_.data()) + used_;
+        used_ += n;
         column_ += n;
+        return p;
+    }
+    void Append(const char* p, size_t n) {
+        if (n) std::memcpy(Grow(n), p, n);
     }
     void Put(const char* s) { Append(s, std::strlen(s)); }
     void NewLine() {
-        out_.push_back('\n');
+        *Grow(1) = '\n';
         column_ = 0;
         for (size_t i = 0; i < open_.size() + groups_; ++i) Append("  ", 2);
     }
@@ -157,19 +173,24 @@ private:
         }
     }
     void Number(uint32_t value) {
-        char buffer[16];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        Append(buffer, size_t(result.ptr - buffer));
+        char* p = Grow(16);
+        auto result = std::to_chars(p, p + 16, value);
+        Shrink(16 - size_t(result.ptr - p));
+    }
+    void Shrink(size_t n) {
+        used_ -= n;
+        column_ -= n;
     }
     void Real(float value) {
         // Text has no word for values that are not finite.
         if (!std::isfinite(value)) value = 0.0f;
-        char buffer[32];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        Append(buffer, size_t(result.ptr - buffer));
+        char* p = Grow(32);
+        auto result = std::to_chars(p, p + 32, value);
+        Shrink(32 - size_t(result.ptr - p));
     }
 
-    std::vector<uint8_t> out_;
+    std::vector<uint8_t> out_;  // used_ bytes written, the rest room to grow
+    size_t used_ = 0;
     std::vector<bool> open_;  // per open object: whether members were written in it
     std::vector<TQ3ObjectType> types_;
     size_t groups_ = 0;       // groups open around the objects written now

@@ -52,7 +52,9 @@ TQ3Object Reader::MakeTransform(const Node& node) {
                 float length = std::sqrt(d.orientation.x * d.orientation.x + d.orientation.y * d.orientation.y +
                                          d.orientation.z * d.orientation.z);
                 if (std::isfinite(length) && length > 0) {
-                    d.orientation = {d.orientation.x / length, d.orientation.y / length, d.orientation.z / length};
+                    // A unit axis is kept as it is (as the engine makes it).
+                    if (std::fabs(length - 1.0f) > 1e-6f)
+                        d.orientation = {d.orientation.x / length, d.orientation.y / length, d.orientation.z / length};
                     transform = Q3RotateAboutAxisTransform_New(&d);
                 } else {
                     ok = false;

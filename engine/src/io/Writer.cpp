@@ -38,13 +38,17 @@ void PutImage(Sink& sink, TQ3StorageObject image, uint64_t size) {
     sink.Bytes(bytes.data(), bytes.size());
 }
 
-// The engine keeps every transform as its matrix: translations, scales and
-// resets keep their class, the rest are written as that matrix.
+// Every transform keeps its class (a rotation about a point is a rotation
+// about an axis through it, as the reader makes it).
 TQ3ObjectType TransformClass(TQ3ObjectType kind) {
     switch (kind) {
         case kQ3TransformTypeTranslate: return cls::kTranslate;
         case kQ3TransformTypeScale: return cls::kScale;
         case kQ3TransformTypeReset: return cls::kReset;
+        case kQ3TransformTypeRotate: return cls::kRotate;
+        case kQ3TransformTypeRotateAboutPoint:
+        case kQ3TransformTypeRotateAboutAxis: return cls::kRotateAboutAxis;
+        case kQ3TransformTypeQuaternion: return cls::kQuaternion;
         default: return cls::kMatrix;
     }
 }
@@ -266,6 +270,7 @@ void Writer::PutTexture(TQ3TextureObject object) {
 void Writer::PutTransform(TQ3Object object) {
     const Transform& transform = *static_cast<Transform*>(Peek(object));
     const TQ3Matrix4x4& m = transform.matrix;
+    const TransformRecord& r = transform.record;
     const TQ3ObjectType type = TransformClass(transform.LeafType());
     sink_.Begin(type);
     if (type == cls::kTranslate) {
@@ -273,6 +278,15 @@ void Writer::PutTransform(TQ3Object object) {
     } else if (type == cls::kScale) {
         const float v[3] = {m.value[0][0], m.value[1][1], m.value[2][2]};
         sink_.Floats(v, 3);
+    } else if (type == cls::kRotate) {
+        sink_.Enum(names::kAxis, r.axis);
+        sink_.F32(r.radians);
+    } else if (type == cls::kRotateAboutAxis) {
+        sink_.Vectors(&r.origin, 1);
+        sink_.Vectors(&r.orientation, 1);
+        sink_.F32(r.radians);
+    } else if (type == cls::kQuaternion) {
+        sink_.Floats(&r.quaternion.w, 4);
     } else if (type == cls::kMatrix) {
         sink_.Floats(&m.value[0][0], 16);
     }

@@ -77,10 +77,41 @@ std::vector<TQ3Object> Scene() {
     TQ3GroupObject group = Q3DisplayGroup_New();
     TQ3Vector3D move{1, 2, 3};
     TQ3TransformObject translate = Q3TranslateTransform_New(&move);
-    TQ3StyleObject fill = Q3FillStyle_New(kQ3FillStyleEdges);
-    for (TQ3Object member : {translate, fill, red, objects[3]}) Q3Group_AddObject(group, member);
-    Q3Object_Dispose(translate);
-    Q3Object_Dispose(fill);
+    TQ3RotateTransformData rotate{kQ3AxisY, 0.7f};
+    TQ3RotateAboutAxisTransformData about{{1, 0, 0}, {0, 0.6f, 0.8f}, 1.25f};
+    TQ3Quaternion quaternion{0.5f, 0.5f, 0.5f, 0.5f};
+    TQ3Vector3D scale{2, 3, 4};
+    TQ3Matrix4x4 matrix{};
+    for (int i = 0; i < 4; ++i) matrix.value[i][i] = 1;
+    matrix.value[1][0] = 0.25f;
+    TQ3FogStyleData fog{kQ3On, kQ3FogModeExponential, 1, 10, 0.5f, {1, 0.2f, 0.3f, 0.4f}};
+    TQ3DepthRangeStyleData depth{0.1f, 0.9f};
+    std::vector<TQ3Object> members = {translate,
+                                      Q3RotateTransform_New(&rotate),
+                                      Q3RotateAboutAxisTransform_New(&about),
+                                      Q3QuaternionTransform_New(&quaternion),
+                                      Q3ScaleTransform_New(&scale),
+                                      Q3MatrixTransform_New(&matrix),
+                                      Q3ResetTransform_New(),
+                                      Q3FillStyle_New(kQ3FillStyleEdges),
+                                      Q3BackfacingStyle_New(kQ3BackfacingStyleRemove),
+                                      Q3InterpolationStyle_New(kQ3InterpolationStyleNone),
+                                      Q3OrientationStyle_New(kQ3OrientationStyleClockwise),
+                                      Q3FogStyle_New(&fog),
+                                      Q3PickIDStyle_New(42),
+                                      Q3DepthRangeStyle_New(&depth),
+                                      Q3WriteSwitchStyle_New(kQ3WriteSwitchMaskColor),
+                                      Q3HighlightStyle_New(blue),
+                                      Q3PhongIllumination_New(),
+                                      red};
+    for (TQ3Object member : members) {
+        EXPECT_NE(member, 0u);
+        Q3Group_AddObject(group, member);
+    }
+    Q3Group_AddObject(group, objects[3]);
+    for (TQ3Object member : members)
+        if (member != red) Q3Object_Dispose(member);
+    Q3DisplayGroup_SetState(group, kQ3DisplayGroupStateMaskIsDrawn | kQ3DisplayGroupStateMaskIsInline);
     objects.push_back(group);
     for (TQ3Object o : {red, blue, shader, textured}) Q3Object_Dispose(o);
     return objects;
@@ -92,6 +123,9 @@ TEST_F(WriterTest, EveryKindReadsBackAsTheSameObjectsInEachEncoding) {
     // A set used by several geometries is written once, then referred to.
     EXPECT_NE(text.find("TableOfContents"), std::string::npos);
     EXPECT_NE(text.find("Reference ("), std::string::npos);
+    // Transforms keep their class, not only their matrix.
+    for (const char* kind : {"Rotate (", "RotateAboutAxis (", "Quaternion (", "Scale (", "Matrix (", "Reset ("})
+        EXPECT_NE(text.find(kind), std::string::npos) << kind;
     for (TQ3MetafileEncoding encoding : kEncodings) {
         SCOPED_TRACE(EncodingName(encoding));
         const std::vector<uint8_t> bytes = WriteObjects(objects, encoding);
