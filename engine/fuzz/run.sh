@@ -141,7 +141,12 @@ for target in "${targets[@]}"; do
     seeds+=("$dir/samples")
     touch "$dir/from-samples"
   fi
-  timeout $((seconds + 120)) "$build/bin/$target" "$dir/corpus" "${seeds[@]}" \
+  # The import library allocates what a file's counts claim before it reads
+  # them (gigabytes, left untouched when the data runs out): its allocations,
+  # not ours, so the importer's target lets single ones past the memory limit.
+  extra=()
+  [ "$target" = fuzz_import ] && extra=(-malloc_limit_mb=65536)
+  timeout $((seconds + 120)) "$build/bin/$target" "$dir/corpus" "${seeds[@]}" "${extra[@]}" \
     -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=60 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/" >"$logs/$target.log" 2>&1 &
   pids+=($!)

@@ -1,58 +1,22 @@
 // `orvex info` and `orvex formats` as programs: what a model holds, the same
 // words whatever its format, and one line for a file that is no model; and
 // `orvex render` taking a model in another format.
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "ProgramTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using programtest::Outcome;
 
 std::string Fixture(const std::string& name) {
     return std::string(ORVEX_SOURCE_DIR) + "/tests/engine/import/fixtures/" + name;
 }
 
-class ModelCommands : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("orvex_models_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    Outcome Run(const std::string& args) {
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        const std::string command = std::string(ORVEX_PROGRAM) + " " + args + " >" + out.string() + " 2>" + err.string();
-        Outcome outcome;
-        const int status = std::system(command.c_str());
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = ReadAll(out);
-        outcome.err = ReadAll(err);
-        return outcome;
-    }
-    fs::path dir_;
-};
+using ModelCommands = programtest::ProgramTest;
 
 TEST_F(ModelCommands, InfoAsJsonSaysTheSameWordsForEveryFormat) {
     std::ofstream(dir_ / "box.3dmf") << "3DMetafile ( 1 6 Normal tableofcontents0> )\n"

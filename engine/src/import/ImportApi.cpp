@@ -1,5 +1,6 @@
 // The importer's entry points: the library reads the model with post-processing
-// chosen for robustness, the converter makes the engine objects.
+// chosen for robustness, the converter makes the engine objects; and the
+// reading of a model file of any format, 3DMF through the engine's own reader.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -71,10 +72,11 @@ void SetFormat(const Assimp::Importer& importer, const std::string& extension, T
 // How much of a file's start the guards read.
 constexpr size_t kGuardedStart = 1 << 20;
 
-// Whether the library may take the input for OBJ: by its extension, or by
-// its content when the extension names no format.
-bool MaybeObj(const Assimp::Importer& importer, const std::string& extension) {
-    return extension == "obj" || extension.empty() || !importer.IsExtensionSupported(("." + extension).c_str());
+// Whether the library may take the input for OBJ: by its extension, when the
+// extension names no format, or by its content (which any reader falls back to).
+bool MaybeObj(const Assimp::Importer& importer, const std::string& extension, const uint8_t* start, size_t size) {
+    return extension == "obj" || extension.empty() || !importer.IsExtensionSupported(("." + extension).c_str()) ||
+           LooksLikeObj(start, size);
 }
 
 TQ3GroupObject Refuse(TQ3ImportReport& report, const std::string& what, const std::string& why) {
@@ -128,6 +130,44 @@ TQ3GroupObject Guarded(TQ3ImportReport* caller, const std::string& what, Read re
     return 0;
 }
 
+// The top-level objects of 3DMF bytes in a display group; 0 when the bytes are no 3DMF.
+TQ3GroupObject ReadMetafile(std::vector<uint8_t>& bytes, TQ3ImportReport& report) {
+    TQ3FileObject file = Q3File_New();
+    TQ3StorageObject storage =
+        Q3MemoryStorage_NewBuffer(bytes.data(), TQ3Uns32(bytes.size()), TQ3Uns32(bytes.size()));
+    Q3File_SetStorage(file, storage);
+    if (storage != 0) Q3Object_Dispose(storage);
+    TQ3FileMode mode = 0;
+    TQ3GroupObject group = 0;
+    if (file != 0 && Q3File_OpenRead(file, &mode) == kQ3Success) {
+        const char* format = (mode & kQ3FileModeText) != 0   ? "3DMF text"
+                             : std::memcmp(bytes.data(), "3DMF", 4) == 0 ? "3DMF binary big-endian"
+                                                                         : "3DMF binary little-endian";
+        std::snprintf(report.format, sizeof report.format, "%s", format);
+        group = Q3DisplayGroup_New();
+        // Every object takes at least one byte, so a reader that stops
+        // advancing cannot keep the loop going past the end of the data.
+        for (size_t reads = 0; group != 0 && reads <= bytes.size() && Q3File_IsEndOfFile(file) == kQ3False; ++reads)
+            if (TQ3Object read = Q3File_ReadObject(file)) {
+                Q3Group_AddObject(group, read);
+                Q3Object_Dispose(read);
+            }
+        Q3File_Close(file);
+    }
+    if (file != 0) Q3Object_Dispose(file);
+    return group;
+}
+
+// A read of no path: refused, the report saying so.
+TQ3GroupObject NoPath(TQ3ImportReport* report) {
+    PostError(kQ3ErrorNULLParameter);
+    if (report != nullptr) {
+        *report = TQ3ImportReport{};
+        SetMessage(*report, "no file named");
+    }
+    return 0;
+}
+
 struct FormatList {
     std::vector<std::string> names, extensions;
     FormatList() {
@@ -155,13 +195,7 @@ using namespace q3::import;
 extern "C" {
 
 Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* report) {
-    if (!NotNull(path)) {
-        if (report != nullptr) {
-            *report = TQ3ImportReport{};
-            SetMessage(*report, "no file named");
-        }
-        return 0;
-    }
+    if (path == nullptr) return NoPath(report);
     const std::string file(path);
     return Guarded(report, file, [&](TQ3ImportReport& r) -> TQ3GroupObject {
         Assimp::Importer importer;
@@ -176,10 +210,11 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* re
             return 0;
         }
         std::string why;
-        if (MaybeObj(importer, Extension(file))) {
-            // The whole text is checked, and let go before the library reads it.
+        const bool obj = MaybeObj(importer, Extension(file), start.data(), start.size());
+        if (obj || StartsLikeOff(start.data(), start.size())) {
+            // Text whose faces are checked is checked whole, and let go before the library reads it.
             std::vector<uint8_t> text;
-            if (ReadRegularFile(file, text) && !InputSound(text.data(), text.size(), text.size(), true, why))
+            if (ReadRegularFile(file, text) && !InputSound(text.data(), text.size(), text.size(), obj, why))
                 return Refuse(r, file, why);
         } else if (!InputSound(start.data(), start.size(), fileSize, false, why)) {
             return Refuse(r, file, why);
@@ -207,15 +242,35 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32
     }
     return Guarded(report, what, [&](TQ3ImportReport& r) -> TQ3GroupObject {
         Assimp::Importer importer;
-        auto* files = new ModelFiles(std::string());
+        // Read as a file of that name from our own file system, so a model in
+        // memory takes the very path a model file does and opens nothing else.
+        const std::string name = "model." + (hint.empty() ? std::string("bin") : hint);
+        auto* files = new ModelFiles(name, data, size);
         importer.SetIOHandler(files);
         std::string why;
-        if (!InputSound(data, size, size, MaybeObj(importer, hint), why))
+        if (!InputSound(data, size, size, MaybeObj(importer, hint, data, size), why))
             return Refuse(r, what, why);
-        const aiScene* scene = PostProcess(importer, importer.ReadFileFromMemory(data, size, 0, hint.c_str()), r);
+        const aiScene* scene = PostProcess(importer, importer.ReadFile(name, 0), r);
         SetFormat(importer, hint, r);
         return Finish(importer, scene, *files, r, what);
     });
+}
+
+Q3_EXTERN TQ3GroupObject Q3Model_ReadFile(const char* path, TQ3ImportReport* report) {
+    if (path == nullptr) return NoPath(report);
+    const std::string file(path);
+    bool refused = false;
+    TQ3GroupObject group = Guarded(report, file, [&](TQ3ImportReport& r) -> TQ3GroupObject {
+        std::vector<uint8_t> bytes;
+        if (!ReadRegularFile(file, bytes)) {
+            refused = true;
+            return Refuse(r, file, "cannot read the file");
+        }
+        return bytes.empty() ? 0 : ReadMetafile(bytes, r);
+    });
+    if (group != 0 || refused) return group;
+    Q3Error_Get(nullptr);  // the 3DMF reader's refusal says nothing about the file
+    return Q3Import_ReadFile(path, report);
 }
 
 Q3_EXTERN const char* Q3Import_GetLeftOutName(TQ3Uns32 mask) {

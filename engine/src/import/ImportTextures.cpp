@@ -104,7 +104,12 @@ TQ3TextureObject ImportTextures::Decode(const std::string& name) {
 TQ3ShaderObject ImportTextures::ShaderFor(const std::string& name) {
     if (auto found = shaders_.find(name); found != shaders_.end()) return found->second;
     TQ3ShaderObject shader = 0;
-    if (TQ3TextureObject texture = Decode(name)) {
+    TQ3TextureObject texture = pixels_ < kMaxModelTexturePixels ? Decode(name) : 0;
+    if (texture != 0) {
+        TQ3Uns32 width = 0, height = 0;
+        Q3Texture_GetWidth(texture, &width);
+        Q3Texture_GetHeight(texture, &height);
+        pixels_ += uint64_t(width) * height;
         shader = Q3TextureShader_New(texture);
         Q3Object_Dispose(texture);
         if (shader != 0) ++made_;

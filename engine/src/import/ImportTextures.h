@@ -17,6 +17,8 @@ namespace q3::import {
 // Pictures larger than this on a side, or holding more pixels in all, are refused.
 constexpr uint32_t kMaxTextureSide = 16384;
 constexpr uint64_t kMaxTexturePixels = uint64_t(1) << 26;
+// A model's pictures together stop being decoded past this many pixels.
+constexpr uint64_t kMaxModelTexturePixels = uint64_t(1) << 28;
 
 class ImportTextures {
 public:
@@ -38,6 +40,7 @@ private:
     const ModelFiles& files_;
     std::map<std::string, TQ3ShaderObject> shaders_;  // 0 for a name that failed
     uint32_t made_ = 0;
+    uint64_t pixels_ = 0;
 };
 
 // A pixmap texture (ARGB32, rows top-down) of an encoded picture (PNG, JPEG, ...); 0 when refused.

@@ -42,6 +42,34 @@ private:
     size_t size_;
 };
 
+// A read-only stream over bytes in memory.
+class MemoryStream : public Assimp::IOStream {
+public:
+    MemoryStream(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+    size_t Read(void* buffer, size_t size, size_t count) override {
+        if (size == 0 || count == 0 || at_ >= size_) return 0;
+        const size_t items = std::min(count, (size_ - at_) / size);
+        std::memcpy(buffer, bytes_ + at_, items * size);
+        at_ += items * size;
+        return items;
+    }
+    size_t Write(const void*, size_t, size_t) override { return 0; }
+    aiReturn Seek(size_t offset, aiOrigin origin) override {
+        const size_t base = origin == aiOrigin_SET ? 0 : origin == aiOrigin_CUR ? at_ : size_;
+        if (offset > size_ - base) return aiReturn_FAILURE;
+        at_ = base + offset;
+        return aiReturn_SUCCESS;
+    }
+    size_t Tell() const override { return at_; }
+    size_t FileSize() const override { return size_; }
+    void Flush() override {}
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
 // Opens path for reading when it is a regular file within the size bound;
 // the check is made on the opened file, so it holds for what is read.
 std::FILE* OpenRegular(const std::string& path, size_t& size) {
@@ -71,24 +99,30 @@ ModelFiles::ModelFiles(std::string modelPath) : model_(std::move(modelPath)) {
     if (slash != std::string::npos) folder_ = model_.substr(0, slash + 1);
 }
 
+ModelFiles::ModelFiles(std::string name, const uint8_t* bytes, size_t size)
+    : model_(std::move(name)), memory_(bytes), memorySize_(size), inMemory_(true) {}
+
 // The library forms the paths of a model's own files by putting the model's
 // folder before the names the model gives; a model in the current folder has
 // none, so its files are the relative paths.
 bool ModelFiles::Allowed(const std::string& path) const {
     if (model_.empty() || path.empty()) return false;
     if (path == model_) return true;
+    if (inMemory_) return false;
     if (folder_.empty()) return path[0] != '/';
     return path.compare(0, folder_.size(), folder_) == 0;
 }
 
 bool ModelFiles::Exists(const char* file) const {
     if (file == nullptr || !Allowed(file)) return false;
+    if (inMemory_) return true;
     struct stat st {};
     return ::stat(file, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 Assimp::IOStream* ModelFiles::Open(const char* file, const char* mode) {
     if (file == nullptr || !IsReadMode(mode) || !Allowed(file)) return nullptr;
+    if (inMemory_) return new (std::nothrow) MemoryStream(memory_, memorySize_);
     size_t size = 0;
     std::FILE* handle = OpenRegular(file, size);
     if (handle == nullptr) return nullptr;
@@ -116,7 +150,7 @@ bool ReadRegularFilePrefix(const std::string& path, size_t limit, std::vector<ui
 }
 
 bool ModelFiles::ReadReferenced(const std::string& name, std::vector<uint8_t>& bytes) const {
-    if (model_.empty() || name.empty() || name.find('\0') != std::string::npos) return false;
+    if (inMemory_ || model_.empty() || name.empty() || name.find('\0') != std::string::npos) return false;
     // Names written on other systems use backslashes; URIs may say "file:" (nothing else is a file).
     std::string relative = name;
     for (char& c : relative)

@@ -24,8 +24,10 @@ bool ReadRegularFilePrefix(const std::string& path, size_t limit, std::vector<ui
 
 class ModelFiles : public Assimp::IOSystem {
 public:
-    // modelPath empty: a model in memory, which may open nothing else.
     explicit ModelFiles(std::string modelPath);
+    // A model in memory, opened under the name given (the bytes must outlive
+    // the reading); it may open nothing else.
+    ModelFiles(std::string name, const uint8_t* bytes, size_t size);
 
     bool Exists(const char* file) const override;
     char getOsSeparator() const override { return '/'; }
@@ -44,6 +46,9 @@ private:
 
     std::string model_;
     std::string folder_;
+    const uint8_t* memory_ = nullptr;
+    size_t memorySize_ = 0;
+    bool inMemory_ = false;
 };
 
 }  // namespace q3::import

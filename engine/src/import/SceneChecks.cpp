@@ -1,6 +1,7 @@
 #include "import/SceneChecks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,9 @@ std::vector<std::string_view> Words(std::string_view line) {
 }  // namespace
 
 bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why) {
-    if (size < 3 || std::memcmp(bytes, "ply", 3) != 0) return true;
+    // The library's PLY reader takes what begins "ply" in either case.
+    if (size < 3 || std::tolower(bytes[0]) != 'p' || std::tolower(bytes[1]) != 'l' || std::tolower(bytes[2]) != 'y')
+        return true;
     const std::string_view text(reinterpret_cast<const char*>(bytes), std::min(size, kMaxPlyHeader));
     size_t at = 0;
     bool element = false, format = false;
@@ -63,7 +66,7 @@ bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why) {
         at = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (lineNumber == 1) {
-            if (line != "ply") break;
+            if (line != "ply" && line != "PLY") break;
             continue;
         }
         const std::vector<std::string_view> w = Words(line);
@@ -189,37 +192,89 @@ bool ObjTextSound(const uint8_t* bytes, size_t size, std::string& why) {
     });
 }
 
-bool OffCountsSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::string& why) {
-    const std::string_view text(reinterpret_cast<const char*>(bytes), std::min<size_t>(size, 4096));
-    if (text.substr(0, 3) != "OFF") return true;
-    // The counts follow the keyword, on its line or the next: points, faces, edges.
-    std::vector<std::string_view> words;
-    for (size_t at = 0; at < text.size() && words.size() < 4;) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        for (std::string_view w : Words(text.substr(at, end - at)))
-            if (words.size() < 4 && !w.empty() && w.back() == '\r') words.push_back(w.substr(0, w.size() - 1));
-            else if (words.size() < 4) words.push_back(w);
-        at = end + 1;
+bool StartsLikeOff(const uint8_t* bytes, size_t size) {
+    return size >= 3 && std::tolower(bytes[0]) == 'o' && std::tolower(bytes[1]) == 'f' && std::tolower(bytes[2]) == 'f';
+}
+
+bool LooksLikeObj(const uint8_t* bytes, size_t size) {
+    // The library takes for OBJ what starts a line of its first 200 bytes
+    // (in any case) with one of these, whatever the file is named.
+    static constexpr std::string_view kTokens[] = {"mtllib", "usemtl", "v ", "vt ", "vn ", "o ", "g ", "s ", "f "};
+    std::string head(reinterpret_cast<const char*>(bytes), std::min<size_t>(size, 200));
+    for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (size_t at = 0; at < head.size(); ++at) {
+        if (at > 0 && head[at - 1] != '\n' && head[at - 1] != '\r') continue;
+        for (std::string_view token : kTokens)
+            if (std::string_view(head).substr(at, token.size()) == token) return true;
+    }
+    return false;
+}
+
+bool OffSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::string& why) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes), size);
+    if (!StartsLikeOff(bytes, size)) return true;
+    // Lines without their comments, blank ones skipped, as the reader takes them.
+    size_t at = 0;
+    auto next = [&](std::vector<std::string_view>& words) {
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view line = text.substr(at, end - at);
+            at = end + 1;
+            line = line.substr(0, line.find('#'));
+            words = Words(line);
+            for (std::string_view& w : words)
+                if (!w.empty() && w.back() == '\r') w.remove_suffix(1);
+            if (!words.empty() && !words[0].empty()) return true;
+        }
+        return false;
+    };
+    auto count = [](std::string_view word, uint64_t& value) {
+        if (word.empty() || word.size() > 12) return false;
+        value = 0;
+        for (char c : word) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + uint64_t(c - '0');
+        }
+        return true;
+    };
+    // The counts follow the keyword's three letters at once (the reader reads
+    // numbers from there on), on its line or the next: points, faces, edges.
+    at = 3;
+    std::vector<std::string_view> words, counts;
+    while (counts.size() < 2 && next(words)) counts.insert(counts.end(), words.begin(), words.end());
+    uint64_t points = 0, faces = 0;
+    if (counts.size() < 2 || !count(counts[0], points) || !count(counts[1], faces)) {
+        why = "OFF header gives no counts";
+        return false;
     }
     // Each point takes at least six bytes of text ("0 0 0\n"), each face eight ("3 0 1 2\n").
-    for (size_t i = 1; i < 3 && i < words.size(); ++i) {
-        uint64_t count = 0;
-        for (char c : words[i]) {
-            if (c < '0' || c > '9' || count > fileSize) break;
-            count = count * 10 + uint64_t(c - '0');
+    if (points > fileSize / 6 + 1 || faces > fileSize / 8 + 1) {
+        why = "OFF header claims more than the file holds";
+        return false;
+    }
+    // Only the text in hand is checked: a start of the file checks what it holds.
+    if (size < fileSize) return true;
+    for (uint64_t i = 0; i < points; ++i)
+        if (!next(words) || words.size() < 3) {
+            why = "OFF point " + std::to_string(i) + " is missing";
+            return false;
         }
-        if (count > fileSize / (i == 1 ? 6 : 8) + 1) {
-            why = std::string("OFF header claims more ") + (i == 1 ? "points" : "faces") + " than the file holds";
+    for (uint64_t i = 0; i < faces; ++i) {
+        uint64_t corners = 0, index = 0;
+        bool ok = next(words) && count(words[0], corners) && corners >= 1 && words.size() >= corners + 1;
+        for (uint64_t c = 1; ok && c <= corners; ++c) ok = count(words[c], index) && index < points;
+        if (!ok) {
+            why = "OFF face " + std::to_string(i) + " names a point the file does not give";
             return false;
         }
     }
     return true;
 }
 
-bool InputSound(const uint8_t* bytes, size_t size, uint64_t fileSize, bool whole, std::string& why) {
-    return PlyHeaderSound(bytes, size, why) && OffCountsSound(bytes, size, fileSize, why) &&
-           (!whole || ObjTextSound(bytes, size, why));
+bool InputSound(const uint8_t* bytes, size_t size, uint64_t fileSize, bool obj, std::string& why) {
+    return PlyHeaderSound(bytes, size, why) && OffSound(bytes, size, fileSize, why) &&
+           (!obj || ObjTextSound(bytes, size, why));
 }
 
 bool RemoveFacelessMeshes(aiScene& scene) {

@@ -23,13 +23,20 @@ bool PlyHeaderSound(const uint8_t* bytes, size_t size, std::string& why);
 bool ObjTextSound(const uint8_t* bytes, size_t size, std::string& why);
 
 // False, with why, for an OFF file (bytes beginning "OFF") that claims more
-// points or faces than fileSize bytes can hold: the library's OFF reader
-// allocates for what the header claims.
-bool OffCountsSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::string& why);
+// points or faces than fileSize bytes can hold (the library's OFF reader
+// allocates for what the header claims) or, when the bytes are the whole
+// file, whose faces name points it does not give.
+bool OffSound(const uint8_t* bytes, size_t size, uint64_t fileSize, std::string& why);
 
-// Every guard above that applies: bytes are the file's start (or all of it,
-// when whole), fileSize its whole size; the OBJ guard needs the whole text.
-bool InputSound(const uint8_t* bytes, size_t size, uint64_t fileSize, bool whole, std::string& why);
+// Whether the library would take the bytes for OFF (its first three letters,
+// in any case) or for OBJ (a line of its first bytes starting like one),
+// whatever the file is named: its readers choose by content too.
+bool StartsLikeOff(const uint8_t* bytes, size_t size);
+bool LooksLikeObj(const uint8_t* bytes, size_t size);
+
+// Every guard above that applies: bytes are the file's start (or all of it),
+// fileSize its whole size; the OBJ guard runs when obj (on the whole text).
+bool InputSound(const uint8_t* bytes, size_t size, uint64_t fileSize, bool obj, std::string& why);
 
 // The library's readers make meshes without faces for point clouds (and
 // without anything for empty solids), which its validation refuses. Those

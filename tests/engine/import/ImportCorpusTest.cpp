@@ -152,7 +152,8 @@ TEST_F(ImportCorpusTest, EveryModelTheLibraryLoadsLoadsDrawsAndBoundsAlike) {
         std::string why;
         q3::import::ReadRegularFile(path, whole);
         const std::string extension = fs::path(path).extension().string();
-        const bool text = extension == ".obj" || extension.empty();  // as the importer takes it for OBJ
+        // As the importer takes it for OBJ.
+        const bool text = extension == ".obj" || extension.empty() || q3::import::LooksLikeObj(whole.data(), whole.size());
         if (!q3::import::InputSound(whole.data(), whole.size(), whole.size(), text, why)) {
             ++libraryCrashes;
             EXPECT_EQ(model, 0u);

@@ -219,6 +219,10 @@ TEST_F(ImportTest, TexturesAreReadOnlyFromBesideTheModel) {
     Q3Object_Dispose(group);
 }
 
+// A PLY header whose last property line runs into binary bytes.
+const char kPlyAttack[] = "ply\nformat binary_little_endian 1.0\nelement vertex 8\nproperty float x\nproperty "
+                          "\x00\x00\x00\x09\x07\x00\x00\x00\x03\x00\x00\x00";
+
 TEST_F(ImportTest, BrokenInputsGiveOneErrorLine) {
     TempFolder folder;
     const std::string binaryStl = Slurp(Fixture("triangle_binary.stl"));
@@ -230,15 +234,17 @@ TEST_F(ImportTest, BrokenInputsGiveOneErrorLine) {
         {"out_of_range.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99\n"},
         {"infinite.obj", "v inf 0 0\nv 1 nan 0\nv 0 1 inf\nf 1 2 3\n"},
         {"normal_absent.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n"},
+        {"obj_by_content.gltf", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1//1 2//1 3//1\n"},
         {"corners_differ.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2 3\n"},
         {"index_zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n"},
         {"colours_in_part.obj", "v 0 0 0 1 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
         {"counts_beyond.off", "OFF\n353535235358 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"counts_after_keyword.off", "OFF9999999999\n1 0 0\n0 0 0\n"},
+        {"face_beyond.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 9\n"},
         {"cut_short.stl", binaryStl.substr(0, 100)},
         {"count_too_large.stl", binaryStl.substr(0, 80) + std::string("\xff\xff\x00\x00", 4) + binaryStl.substr(84)},
         {"cut_short.glb", std::string("glTF\x02\x00\x00\x00\xff\xff\x00\x00", 12)},
-        {"attack.ply", std::string("ply\nformat binary_little_endian 1.0\nelement vertex 8\nproperty float x\nproperty "
-                                   "\x00\x00\x00\x09\x07\x00\x00\x00\x03\x00\x00\x00", 103)},
+        {"attack.ply", std::string(kPlyAttack, sizeof kPlyAttack - 1)},
         {"face_out_of_range.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
                                   "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
                                   "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n"},
