@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -14,6 +15,19 @@ namespace orvex::tool {
 namespace {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Whether the importer reads the file (a model in another format, which the
+// module loads through the same call). A file named as 3DMF that is none is
+// refused as what it is, not read as whatever its bytes resemble.
+bool Imports(const std::string& path) {
+    std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".3dmf" || ext == ".3dm" || ext == ".q3d" || ext == ".b3d") return false;
+    TQ3GroupObject model = Q3Import_ReadFile(path.c_str(), nullptr);
+    if (model == 0) return false;
+    Q3Object_Dispose(model);
+    return true;
+}
 
 // The answer of the engine's reader for the bytes.
 ModelCheck Examine(const std::string& path, std::vector<unsigned char>& bytes) {
@@ -37,7 +51,7 @@ ModelCheck Examine(const std::string& path, std::vector<unsigned char>& bytes) {
     if (bytes.empty()) std::strcpy(report.looksLike, "an empty file");
     if (!read) {
         check.refusal = "cannot examine " + Quoted(path) + ": the engine did not start";
-    } else if (report.isMetafile == kQ3False) {
+    } else if (report.isMetafile == kQ3False && !Imports(path)) {
         // The one place that says which files the readers take.
         check.refusal = Quoted(path) + " is not a 3DMF file";
         const std::string looks = report.looksLike;
