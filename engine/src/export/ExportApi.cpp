@@ -96,7 +96,8 @@ TQ3Status WriteTriangles(const Format& format, const TQ3Object* objects, TQ3Uns3
     r.leftOut |= builder.LeftOut();
     if (builder.Textures() > 0) r.leftOut |= format.holdsNot & kQ3ExportLeftOutTextures;
     if (format.holdsNot & kQ3ExportLeftOutTextures) r.numTextures = 0;
-    r.leftOut |= format.holdsNot & (kQ3ExportLeftOutMaterials | kQ3ExportLeftOutVertexColors);
+    if (builder.Materials()) r.leftOut |= format.holdsNot & kQ3ExportLeftOutMaterials;
+    if (builder.VertexColors()) r.leftOut |= format.holdsNot & kQ3ExportLeftOutVertexColors;
     std::unique_ptr<aiScene> scene = builder.Take();
     if (!scene) return Fail(r, std::string(path) + ": the model holds no triangles to write");
     Assimp::Exporter exporter;

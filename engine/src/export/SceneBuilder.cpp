@@ -167,6 +167,7 @@ void SceneBuilder::AddGeometry(TQ3Object object, const State& state) {
     out->mVertices = new aiVector3D[numVertices];
     if (mesh.normals) out->mNormals = new aiVector3D[numVertices];
     if (colored) out->mColors[0] = new aiColor4D[numVertices];
+    vertexColors_ = vertexColors_ || colored;
     if (mesh.uvs) {
         out->mTextureCoords[0] = new aiVector3D[numVertices];
         out->mNumUVComponents[0] = 2;
@@ -235,6 +236,7 @@ unsigned SceneBuilder::Material(TQ3AttributeSet own, const State& state, bool ve
     const int texture = textured ? Texture(shader) : -1;
     const float opacity = (transparency.r + transparency.g + transparency.b) / 3.0f;
     const MaterialKey key{diffuse.r, diffuse.g, diffuse.b, specular.r, specular.g, specular.b, control, opacity, texture};
+    materialsSet_ = materialsSet_ || key != MaterialKey{1, 1, 1, 0, 0, 0, 0, 1, -1};
     auto known = materialIndex_.find(key);
     if (known != materialIndex_.end()) return known->second;
     auto* m = new aiMaterial();

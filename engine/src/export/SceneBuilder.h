@@ -30,6 +30,9 @@ public:
     uint64_t Triangles() const { return triangles_; }
     uint32_t Meshes() const { return static_cast<uint32_t>(meshes_.size()); }
     uint32_t Textures() const { return static_cast<uint32_t>(textures_.size()); }
+    // Whether some mesh carries vertex colours, or a material other than plain white.
+    bool VertexColors() const { return vertexColors_; }
+    bool Materials() const { return materialsSet_; }
 
 private:
     struct State {
@@ -50,6 +53,7 @@ private:
     std::map<MaterialKey, unsigned> materialIndex_;
     std::map<TQ3Object, int> textureIndex_;
     uint32_t leftOut_ = 0;
+    bool vertexColors_ = false, materialsSet_ = false;
     uint64_t triangles_ = 0;
 };
 
