@@ -1,6 +1,7 @@
 // Every 3DMF sample converted to .glb: the glTF working group's validator
 // (one Node process for the whole corpus) finds no error in any, and each
-// .glb read back through the importer bounds like its source.
+// .glb read back through the importer bounds like its source and carries
+// its textures.
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,6 +109,10 @@ TEST_F(GlbCorpusTest, EverySampleConvertsToAValidGlbThatBoundsLikeItsSource) {
         EXPECT_LE(b.max.x, a.max.x + slack);
         EXPECT_LE(b.max.y, a.max.y + slack);
         EXPECT_LE(b.max.z, a.max.z + slack);
+        // Each texture goes into the .glb as a picture of its own.
+        TQ3ModelSummary g{};
+        Q3Model_GetSummary(glb, &g);
+        EXPECT_EQ(g.numTextures, s.numTextures);
         Q3Object_Dispose(source);
         Q3Object_Dispose(glb);
     }
