@@ -56,6 +56,19 @@ const Quadric<D>& QuadricOf(TQ3Object object) {
     return *static_cast<const Quadric<D>*>(Peek(object));
 }
 
+// A quadric's fields: its axes and origin (disks and ellipses have no
+// orientation), a torus's ratio, the u range and, but for ellipses, the v range.
+template <typename D>
+void PutQuadric(Sink& s, const D& d) {
+    if constexpr (requires { d.orientation; }) s.Vectors(&d.orientation, 1);
+    s.Vectors(&d.majorRadius, 1);
+    s.Vectors(&d.minorRadius, 1);
+    s.Vectors(&d.origin, 1);
+    if constexpr (requires { d.ratio; }) s.F32(d.ratio);
+    if constexpr (requires { d.vMin; }) s.Floats(&d.uMin, 4);
+    else s.Floats(&d.uMin, 2);
+}
+
 void VertexSets(const std::vector<TQ3Vertex3D>& vertices, std::vector<TQ3AttributeSet>& sets) {
     sets.resize(vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i) sets[i] = vertices[i].attributeSet;
@@ -219,12 +232,6 @@ void Writer::PutGeometry(TQ3Object object, int depth) {
         for (size_t i = 0; i < n; ++i) list[i] = vertices[contour ? (*contour)[i] : i].point;
         s.Vectors(list.data(), n);
     };
-    auto quadric = [&s, &point](const auto& d) {
-        if constexpr (requires { d.orientation; }) s.Vectors(&d.orientation, 1);
-        s.Vectors(&d.majorRadius, 1);
-        s.Vectors(&d.minorRadius, 1);
-        point(d.origin);
-    };
     switch (kind) {
         case kQ3GeometryTypeBox: {
             TQ3BoxData d;
@@ -236,43 +243,12 @@ void Writer::PutGeometry(TQ3Object object, int depth) {
             point(d.origin);
             break;
         }
-        case kQ3GeometryTypeCone: {
-            const TQ3ConeData& d = QuadricOf<TQ3ConeData>(object).data;
-            quadric(d);
-            s.Floats(&d.uMin, 4);
-            break;
-        }
-        case kQ3GeometryTypeCylinder: {
-            const TQ3CylinderData& d = QuadricOf<TQ3CylinderData>(object).data;
-            quadric(d);
-            s.Floats(&d.uMin, 4);
-            break;
-        }
-        case kQ3GeometryTypeDisk: {
-            const TQ3DiskData& d = QuadricOf<TQ3DiskData>(object).data;
-            quadric(d);
-            s.Floats(&d.uMin, 4);
-            break;
-        }
-        case kQ3GeometryTypeEllipse: {
-            const TQ3EllipseData& d = QuadricOf<TQ3EllipseData>(object).data;
-            quadric(d);
-            s.Floats(&d.uMin, 2);
-            break;
-        }
-        case kQ3GeometryTypeEllipsoid: {
-            const TQ3EllipsoidData& d = QuadricOf<TQ3EllipsoidData>(object).data;
-            quadric(d);
-            s.Floats(&d.uMin, 4);
-            break;
-        }
-        case kQ3GeometryTypeTorus: {
-            const TQ3TorusData& d = QuadricOf<TQ3TorusData>(object).data;
-            quadric(d);
-            s.F32(d.ratio);
-            s.Floats(&d.uMin, 4);
-            break;
-        }
+        case kQ3GeometryTypeCone: PutQuadric(s, QuadricOf<TQ3ConeData>(object).data); break;
+        case kQ3GeometryTypeCylinder: PutQuadric(s, QuadricOf<TQ3CylinderData>(object).data); break;
+        case kQ3GeometryTypeDisk: PutQuadric(s, QuadricOf<TQ3DiskData>(object).data); break;
+        case kQ3GeometryTypeEllipse: PutQuadric(s, QuadricOf<TQ3EllipseData>(object).data); break;
+        case kQ3GeometryTypeEllipsoid: PutQuadric(s, QuadricOf<TQ3EllipsoidData>(object).data); break;
+        case kQ3GeometryTypeTorus: PutQuadric(s, QuadricOf<TQ3TorusData>(object).data); break;
         case kQ3GeometryTypeTriangle:
         case kQ3GeometryTypePolygon:
         case kQ3GeometryTypeGeneralPolygon:

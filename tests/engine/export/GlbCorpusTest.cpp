@@ -15,22 +15,11 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "ModelFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<fs::path> Samples() {
-    std::vector<fs::path> files;
-    if (!fs::is_directory(ORVEX_SAMPLES_DIR)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(ORVEX_SAMPLES_DIR)) {
-        std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-        if (entry.is_regular_file() && ext == ".3dmf") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 TQ3BoundingBox Bounds(TQ3Object model) {
     TQ3ModelSummary summary{};
@@ -62,7 +51,7 @@ std::map<std::string, int> Validate(const std::vector<std::string>& files, std::
 class GlbCorpusTest : public EngineTest {};
 
 TEST_F(GlbCorpusTest, EverySampleConvertsToAValidGlbThatBoundsLikeItsSource) {
-    const std::vector<fs::path> samples = Samples();
+    const std::vector<fs::path> samples = MetafilesUnder(ORVEX_SAMPLES_DIR);
     if (samples.empty()) GTEST_SKIP() << "sample folder " << ORVEX_SAMPLES_DIR << " is absent; the corpus test does not run";
     if (!NodePresent()) GTEST_SKIP() << "node is absent: the glTF validator cannot run (scripts/setup.sh installs it)";
     if (!fs::exists(fs::path(ORVEX_SOURCE_DIR) / "tests/gltf/node_modules/gltf-validator"))

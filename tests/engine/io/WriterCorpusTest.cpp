@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "ModelFiles.h"
 #include "WriteHelpers.h"
 
 namespace fs = std::filesystem;
@@ -17,18 +18,6 @@ namespace {
 std::vector<uint8_t> Load(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<fs::path> ModelsUnder(const fs::path& folder) {
-    std::vector<fs::path> files;
-    if (!fs::is_directory(folder)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-        if (entry.is_regular_file() && ext == ".3dmf") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 TQ3BoundingBox BoundsOf(const std::vector<TQ3Object>& objects) {
@@ -70,13 +59,13 @@ void RoundTripAll(const std::vector<fs::path>& files) {
 }
 
 TEST_F(WriterCorpusTest, SamplesReadWrittenAndReadAgainAreTheSame) {
-    const std::vector<fs::path> files = ModelsUnder(ORVEX_SAMPLES_DIR);
+    const std::vector<fs::path> files = MetafilesUnder(ORVEX_SAMPLES_DIR);
     if (files.empty()) GTEST_SKIP() << "sample folder " << ORVEX_SAMPLES_DIR << " is absent; the corpus test does not run";
     RoundTripAll(files);
 }
 
 TEST_F(WriterCorpusTest, ExampleModelsReadWrittenAndReadAgainAreTheSame) {
-    const std::vector<fs::path> files = ModelsUnder(fs::path(ORVEX_SOURCE_DIR) / "examples" / "models");
+    const std::vector<fs::path> files = MetafilesUnder(fs::path(ORVEX_SOURCE_DIR) / "examples" / "models");
     if (files.empty()) GTEST_SKIP() << "no example models; the test does not run";
     RoundTripAll(files);
 }
