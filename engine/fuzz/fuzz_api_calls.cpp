@@ -627,6 +627,22 @@ void Session::GeometryCall() {
         data.numTriangles = 1;
         data.triangles = &triangle;
         data.bBox.isEmpty = kQ3True;
+        // Perhaps one per-triangle attribute of any type and any bits (room
+        // for the largest, a tangent pair), perhaps given through a use array.
+        const uint8_t arrays = in_.U8();
+        std::array<uint32_t, 8> values{};
+        char use[1] = {0};
+        TQ3TriMeshAttributeData attribute{kQ3AttributeTypeNone, values.data(), nullptr};
+        if (arrays & 1) {
+            attribute.attributeType = in_.Enum<TQ3AttributeType>(kQ3AttributeTypeNumTypes);
+            for (uint32_t& v : values) v = in_.U32();
+            if (arrays & 2) {
+                use[0] = static_cast<char>(in_.U8());
+                attribute.attributeUseArray = use;
+            }
+            data.numTriangleAttributeTypes = 1;
+            data.triangleAttributeTypes = &attribute;
+        }
         Q3TriMesh_Submit(&data, Handle());
         break;
     }

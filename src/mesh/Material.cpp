@@ -3,6 +3,7 @@
 #include "mesh/Material.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "mesh/PackedColor.h"
 #include "mesh/PicturePixels.h"
@@ -151,6 +152,25 @@ NIMBObject NewMaterialOver(TQ3AttributeSet set) {
     if (record->AttributeSet != 0) Q3Object_Dispose(record->AttributeSet);
     record->AttributeSet = set;
     return material;
+}
+
+TQ3AttributeSet CopyAttributeSet(TQ3AttributeSet set) {
+    if (set == 0) return 0;
+    TQ3AttributeSet copy = Q3AttributeSet_New();
+    if (copy == 0) return 0;
+    TQ3AttributeType type = kQ3AttributeTypeNone;
+    while (Q3AttributeSet_GetNextAttributeType(set, &type) == kQ3Success && type != kQ3AttributeTypeNone) {
+        // Room for the largest value; Get hands out a new reference for a shader, Add takes its own.
+        alignas(8) unsigned char value[64];
+        if (Q3Attribute_GetSize(type) > sizeof value || Q3AttributeSet_Get(set, type, value) != kQ3Success) continue;
+        Q3AttributeSet_Add(copy, type, value);
+        if (type == kQ3AttributeTypeSurfaceShader) {
+            TQ3Object shader;
+            std::memcpy(&shader, value, sizeof shader);
+            if (shader != 0) Q3Object_Dispose(shader);
+        }
+    }
+    return copy;
 }
 
 }  // namespace orvex

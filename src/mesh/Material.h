@@ -26,4 +26,9 @@ MaterialData* MaterialRecord(NIMBObject material);
 // reference to set. Nil, with the reference disposed, when none can be made.
 NIMBObject NewMaterialOver(TQ3AttributeSet set);
 
+// A new set holding a copy of every attribute of set (a shader attribute
+// names the same shader), one reference for the caller; 0 for 0 or when the
+// engine gives no set.
+TQ3AttributeSet CopyAttributeSet(TQ3AttributeSet set);
+
 }  // namespace orvex

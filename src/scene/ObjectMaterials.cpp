@@ -216,7 +216,14 @@ NIMBObject ObjectTrimesh(NIMBObject self, int32_t index) {
     walk.target = index;
     if (!VisitTriMeshes(shape, walk, false)) return nullptr;
     NIMBObject mesh = nimb::PluginNewInstance("Trimesh");
-    if (TrimeshData* record = TrimeshRecord(mesh)) Q3TriMesh_GetData(walk.fetched, &record->Mesh);
+    if (TrimeshData* record = TrimeshRecord(mesh); record != nullptr &&
+                                                   Q3TriMesh_GetData(walk.fetched, &record->Mesh) == kQ3Success) {
+        // The data shares the shape's set; the copy gets one of its own.
+        TQ3AttributeSet& set = record->Mesh.triMeshAttributeSet;
+        const TQ3AttributeSet shared = set;
+        set = CopyAttributeSet(shared);
+        if (shared != 0) Q3Object_Dispose(shared);
+    }
     Q3Object_Dispose(walk.fetched);
     return mesh;
 }

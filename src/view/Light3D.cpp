@@ -91,21 +91,24 @@ TQ3AttenuationType EngineAttenuation(const Light3DData& light) {
     return static_cast<TQ3AttenuationType>(light.Attenuation);
 }
 
-// Makes the engine light of the light's kind; false when it has no kind
+// Makes the engine light of the light's kind; none when it has no kind
 // (both vectors or neither) or the engine refuses the settings.
-bool MakeEngineLight(Light3DData& light, const Vector3DData* position, const Vector3DData* direction) {
-    if ((position == nullptr) == (direction == nullptr)) return false;
+void MakeEngineLight(Light3DData& light, const Vector3DData* position, const Vector3DData* direction) {
+    if ((position == nullptr) == (direction == nullptr)) return;
     const TQ3LightData data = EngineLightData(light.Brightness, light.LightColor);
     if (position != nullptr) {
         const TQ3PointLightData point{data, kQ3True, EngineAttenuation(light), ToPoint3D(*position)};
         light.EngineLight = Q3PointLight_New(&point);
+        light.AppliedPosition = point.location;
     } else {
         TQ3DirectionalLightData directional{data, kQ3True, {}};
-        const TQ3Vector3D raw = ToVector3D(*direction);
-        directional.direction = UnitVector(raw);
+        light.AppliedDirection = ToVector3D(*direction);
+        directional.direction = UnitVector(light.AppliedDirection);
         light.EngineLight = Q3DirectionalLight_New(&directional);
     }
-    return light.EngineLight != 0;
+    // What a new light was made with is what it has: later changes are
+    // measured from it, so a move to any place (the origin too) is sent.
+    light.AppliedCounter = light.ChangeCounter;
 }
 
 void RefreshEngineLight(Light3DData& light, const Vector3DData* position, const Vector3DData* direction) {
@@ -164,7 +167,7 @@ TQ3LightObject LiveEngineLight(Light3DData& light) {
     return light.EngineLight;
 }
 
-bool ApplyLight(Light3DData& light) {
+void ApplyLight(Light3DData& light) {
     // A light left from a stopped engine run has none: a new one is made for
     // the view that asks.
     LiveEngineLight(light);
@@ -174,9 +177,10 @@ bool ApplyLight(Light3DData& light) {
     }
     const Vector3DData* position = Vector3DRecord(light.Position);
     const Vector3DData* direction = Vector3DRecord(light.Direction);
-    if (light.EngineLight == 0) return MakeEngineLight(light, position, direction);
-    RefreshEngineLight(light, position, direction);
-    return false;
+    if (light.EngineLight == 0)
+        MakeEngineLight(light, position, direction);
+    else
+        RefreshEngineLight(light, position, direction);
 }
 
 }  // namespace orvex

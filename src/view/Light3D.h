@@ -17,6 +17,7 @@ struct Light3DData {
     NIMBObject Direction;   // Vector3D or nil, one lock: a directional light
     int32_t Attenuation;    // 0 none, 1 inverse distance, 2 inverse distance squared
     TQ3LightObject EngineLight;
+    // What the engine light has, set when it is made and at each change sent.
     TQ3Point3D AppliedPosition;
     TQ3Vector3D AppliedDirection;  // unnormalised, as last sent
     int32_t ChangeCounter;
@@ -34,9 +35,9 @@ Light3DData* Light3DRecord(NIMBObject light);
 // started again since) is forgotten first, never disposed, grouped or edited.
 TQ3LightObject LiveEngineLight(Light3DData& light);
 
-// Brings the light's engine light into line with its settings. Answers true
-// only when a new engine light was made (then in light.EngineLight).
-bool ApplyLight(Light3DData& light);
+// Brings the light's engine light (light.EngineLight) into line with its
+// settings, making a new one when its kind changed or it has none.
+void ApplyLight(Light3DData& light);
 
 // The engine's light record for a brightness percentage and a packed colour,
 // for these lights and the view's own ambient and flood lights alike: on only

@@ -62,6 +62,7 @@ void Construct(NIMBObject control) {
     view->FogStyle.fogEnd = view->Yon;
     view->FogStyle.density = 1.0f;
     view->Lights.growthStep = kLightsGrowthStep;
+    view->PlacedLights.growthStep = kLightsGrowthStep;
 }
 
 // The camera a view opens with: a plain element at the origin turned half a
@@ -194,7 +195,9 @@ NIMBPropertyDefinition gProperties[] = {
     {kInitial, "Wireframe", "Boolean", 0, STD, FunctionWord(&SetWireframe), offsetof(ViewData, Wireframe), {}},
     {kInitial, "DebugCube", "Boolean", 0, STD, STD, offsetof(ViewData, DebugCube), {}},
     {kRuntime, "Background", "Object3D", 2, STD, STD, offsetof(ViewData, Background), {}},
-    {kRuntime, "Camera", "Object3D", 2, STD, STD, offsetof(ViewData, Camera), {}},
+    // Declared Element3D, not Object3D: the camera the view makes is a plain
+    // element, and a script must be able to put back what it read.
+    {kRuntime, "Camera", "Element3D", 2, STD, STD, offsetof(ViewData, Camera), {}},
     {kRuntime, "Objects", "Group3D", 2, STD, STD, offsetof(ViewData, Objects), {}},
     {kRuntime, "LightCount", "Integer", 2, FunctionWord(&GetLightCount), nullptr, 0, {}},
 };

@@ -61,6 +61,11 @@ struct ViewData {
     TQ3GroupObject LightGroup;      // 0 ambient, 1 flood, then the listed lights' engine lights
     TQ3GroupObject DebugCubeGroup;  // made on the first pass that draws the cube
     SimpleVector<NIMBObject> Lights;  // Light3D, growth step 8, one lock per entry, nil allowed
+    // Beside each entry of Lights, the engine light this view's group holds
+    // for it, or 0; the group holds the reference. A light shared by several
+    // views is placed by each, and a view whose entry holds an engine light
+    // the Light3D has since replaced swaps it at its next update.
+    SimpleVector<TQ3LightObject> PlacedLights;
 
     TQ3Matrix4x4 WorldToFrustum;  // fetched at each camera placement
     FrustumPlane FrustumPlanes[kPlaneCount];

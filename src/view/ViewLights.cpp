@@ -40,15 +40,6 @@ TQ3LightObject EngineLightOf(NIMBObject light) {
     return record != nullptr ? LiveEngineLight(*record) : 0;
 }
 
-// A light that already has an engine light starts lighting the view at once;
-// one left from a stopped engine run is made anew at the next update instead.
-void JoinLightGroup(ViewData& view, NIMBObject light) {
-    const TQ3LightObject engineLight = EngineLightOf(light);
-    if (view.LightGroup != 0 && engineLight != 0) Q3Group_AddObject(view.LightGroup, engineLight);
-}
-
-void LeaveLightGroup(ViewData& view, NIMBObject light) { RemoveFromLightGroup(view, EngineLightOf(light)); }
-
 // Visits the positions of the light group in order with the object at each
 // (a reference the walk disposes after the visit) until visit answers true.
 // The next position is fetched first, so a visit may remove its own.
@@ -94,22 +85,44 @@ void UpdateFloodDirection(ViewData& view) {
     }
 }
 
-void UpdateListedLight(ViewData& view, Light3DData& light) {
-    // ApplyLight lets go of an engine light whose kind changed; ours keeps it
-    // alive until it has been replaced in the group or taken out of it.
-    const TQ3LightObject live = LiveEngineLight(light);
-    const TQ3LightObject old = live != 0 ? Q3Shared_GetReference(live) : 0;
-    if (ApplyLight(light)) {
-        PlaceInLightGroup(view, old, light.EngineLight);
-    } else if (old != 0 && light.EngineLight == 0) {
-        // Both vectors set, or neither: the light no longer lights anything.
-        RemoveFromLightGroup(view, old);
+// Takes every position holding the engine light out of the group and forgets
+// it as the placed light of every entry.
+void Unplace(ViewData& view, TQ3LightObject engineLight) {
+    if (engineLight == 0) return;
+    RemoveFromLightGroup(view, engineLight);
+    for (TQ3LightObject& placed : view.PlacedLights)
+        if (placed == engineLight) placed = 0;
+}
+
+// Takes what entry i lights the group with out of it: the engine light the
+// view placed for it and the one its light holds now.
+void LeaveLightGroup(ViewData& view, uint32_t i) {
+    const TQ3LightObject placed = view.PlacedLights.Get(i);
+    const TQ3LightObject current = EngineLightOf(view.Lights.Get(i));
+    Unplace(view, placed);
+    if (current != placed) Unplace(view, current);
+}
+
+// Brings the group in line with entry i: its light's engine light now takes
+// the place of the one placed for it, goes at the end when none was, or
+// leaves when the light has none. One left from a stopped engine run is made
+// anew at the next update instead.
+void PlaceEntry(ViewData& view, uint32_t i) {
+    if (i >= view.PlacedLights.count || view.LightGroup == 0) return;
+    const TQ3LightObject placed = view.PlacedLights.items[i];
+    const TQ3LightObject current = EngineLightOf(view.Lights.items[i]);
+    if (placed == current) return;
+    if (current == 0) {
+        Unplace(view, placed);
+        return;
     }
-    if (old != 0) Q3Object_Dispose(old);
+    PlaceInLightGroup(view, placed, current);
+    view.PlacedLights.items[i] = current;
 }
 
 // Takes entry i out of the list and gives back the list's lock on it.
 void RemoveEntry(ViewData& view, uint32_t i) {
+    view.PlacedLights.RemoveAt(i);
     NIMBObject light = view.Lights.RemoveAt(i);
     if (light != nullptr) nimb::NIMBUnlockObject(light);
 }
@@ -118,11 +131,13 @@ void RemoveEntry(ViewData& view, uint32_t i) {
 
 void UpdateLightGroup(ViewData& view) {
     UpdateFloodDirection(view);
-    // Engine lights join the group of the view that made them; without a
-    // group none is made, so the next view with one still takes them in.
+    // Without a group no engine light is made here; each view with one
+    // places its listed lights' engine lights itself.
     if (view.LightGroup == 0) return;
-    for (uint32_t i = 0; i < view.Lights.count; ++i)
-        if (Light3DData* light = Light3DRecord(view.Lights.items[i])) UpdateListedLight(view, *light);
+    for (uint32_t i = 0; i < view.Lights.count; ++i) {
+        if (Light3DData* light = Light3DRecord(view.Lights.items[i])) ApplyLight(*light);
+        PlaceEntry(view, i);
+    }
 }
 
 TQ3LightObject LightGroupLight(ViewData& view, int32_t position) {
@@ -183,15 +198,19 @@ int32_t GetLightCount(NIMBObject control, int32_t) {
 void AddLight(NIMBObject control, NIMBObject light) {
     ViewData* view = ViewRecord(control);
     if (view == nullptr || !view->Lights.Append(light)) return;
+    if (!view->PlacedLights.Append(0)) {
+        view->Lights.RemoveAt(view->Lights.count - 1);
+        return;
+    }
     if (light != nullptr) nimb::NIMBLockObject(light);
-    JoinLightGroup(*view, light);
+    PlaceEntry(*view, view->Lights.count - 1);
 }
 
 void RemoveLightAt(NIMBObject control, int32_t index) {
     ViewData* view = ViewRecord(control);
     if (view == nullptr || !view->Lights.HasIndex(index)) return;
     const uint32_t i = static_cast<uint32_t>(index);
-    LeaveLightGroup(*view, view->Lights.items[i]);
+    LeaveLightGroup(*view, i);
     RemoveEntry(*view, i);
 }
 
@@ -200,7 +219,9 @@ void RemoveLightAt(NIMBObject control, int32_t index) {
 void RemoveLight(NIMBObject control, NIMBObject light) {
     ViewData* view = ViewRecord(control);
     if (view == nullptr) return;
-    LeaveLightGroup(*view, light);
+    Unplace(*view, EngineLightOf(light));
+    for (uint32_t i = 0; i < view->Lights.count; ++i)
+        if (view->Lights.items[i] == light) LeaveLightGroup(*view, i);
     for (uint32_t i = view->Lights.count; i-- > 0;) {
         if (view->Lights.items[i] == light) {
             RemoveEntry(*view, i);
@@ -222,10 +243,11 @@ void SetLight(NIMBObject control, int32_t index, NIMBObject light) {
     if (view == nullptr || !view->Lights.HasIndex(index)) return;
     const uint32_t i = static_cast<uint32_t>(index);
     NIMBObject old = view->Lights.items[i];
-    LeaveLightGroup(*view, old);
-    JoinLightGroup(*view, light);
+    LeaveLightGroup(*view, i);
     if (light != nullptr) nimb::NIMBLockObject(light);
     view->Lights.items[i] = light;
+    view->PlacedLights.Set(i, 0);
+    PlaceEntry(*view, i);
     if (old != nullptr) nimb::NIMBUnlockObject(old);
 }
 
@@ -237,6 +259,7 @@ void ReleaseLights(ViewData& view) {
         if (light != nullptr) nimb::NIMBUnlockObject(light);
     }
     view.Lights.Release();
+    view.PlacedLights.Release();
 }
 
 }  // namespace orvex

@@ -141,6 +141,9 @@ TEST_F(RenderAnswers, EachRefusalAndWarningIsOneLineWithItsStatus) {
 }
 
 TEST_F(RenderAnswers, TooBigAPictureIsRefusedWithTheMemoryItNeeds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit; the refusal is tested without it";
+#endif
     const std::string tower = std::string(ORVEX_SOURCE_DIR) + "/examples/models/tower.3dmf";
     const std::string out = (dir_ / "big.png").string();
     // An address-space limit of 2 GiB: a 16384 x 16384 picture needs more.
@@ -207,6 +210,22 @@ TEST_F(RenderAnswers, OutputsAndOptionsUsersReachFor) {
         for (int x = 0; x < 80; ++x) differing += plusY->Rgb(x, y) != plusZ->Rgb(x, y);
     EXPECT_GT(differing, 200);
 
+    // Edges over the faces: the same framing, other pixels on the faces.
+    const fs::path plain = dir_ / "plain.png", edged = dir_ / "edged.png";
+    ASSERT_EQ(Render(dir_, models + "tower.3dmf -o " + plain.string() + " --size 160x120").status, 0);
+    ASSERT_EQ(Render(dir_, models + "tower.3dmf -o " + edged.string() + " --size 160x120 --edges").status, 0);
+    std::optional<PictureImage> p0 = LoadPng(plain.string()), p1 = LoadPng(edged.string());
+    ASSERT_TRUE(p0 && p1);
+    const Extent e0 = Drawn(*p0, kDefaultSky), e1 = Drawn(*p1, kDefaultSky);
+    EXPECT_NEAR(e1.left, e0.left, 1);
+    EXPECT_NEAR(e1.right, e0.right, 1);
+    EXPECT_NEAR(e1.top, e0.top, 1);
+    EXPECT_NEAR(e1.bottom, e0.bottom, 1);
+    int changed = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) changed += p0->Rgb(x, y) != p1->Rgb(x, y);
+    EXPECT_GT(changed, 50) << "the edges show";
+
     // A wider margin leaves more free on every side.
     const fs::path wide = dir_ / "wide.png";
     ASSERT_EQ(Render(dir_, models + "tower.3dmf -o " + wide.string() + " --size 80x60 --margin 25").status, 0);
@@ -217,15 +236,29 @@ TEST_F(RenderAnswers, OutputsAndOptionsUsersReachFor) {
     EXPECT_LE(we.bottom, 60 * 0.75 + 2);
 }
 
-TEST_F(RenderAnswers, HelpListsEveryOptionWithItsDefault) {
+TEST_F(RenderAnswers, HelpOfEachCommandListsEveryOptionWithItsDefault) {
     Outcome o = Render(dir_, "--help");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     for (const char* option : {"-o, --output OUT", "--size WxH", "(default 640x480)", "--yaw DEG", "(default 30)",
                                "--pitch DEG", "(default 20)", "--up AXIS", "(default +y)", "--margin PCT", "(default 5)",
-                               "--sky COLOUR", "(default 0xC8C8FF)", "--no-background", "--wireframe", "--both-sides",
+                               "--sky COLOUR", "(default 0xC8C8FF)", "--no-background", "--wireframe", "--edges", "--both-sides",
                                "--debug-cube", "--verbose", "--module PATH", "-h, --help"})
         EXPECT_NE(o.out.find(option), std::string::npos) << option << "\n" << o.out;
+
+    // The other commands list theirs the same way.
+    const struct {
+        const char* command;
+        std::vector<const char*> lines;
+    } others[] = {
+        {"run", {"usage: orvex run [OPTIONS] SCRIPT.lua [ARGS...]", "--design", "--debug-output", "--module PATH"}},
+        {"classes", {"usage: orvex classes [OPTIONS]", "--module PATH", "(default the one built beside orvex)"}},
+    };
+    for (const auto& c : others) {
+        const std::string help = std::string(ORVEX_PROGRAM) + " " + c.command + " --help >" + (dir_ / "h").string();
+        ASSERT_EQ(std::system(help.c_str()), 0) << c.command;
+        for (const char* line : c.lines) EXPECT_NE(ReadAll(dir_ / "h").find(line), std::string::npos) << line;
+    }
 
     const std::string version = std::string(ORVEX_PROGRAM) + " --version >" + (dir_ / "v").string();
     ASSERT_EQ(std::system(version.c_str()), 0);

@@ -80,9 +80,10 @@ TEST(RenderFramingCorpus, EverySampleAtFiveYawsIsFramedWhole) {
     for (const auto& entry : fs::directory_iterator(fs::path(ORVEX_SOURCE_DIR) / "examples" / "models"))
         if (IsModel(entry.path())) folders[entry.path().parent_path()].push_back(entry.path().string());
 
-    // Each folder at each yaw, as users get it and with the faces that point
-    // away drawn too: the second shows the whole geometry, so it measures
-    // the framing even where every face of a model is culled.
+    // Each folder at each yaw, as users get it, and in wireframe with the
+    // faces that point away drawn too: the second shows the whole geometry
+    // (degenerate faces as their edges), so it measures the framing even
+    // where every face of a model is culled or has no area.
     const fs::path dir = fs::temp_directory_path() / ("orvex_framing_" + std::to_string(::getpid()));
     std::vector<Job> jobs;
     for (const int yaw : {0, 30, 90, 180, 270})
@@ -103,7 +104,7 @@ TEST(RenderFramingCorpus, EverySampleAtFiveYawsIsFramedWhole) {
             for (const std::string& m : *job.models) args += "'" + m + "' ";
             job.outcome = Render(job.out, args + "-o " + job.out.string() + "/ --verbose --size " +
                                               std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --yaw " +
-                                              std::to_string(job.yaw) + (job.bothSides ? " --both-sides" : ""));
+                                              std::to_string(job.yaw) + (job.bothSides ? " --both-sides --wireframe" : ""));
         }));
     }
     for (auto& r : running) r.get();
@@ -118,7 +119,7 @@ TEST(RenderFramingCorpus, EverySampleAtFiveYawsIsFramedWhole) {
         const std::map<std::string, Framing> framings = ReadFramings(o.err);
         for (const std::string& m : *job.models) {
             const std::string what = fs::path(m).filename().string() + " at yaw " + std::to_string(job.yaw) +
-                                     (job.bothSides ? " with both sides" : "");
+                                     (job.bothSides ? " in wireframe with both sides" : "");
             const fs::path png = job.out / (fs::path(m).stem().string() + ".png");
             auto framing = framings.find(m);
             if (!fs::exists(png) || framing == framings.end()) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "Options.h"
 #include "Host.h"
 
 namespace orvex::tool {
@@ -38,13 +39,20 @@ void PrintClass(const ClassInfo& cls) {
 }  // namespace
 
 int RunClasses(const Args& given) {
-    Args args = given;
-    std::optional<std::string> module = TakeModulePath(args);
-    if (!module) return 2;
-    if (!args.empty()) {
-        std::fprintf(stderr, "orvex classes: unexpected argument '%s'\n", args.front().c_str());
+    std::optional<std::string> moduleText;
+    Options parser("orvex classes", "", "Lists every class and control the module registers, with its members.");
+    AddModuleOption(parser, &moduleText);
+    switch (parser.Parse(given)) {
+        case Options::Outcome::kHelp: std::fputs(parser.Help().c_str(), stdout); return 0;
+        case Options::Outcome::kRefused: std::fprintf(stderr, "orvex classes: %s\n", parser.Error().c_str()); return 2;
+        case Options::Outcome::kRun: break;
+    }
+    if (!parser.Operands().empty()) {
+        std::fprintf(stderr, "orvex classes: unexpected argument '%s'\n", parser.Operands().front().c_str());
         return 2;
     }
+    std::optional<std::string> module = ChosenModule(moduleText);
+    if (!module) return 2;
     host::Host& h = host::Host::Reset();
     std::string error;
     bool loaded = h.Load(*module, &error);

@@ -62,6 +62,13 @@ std::optional<std::string> ModulePath(const std::string& value);
 // the module built beside the program. nullopt when the path is refused.
 std::optional<std::string> TakeModulePath(Args& args);
 
+class Options;
+// Declares every command's `--module PATH`: the text given lands in *text.
+void AddModuleOption(Options& options, std::optional<std::string>* text);
+// The module to load: the --module text given, or else as TakeModulePath
+// finds it; nullopt (with the reason on stderr) when the path is refused.
+std::optional<std::string> ChosenModule(const std::optional<std::string>& text);
+
 inline const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"classes", &RunClasses, "orvex classes [--module PATH]"},

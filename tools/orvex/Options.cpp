@@ -58,6 +58,10 @@ Options::Outcome Options::Parse(const Args& args) {
             break;
         }
         if (a.size() < 2 || a[0] != '-') {
+            if (stopAtOperand_) {
+                operands_.insert(operands_.end(), args.begin() + long(i), args.end());
+                break;
+            }
             operands_.push_back(a);
             continue;
         }
@@ -102,7 +106,7 @@ Options::Outcome Options::Parse(const Args& args) {
     return Outcome::kRun;
 }
 
-std::string Options::Usage() const { return command_ + " " + synopsis_ + " [OPTIONS]"; }
+std::string Options::Usage() const { return command_ + " [OPTIONS]" + (synopsis_.empty() ? "" : " " + synopsis_); }
 
 std::string Options::Help() const {
     std::string out = "usage: " + Usage() + "\n" + about_ + "\n\noptions:\n";

@@ -27,6 +27,10 @@ public:
     void Value(const std::string& names, const std::string& valueName, const std::string& help,
                const std::string& defaultText, std::function<std::string(const std::string&)> read);
 
+    // Options stand only before the first operand: it and all after it are
+    // operands (a script and its own arguments).
+    void StopAtFirstOperand() { stopAtOperand_ = true; }
+
     enum class Outcome { kRun, kHelp, kRefused };
     // Reads the arguments. kRefused leaves the reason in Error();
     // kHelp means --help (or -h) was given.
@@ -51,6 +55,7 @@ private:
     std::vector<Option> options_;
     std::vector<std::string> operands_;
     std::string error_;
+    bool stopAtOperand_ = false;
 };
 
 }  // namespace orvex::tool

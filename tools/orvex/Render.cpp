@@ -24,6 +24,7 @@
 #include <lua.hpp>
 
 #include "Commands.h"
+#include "EdgeCalls.h"
 #include "EmbeddedScripts.h"
 #include "Host.h"
 #include "LuaRuntime.h"
@@ -46,11 +47,11 @@ constexpr uint32_t kDefaultSky = 0xC8C8FF;
 struct RenderOptions {
     std::string out;
     long width = 640, height = 480;
-    bool wireframe = false, debugCube = false, noBackground = false, bothSides = false, verbose = false;
+    bool wireframe = false, edges = false, debugCube = false, noBackground = false, bothSides = false, verbose = false;
     uint32_t sky = kDefaultSky;
     double yaw = 30, pitch = 20, margin = 5;
     std::string up = "+y";
-    std::optional<std::string> module;
+    std::optional<std::string> module;  // the --module text given
 };
 
 void Say(const std::string& line) { std::fprintf(stderr, "orvex render: %s\n", line.c_str()); }
@@ -125,15 +126,11 @@ Options MakeOptions(RenderOptions& o) {
                   [&](const std::string& v) { return ReadSky(v, o); });
     options.Switch("--no-background", "a transparent background instead of the sky", &o.noBackground);
     options.Switch("--wireframe", "draws edges only", &o.wireframe);
+    options.Switch("--edges", "draws the edges over the shaded faces", &o.edges);
     options.Switch("--both-sides", "draws faces that point away from the camera too", &o.bothSides);
     options.Switch("--debug-cube", "adds the reference cube of orientation charts around the camera", &o.debugCube);
     options.Switch("--verbose", "says where the camera stands and the model's box, on stderr", &o.verbose);
-    options.Value("--module", "PATH", "another build of the module (a bare name is a file here)", "the one built beside orvex",
-                  [&](const std::string& v) {
-                      if (v.empty()) return std::string("needs a path");
-                      o.module = ModulePath(v);
-                      return std::string();
-                  });
+    AddModuleOption(options, &o.module);
     return options;
 }
 
@@ -290,6 +287,7 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
                 "height=" + std::to_string(o.height),
                 "wireframe=" + std::string(o.wireframe ? "1" : "0"),
                 "both_sides=" + std::string(o.bothSides ? "1" : "0"),
+                "edges=" + std::string(o.edges ? "1" : "0"),
                 "debug_cube=" + std::string(o.debugCube ? "1" : "0"),
                 "sky=" + std::to_string(o.sky),
                 "yaw=" + Text(o.yaw),
@@ -313,6 +311,8 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
             lua_pushcclosure(L, fn, 1);
             lua_setglobal(L, name);
         }
+        lua_register(L, "render_edge_shape", &EdgeShape);
+        lua_register(L, "render_submit_edges", &SubmitEdges);
         ran = runtime.RunString(kRenderScript, "=orvex render", &error);
         if (lua_getglobal(L, "render_failure") == LUA_TSTRING) failure = lua_tostring(L, -1);
         lua_pop(L, 1);
@@ -321,6 +321,7 @@ Result RenderOne(const RenderOptions& o, const std::string& model, const std::st
                 Say((model.empty() ? std::string("the scene") : quoted) + ": " + lua_tostring(L, -1));
             lua_pop(L, 1);
         }
+        ReleaseEdgeShape();
         if (ran && failure.empty() && !delivery.delivered) {
             ran = false;
             error = "the script delivered no picture";
@@ -368,15 +369,12 @@ int RunRender(const Args& args) {
         Say(problem);
         return 2;
     }
-    if (!o.module) {
-        Args none;
-        o.module = TakeModulePath(none);
-        if (!o.module) return 2;
-    }
+    const std::optional<std::string> module = ChosenModule(o.module);
+    if (!module) return 2;
     host::Host& host = host::Host::Reset();
     std::string error;
-    if (!host.Load(*o.module, &error)) {
-        Say("cannot load module '" + *o.module + "': " + error);
+    if (!host.Load(*module, &error)) {
+        Say("cannot load module '" + *module + "': " + error);
         return 1;
     }
     int status = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "Options.h"
 #include "Host.h"
 #include "LuaRuntime.h"
 #include "OsWindows.h"
@@ -27,39 +28,30 @@ void CollectEarly(const char* text, void* context) {
 
 int RunScript(const Args& given) {
     host::LuaOptions options;
-    std::optional<std::string> modulePath;
+    std::optional<std::string> moduleText;
     // Options stand before the script; everything after it is the script's.
     // After "--" nothing is an option, so a script may be named "--x.lua".
-    size_t i = 0;
-    bool optionsEnded = false;
-    for (; i < given.size(); ++i) {
-        const std::string& a = given[i];
-        if (a == "--design") {
-            options.design = true;
-        } else if (a == "--debug-output") {
-            options.debugToStderr = true;
-        } else if (a == "--module" && i + 1 < given.size()) {
-            if (!(modulePath = ModulePath(given[++i]))) return 2;
-        } else if (a.rfind("--module=", 0) == 0) {
-            if (!(modulePath = ModulePath(a.substr(9)))) return 2;
-        } else if (a == "--") {
-            ++i;
-            optionsEnded = true;
-            break;
-        } else {
-            break;
-        }
+    Options parser("orvex run", "SCRIPT.lua [ARGS...]",
+                   "Runs a Lua script against the module; exit 0 when it ends normally, 1 when it fails.");
+    parser.StopAtFirstOperand();
+    parser.Switch("--design", "runs as in the designer: Host.Runtime is false", &options.design);
+    parser.Switch("--debug-output", "copies the module's debugger output to stderr", &options.debugToStderr);
+    AddModuleOption(parser, &moduleText);
+    switch (parser.Parse(given)) {
+        case Options::Outcome::kHelp: std::fputs(parser.Help().c_str(), stdout); return 0;
+        case Options::Outcome::kRefused:
+            std::fprintf(stderr, "orvex run: %s\nusage: %s\n", parser.Error().c_str(), kRunUsage);
+            return 2;
+        case Options::Outcome::kRun: break;
     }
-    if (i >= given.size() || (!optionsEnded && given[i].rfind("--", 0) == 0)) {
+    if (parser.Operands().empty()) {
         std::fprintf(stderr, "usage: %s\n", kRunUsage);
         return 2;
     }
-    if (!modulePath) {
-        Args none;
-        if (!(modulePath = TakeModulePath(none))) return 2;
-    }
-    options.args.assign(given.begin() + long(i), given.end());
-    const std::string script = given[i];
+    const std::optional<std::string> modulePath = ChosenModule(moduleText);
+    if (!modulePath) return 2;
+    options.args = parser.Operands();
+    const std::string script = options.args.front();
 
     host::HostOptions hostOptions;
     hostOptions.runtime = !options.design;

@@ -12,6 +12,7 @@
 
 #include "Commands.h"
 #include "Display.h"
+#include "EdgeCalls.h"
 #include "EmbeddedScripts.h"
 #include "Host.h"
 #include "LuaRuntime.h"
@@ -43,33 +44,6 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-// The shape the edges are drawn of, held for the view while it shows them.
-TQ3Object gEdgeShape = 0;
-
-void HoldEdgeShape(TQ3Object shape) {
-    if (gEdgeShape) Q3Object_Dispose(gEdgeShape);
-    gEdgeShape = shape;
-}
-
-// view_edge_shape(handle): the shape whose edges are drawn from now on (the
-// script hands over the reference GetShapeHandle gave it); 0 for none.
-int EdgeShape(lua_State* L) {
-    HoldEdgeShape(TQ3Object(luaL_optinteger(L, 1, 0)));
-    return 0;
-}
-
-// view_submit_edges(view): from an element's Render handler, the held shape
-// once more as its edges, over the faces drawn before.
-int SubmitEdges(lua_State* L) {
-    const TQ3ViewObject view = TQ3ViewObject(luaL_checkinteger(L, 1));
-    if (!gEdgeShape) return 0;
-    Q3Push_Submit(view);
-    Q3FillStyle_Submit(kQ3FillStyleEdges, view);
-    Q3Object_Submit(gEdgeShape, view);
-    Q3Pop_Submit(view);
-    return 0;
-}
-
 // view_file_stamp(path): when the file last changed (nil when it cannot be
 // read), for --watch.
 int FileStamp(lua_State* L) {
@@ -93,16 +67,11 @@ int CheckModel(lua_State* L) {
 
 int RunView(const Args& args) {
     bool watch = false;
-    std::optional<std::string> module;
+    std::optional<std::string> moduleText;
     Options options("orvex view", "MODEL.3dmf...",
                     "Shows the models in a window, one at a time, framed whole as orvex render frames them.");
     options.Switch("--watch", "loads the model again when its file changes", &watch);
-    options.Value("--module", "PATH", "another build of the module (a bare name is a file here)",
-                  "the one built beside orvex", [&](const std::string& v) {
-                      if (v.empty()) return std::string("needs a path");
-                      module = ModulePath(v);
-                      return std::string();
-                  });
+    AddModuleOption(options, &moduleText);
     switch (options.Parse(args)) {
         case Options::Outcome::kHelp: std::fputs((options.Help() + kControls).c_str(), stdout); return 0;
         case Options::Outcome::kRefused: return Fail(options.Error() + "; see orvex view --help");
@@ -110,10 +79,8 @@ int RunView(const Args& args) {
     }
     const std::vector<std::string>& models = options.Operands();
     if (models.empty()) return Fail("no model given; see orvex view --help");
-    if (!module) {
-        Args none;
-        if (!(module = TakeModulePath(none))) return 2;
-    }
+    const std::optional<std::string> module = ChosenModule(moduleText);
+    if (!module) return 2;
     if (!host::DisplayAvailable()) return Fail("no display (set DISPLAY or WAYLAND_DISPLAY, or use orvex render)");
     for (const std::string& model : models)
         if (std::string refusal = CheckModelFile(model).refusal; !refusal.empty()) return Fail(refusal);
@@ -139,7 +106,7 @@ int RunView(const Args& args) {
         ran = runtime.RunString(kViewScript, "=orvex view", &error);
         if (lua_getglobal(L, "view_failure") == LUA_TSTRING) failure = lua_tostring(L, -1);
         lua_pop(L, 1);
-        HoldEdgeShape(0);
+        ReleaseEdgeShape();
     }
     if (!ran) {
         std::fprintf(stderr, "orvex view: %s\n", error.c_str());

@@ -150,33 +150,57 @@ function framing.Fit(space, subject, how)
     local su = support(plus(up, forward, -tanY))
     local sd = support(plus(vec(-up.x, -up.y, -up.z), forward, -tanY))
     local far, nearest = support(forward)
-    subject.Orientation = ownOrientation
-    subject.Position = Vector3D.new(ownPosition.x, ownPosition.y, ownPosition.z)
 
     -- The lengths of the directions above, to undo their normalisation.
     local lx, ly = math.sqrt(1 + tanX * tanX), math.sqrt(1 + tanY * tanY)
     local A, B, C, D = sr * lx, sl * lx, su * ly, sd * ly
     local a, b = (A - B) / 2, (C - D) / 2
-    local t = math.max((A + B) / (2 * tanX), (C + D) / (2 * tanY))
+    local tx, ty = (A + B) / (2 * tanX), (C + D) / (2 * tanY)
     -- Never nearer than a twentieth of the radius to the closest point.
-    t = math.max(t, nearest + radius * 0.05)
-    local eye = plus(plus(plus(center, right, a), up, b), forward, -t)
+    local t = math.max(tx, ty, nearest + radius * 0.05)
 
     -- Outside the box, always: step back along the view until out of it.
     local lo, hi = plus(center, half, -1.001), plus(center, half, 1.001)
-    local function inside(p)
-        return p.x > lo.x and p.x < hi.x and p.y > lo.y and p.y < hi.y and p.z > lo.z and p.z < hi.z
-    end
-    if inside(eye) then
+    local function stepOut(eye)
+        if not (eye.x > lo.x and eye.x < hi.x and eye.y > lo.y and eye.y < hi.y and eye.z > lo.z and eye.z < hi.z) then
+            return 0
+        end
         local exit = math.huge
         for _, axis in ipairs({"x", "y", "z"}) do
             local d = -forward[axis]
             if d > 1e-12 then exit = math.min(exit, (hi[axis] - eye[axis]) / d)
             elseif d < -1e-12 then exit = math.min(exit, (lo[axis] - eye[axis]) / d) end
         end
-        t = t + exit + radius * 0.01
-        eye = plus(plus(plus(center, right, a), up, b), forward, -t)
+        return exit + radius * 0.01
     end
+    local function eyeAt() return plus(plus(plus(center, right, a), up, b), forward, -t) end
+    t = t + stepOut(eyeAt())
+
+    -- A side that does not set the distance is centred at it: the tangent k
+    -- its two extremes reach from there solves g(k) = t, with g the distance
+    -- at which they would reach k (found in two secant steps from the fit).
+    local function centre(side, k0, g0, offset0)
+        if not (g0 < t * 0.999) or flat then return offset0 end
+        local back = vec(-side.x, -side.y, -side.z)
+        local function g(k)
+            local l = math.sqrt(1 + k * k)
+            local p, m = support(plus(side, forward, -k)) * l, support(plus(back, forward, -k)) * l
+            return (p + m) / (2 * k), (p - m) / 2
+        end
+        local k1 = k0 * g0 / t
+        local g1, offset1 = g(k1)
+        if not (g1 > g0) then return offset1 end
+        local k2 = k1 + (t - g1) * (k1 - k0) / (g1 - g0)
+        if not (k2 > 0 and k2 < k0) then return offset1 end
+        local g2, offset2 = g(k2)
+        return math.abs(g2 - t) < math.abs(g1 - t) and offset2 or offset1
+    end
+    a = centre(right, tanX, tx, a)
+    b = centre(up, tanY, ty, b)
+    subject.Orientation = ownOrientation
+    subject.Position = Vector3D.new(ownPosition.x, ownPosition.y, ownPosition.z)
+    t = t + stepOut(eyeAt())
+    local eye = eyeAt()
 
     local camera = space.Camera
     camera.Orientation = orientation

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Commands.h"
+#include "Options.h"
 
 namespace orvex::tool {
 
@@ -31,6 +32,20 @@ std::optional<std::string> TakeModulePath(Args& args) {
     }
     if (const char* env = std::getenv("ORVEX_MODULE"); env != nullptr && *env != '\0') return ModulePath(env);
     return std::string(ORVEX_DEFAULT_MODULE);
+}
+
+void AddModuleOption(Options& options, std::optional<std::string>* text) {
+    options.Value("--module", "PATH", "another build of the module (a bare name is a file here)",
+                  "the one built beside orvex", [text](const std::string& v) {
+                      *text = v;
+                      return std::string();
+                  });
+}
+
+std::optional<std::string> ChosenModule(const std::optional<std::string>& text) {
+    if (text) return ModulePath(*text);
+    Args none;
+    return TakeModulePath(none);
 }
 
 }  // namespace orvex::tool

@@ -41,6 +41,15 @@ if fit == nil then
     return
 end
 if o.model ~= "" then space.Objects:Append(subject) end
+if o.edges == "1" and o.model ~= "" then
+    -- The model's shape once more as its edges, unlit, after its faces.
+    render_edge_shape(subject:GetShapeHandle(subject.Shape))
+    local edges = Element3D.new()
+    edges.Position, edges.Scale = subject.Position, subject.Scale
+    edges.NullShader = true
+    edges.Render = function(_, view) render_submit_edges(view) end
+    space.Objects:Append(edges)
+end
 local lo, hi = plus(fit.center, fit.half, -1), plus(fit.center, fit.half)
 render_framing = string.format("camera at (%.6g %.6g %.6g), box (%.6g %.6g %.6g)-(%.6g %.6g %.6g)%s",
                                fit.eye.x, fit.eye.y, fit.eye.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z,

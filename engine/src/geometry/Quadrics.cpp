@@ -16,6 +16,16 @@ TQ3Vector3D Around(const TQ3Vector3D& major, const TQ3Vector3D& minor, float u) 
     return Add(Scale(major, std::cos(angle)), Scale(minor, std::sin(angle)));
 }
 
+// The normal of an end cap spanned by the radii: square to them, on the side
+// the axis leaves the solid there (along away); the axis itself when the
+// radii span no plane.
+TQ3Vector3D CapNormal(const TQ3Vector3D& major, const TQ3Vector3D& minor, const TQ3Vector3D& away) {
+    const TQ3Vector3D square = Cross(major, minor);
+    const float side = Dot(square, away);
+    if (!(std::fabs(side) > 0.0f)) return away;
+    return side > 0.0f ? square : Scale(square, -1.0f);
+}
+
 void VRange(float vMin, float vMax, float* v0, float* v1) {
     *v0 = std::clamp(vMin, 0.0f, 1.0f);
     *v1 = std::clamp(vMax, 0.0f, 1.0f);
@@ -81,10 +91,12 @@ void BuildCone(const TQ3ConeData& d, TQ3AttributeSet whole, MeshData& mesh) {
     AddSurface(mesh, nu, kRings / 2, u0, u1, v0, v1, position, outward);
     ColorPart(mesh, 0, d.faceAttributeSet, whole);
     if (d.caps & kQ3EndCapMaskBottom) {
+        // The base ellipse where the sides end: centred on the axis, its
+        // radii narrowed as the sides are at v0.
         size_t first = mesh.triangles.size();
-        TQ3Vector3D down = Scale(d.orientation, -1.0f);
-        AddCap(mesh, position(0, v0), Scale(d.majorRadius, 1.0f - v0), Scale(d.minorRadius, 1.0f - v0), down, u0,
-               u1, nu);
+        const TQ3Vector3D major = Scale(d.majorRadius, 1.0f - v0), minor = Scale(d.minorRadius, 1.0f - v0);
+        AddCap(mesh, Add(d.origin, Scale(d.orientation, v0)), major, minor,
+               CapNormal(major, minor, Scale(d.orientation, -1.0f)), u0, u1, nu);
         ColorPart(mesh, first, d.bottomAttributeSet, whole);
     }
     auto axis = [&](float, float v) { return Add(d.origin, Scale(d.orientation, v)); };
@@ -106,13 +118,13 @@ void BuildCylinder(const TQ3CylinderData& d, TQ3AttributeSet whole, MeshData& me
     if (d.caps & kQ3EndCapMaskBottom) {
         size_t first = mesh.triangles.size();
         AddCap(mesh, Add(d.origin, Scale(d.orientation, v0)), d.majorRadius, d.minorRadius,
-               Scale(d.orientation, -1.0f), u0, u1, nu);
+               CapNormal(d.majorRadius, d.minorRadius, Scale(d.orientation, -1.0f)), u0, u1, nu);
         ColorPart(mesh, first, d.bottomAttributeSet, whole);
     }
     if (d.caps & kQ3EndCapMaskTop) {
         size_t first = mesh.triangles.size();
-        AddCap(mesh, Add(d.origin, Scale(d.orientation, v1)), d.majorRadius, d.minorRadius, d.orientation, u0, u1,
-               nu);
+        AddCap(mesh, Add(d.origin, Scale(d.orientation, v1)), d.majorRadius, d.minorRadius,
+               CapNormal(d.majorRadius, d.minorRadius, d.orientation), u0, u1, nu);
         ColorPart(mesh, first, d.topAttributeSet, whole);
     }
     auto axis = [&](float, float v) { return Add(d.origin, Scale(d.orientation, v)); };

@@ -128,11 +128,13 @@ const T* AttributeValues(const TQ3TriMeshAttributeData* arrays, TQ3Uns32 count, 
     for (TQ3Uns32 i = 0; i < count; ++i) {
         const TQ3TriMeshAttributeData& a = arrays[i];
         if (a.attributeType != type || !a.data) continue;
-        const T* values = static_cast<const T*>(a.data);
-        if (!a.attributeUseArray) return values;
+        if (!a.attributeUseArray) return static_cast<const T*>(a.data);
+        // Copied as stored bits: a caller may have stored any value in an
+        // enumeration (a highlight state), which readers take as its bits.
+        const auto* bytes = static_cast<const unsigned char*>(a.data);
         scratch.assign(elements, fill);
         for (TQ3Uns32 e = 0; e < elements; ++e)
-            if (a.attributeUseArray[e]) scratch[e] = values[e];
+            if (a.attributeUseArray[e]) std::memcpy(&scratch[e], bytes + size_t(e) * sizeof(T), sizeof(T));
         if (use) *use = a.attributeUseArray;
         return scratch.data();
     }

@@ -3,7 +3,8 @@
 // into a framebuffer the size of the draw context's area; Finish copies the
 // pixels into the draw context's target. RenderPass.cpp starts and finishes
 // passes, PassDraw.cpp draws lines, points and markers and holds what every
-// draw shares, PassTriangles.cpp draws triangles in named stages.
+// draw shares, PassTriangles.cpp draws triangles in named stages, and
+// PassTransparent.cpp keeps transparent triangles for the pass's end.
 #pragma once
 
 #include <cmath>
@@ -75,6 +76,25 @@ struct TriangleLook {
     bool Highlighted(TQ3Uns32 triangle) const { return highlights && RawEnum(highlights[triangle]) == kQ3On; }
 };
 
+// The surface shader a triangle is drawn with: a highlighted one takes the
+// highlight's, one without a shader of its own the state's.
+inline TQ3ShaderObject TriangleShader(const TriangleLook& look, const DrawState& state, const MeshView& mesh,
+                                      TQ3Uns32 triangle) {
+    if (look.highlightShader && look.Highlighted(triangle)) return look.highlightShader;
+    return mesh.triangleShaders && mesh.triangleShaders[triangle] ? mesh.triangleShaders[triangle]
+                                                                  : state.surfaceShader;
+}
+
+// The colour corner `point` of a triangle shows: a highlight's, the
+// triangle's own, the vertex's, or else the fallback.
+inline TQ3ColorRGB CornerColor(const TriangleLook& look, const MeshView& mesh, TQ3Uns32 triangle, TQ3Uns32 point,
+                               const TQ3ColorRGB& fallback) {
+    if (look.highlightColored && look.Highlighted(triangle)) return look.highlightColor;
+    if (look.triangleColors) return mesh.triangleColors[triangle];
+    if (look.vertexColors) return look.vertexColors[point];
+    return fallback;
+}
+
 // The vertex arrays GL reads: the mesh's own, or the expanded copies.
 struct TriangleArrays {
     const TQ3Point3D* points = nullptr;
@@ -100,6 +120,29 @@ struct Expanded {
     std::vector<GLboolean> edgeFlags;
     std::vector<TQ3Uns32> order;     // triangles by shader, when they carry shaders
     std::vector<TQ3Uns32> indices;   // the point indices in that order (unexpanded meshes)
+};
+
+// Transparent triangles wait for the end of the pass, when every opaque one
+// is drawn: then they are drawn back to front. Each keeps its corners in
+// world space, so triangles of many draws can be sorted together.
+struct DeferredState {
+    DrawState state;    // at the identity placement; its surface shader a reference of the pass's own
+    TriangleLook look;  // without per-triangle highlights: those are in the corners' colours already
+    bool ccw = true;    // the front's winding on the screen
+    bool normals = false, uvs = false;
+};
+struct DeferredTriangle {
+    float depth;       // of its centre, in view space: the larger, the farther
+    uint32_t state;    // in Deferred::states
+    uint64_t corner;   // its first corner in Deferred's arrays
+};
+struct Deferred {
+    std::vector<DeferredState> states;
+    std::vector<DeferredTriangle> triangles;
+    std::vector<TQ3Point3D> points;  // three corners a triangle, in world space
+    std::vector<TQ3Vector3D> normals;
+    std::vector<TQ3ColorRGB> colors;
+    std::vector<TQ3Param2D> uvs;
 };
 
 class GlRenderPass final : public RenderPass {
@@ -129,6 +172,11 @@ private:
     void DrawBatch(const TriangleLook& look, const ShaderBatch& batch, const MeshView& mesh);
     void ResetTriangleState(const TriangleLook& look);
 
+    bool Defers(const TriangleLook& look, const DrawState& state) const;
+    void DeferTriangles(const TriangleLook& look, const DrawState& state, const MeshView& mesh);
+    void DrawDeferred();
+    void ReleaseDeferred();
+
     void DrawLinesAndPoints(const DrawState& state, const MeshView& mesh);
     void DrawMarkerImages(const DrawState& state, const MeshView& mesh);
     const Program* Use(const ProgramKey& key, const DrawState& state);
@@ -146,6 +194,7 @@ private:
     float eyeDepth_[4] = {0, 0, 0, 0};
     Expanded expanded_;
     std::vector<ShaderBatch> batches_;
+    Deferred deferred_;
 };
 
 // The depth range and the buffers a state lets geometry write, and back to

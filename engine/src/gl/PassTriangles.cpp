@@ -14,6 +14,10 @@ namespace q3::gl {
 
 void GlRenderPass::DrawTriangles(const DrawState& state, const MeshView& mesh) {
     const TriangleLook look = ChooseLook(state, mesh);
+    if (Defers(look, state)) {
+        DeferTriangles(look, state, mesh);
+        return;
+    }
     OrderByShader(look, state, mesh, &batches_);
     const TriangleArrays arrays = ExpandVertices(look, mesh);
     for (const ShaderBatch& batch : batches_) {
@@ -68,10 +72,7 @@ void GlRenderPass::OrderByShader(const TriangleLook& look, const DrawState& stat
         batches->push_back({state.surfaceShader, 0, mesh.numTriangles});
         return;
     }
-    auto shaderOf = [&](TQ3Uns32 t) {
-        if (look.highlightShader && look.Highlighted(t)) return look.highlightShader;
-        return mesh.triangleShaders && mesh.triangleShaders[t] ? mesh.triangleShaders[t] : state.surfaceShader;
-    };
+    auto shaderOf = [&](TQ3Uns32 t) { return TriangleShader(look, state, mesh, t); };
     order.resize(mesh.numTriangles);
     for (TQ3Uns32 t = 0; t < mesh.numTriangles; ++t) order[t] = t;
     std::stable_sort(order.begin(), order.end(), [&](TQ3Uns32 a, TQ3Uns32 b) { return shaderOf(a) < shaderOf(b); });
@@ -114,10 +115,7 @@ TriangleArrays GlRenderPass::ExpandVertices(const TriangleLook& look, const Mesh
             e.points[out] = arrays.points[p];
             if (look.triangleNormals) e.normals[out] = mesh.triangleNormals[t];
             else if (arrays.normals) e.normals[out] = arrays.normals[p];
-            if (look.highlightColored && look.Highlighted(t)) e.colors[out] = look.highlightColor;
-            else if (look.triangleColors) e.colors[out] = mesh.triangleColors[t];
-            else if (arrays.colors) e.colors[out] = arrays.colors[p];
-            else if (look.highlightColored) e.colors[out] = look.diffuse;
+            if (!e.colors.empty()) e.colors[out] = CornerColor(look, mesh, t, p, look.diffuse);
             if (arrays.uvs) e.uvs[out] = arrays.uvs[p];
             if (look.outline) e.edgeFlags[out] = e.outline[uint64_t(t) * 3 + k];
         }

@@ -13,6 +13,7 @@ namespace q3 {
 namespace gl {
 
 GlRenderPass::~GlRenderPass() {
+    ReleaseDeferred();
     GlContext* gl = gl::LiveGlContext(epoch_);
     if (!gl) return;  // the context is gone, and every GL object with it
     if (lightTexture_) glDeleteTextures(1, &lightTexture_);
@@ -106,6 +107,7 @@ TQ3Status GlRenderPass::Finish() {
     }
     gl::DrawContext* target = gl::DrawContextOf(target_);
     if (!target) return kQ3Failure;
+    DrawDeferred();
     gl_->api.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_.framebuffer);
     const size_t row = size_t(area_.width) * 4;
     // Read back a band of rows at a time: a big picture is not held twice.

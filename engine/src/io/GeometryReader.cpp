@@ -70,11 +70,13 @@ TQ3Object Reader::MakeBox(const Node& root, Members members, int depth) {
 TQ3Object Reader::MakeQuadric(const Node& root, Members members, int depth) {
     auto fields = form_->Data(root);
     bool hasOrientation = root.type != cls::kDisk && root.type != cls::kEllipse;
-    TQ3Vector3D orientation{0, 1, 0}, major{0, 0, 1}, minor{1, 0, 0};
+    // No data is the class default, as the files that use one state it:
+    // along +x with major radius +y and minor radius +z (a disk or an ellipse
+    // lies in the yz plane), at the origin, over the full u and v range. Data
+    // that stops after the axes and origin keeps the full range.
+    TQ3Vector3D orientation{1, 0, 0}, major{0, 1, 0}, minor{0, 0, 1};
     TQ3Point3D origin{0, 0, 0};
     float ratio = 1, range[4] = {0, 1, 0, 1};
-    // No data is the class default; data that stops after the axes and origin
-    // keeps the full u and v range.
     if (!fields->AtEnd()) {
         TQ3Vector3D v[4];
         size_t count = hasOrientation ? 4 : 3;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -127,6 +128,76 @@ TEST_F(TessellationTest, QuadricSurfacesLieOnTheirShape) {
     EXPECT_GT(h.numTriangles, 0u);
     for (TQ3Uns32 i = 0; i < h.numPoints; ++i) EXPECT_LE(h.points[i].x, 1e-5f);
     Q3Object_Dispose(g);
+}
+
+// A cap is the solid's own end ellipse: its centre on the axis, its rim the
+// ring the sides end in, its normal square to it and away from the solid,
+// for upright, skewed and partial cones and cylinders alike.
+TEST_F(TessellationTest, CapsCloseTheRingsTheSidesEndIn) {
+    using q3::Add;
+    using q3::Scale;
+    struct Case {
+        const char* name;
+        bool cylinder;
+        TQ3EndCap cap;  // bottom or top
+        TQ3Point3D origin;
+        TQ3Vector3D orientation, major, minor;
+        float uMin, uMax, vMin, vMax;
+    } cases[] = {
+        {"upright cone", false, kQ3EndCapMaskBottom, {0, 0, 0}, {0, 2, 0}, {0, 0, 1}, {1, 0, 0}, 0, 1, 0, 1},
+        {"roof cone", false, kQ3EndCapMaskBottom, {1, 2, 3}, {0, 3, 0}, {4, 0, 0}, {0, 0, 4}, 0, 1, 0, 1},
+        {"skewed cone", false, kQ3EndCapMaskBottom, {1, -2, 0.5f}, {1, 2, 0.5f}, {2, 0, 0.5f}, {0.5f, 0, 1},
+         0, 1, 0, 1},
+        {"cut-off cone", false, kQ3EndCapMaskBottom, {0, 0, 0}, {0.5f, 2, 0}, {0, 0, 1.5f}, {1, 0, 0}, 0, 1, 0.3f,
+         0.8f},
+        {"wedge of a cone", false, kQ3EndCapMaskBottom, {0, 1, 0}, {0, 1, 1}, {1, 0, 0}, {0, 1, -1}, 0.1f, 0.6f, 0,
+         1},
+        {"skewed cylinder bottom", true, kQ3EndCapMaskBottom, {0, 0, 0}, {1, 3, 0}, {0, 0, 1}, {2, 0, 0.5f}, 0, 1,
+         0.2f, 1},
+        {"skewed cylinder top", true, kQ3EndCapMaskTop, {0, 0, 0}, {1, 3, 0}, {0, 0, 1}, {2, 0, 0.5f}, 0, 1, 0, 0.7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto make = [&](TQ3EndCap caps) {
+            if (c.cylinder) {
+                TQ3CylinderData d{c.origin, c.orientation, c.major, c.minor, c.uMin, c.uMax, c.vMin,
+                                  c.vMax, caps, 0, 0, 0, 0, 0};
+                return Q3Cylinder_New(&d);
+            }
+            TQ3ConeData d{c.origin, c.orientation, c.major, c.minor, c.uMin, c.uMax, c.vMin, c.vMax, caps, 0, 0, 0, 0};
+            return Q3Cone_New(&d);
+        };
+        TQ3GeometryObject sidesOnly = make(kQ3EndCapNone), capped = make(c.cap);
+        const q3::MeshView& sides = MeshOf(sidesOnly);
+        const q3::MeshView& whole = MeshOf(capped);
+        ASSERT_GT(whole.numPoints, sides.numPoints);
+        // The end's v, and its ring scaled as the cone narrows.
+        const float v = c.cap == kQ3EndCapMaskTop ? c.vMax : c.vMin;
+        const float share = c.cylinder ? 1.0f : 1.0f - v;
+        const TQ3Point3D centre = Add(c.origin, Scale(c.orientation, v));
+        const TQ3Vector3D a = Scale(c.major, share), b = Scale(c.minor, share);
+        TQ3Vector3D away = q3::Cross(a, b);
+        if (q3::Dot(away, c.orientation) * (c.cap == kQ3EndCapMaskTop ? 1.0f : -1.0f) < 0) away = Scale(away, -1.0f);
+        away = q3::Normalized(away);
+        const float tolerance = 1e-4f * (1 + q3::Length(c.major) + q3::Length(c.orientation));
+        bool centreSeen = false;
+        for (TQ3Uns32 i = sides.numPoints; i < whole.numPoints; ++i) {
+            const TQ3Point3D& p = whole.points[i];
+            ASSERT_NE(whole.normals, nullptr);
+            EXPECT_NEAR(q3::Dot(whole.normals[i], away), 1.0f, 1e-4f) << "normal of point " << i;
+            if (Q3Point3D_Distance(&p, &centre) < tolerance) {
+                centreSeen = true;
+                continue;
+            }
+            float nearest = INFINITY;
+            for (TQ3Uns32 j = 0; j < sides.numPoints; ++j)
+                nearest = std::min(nearest, Q3Point3D_Distance(&p, &sides.points[j]));
+            EXPECT_LT(nearest, tolerance) << "rim point " << i << " (" << p.x << ", " << p.y << ", " << p.z << ")";
+        }
+        EXPECT_TRUE(centreSeen);
+        Q3Object_Dispose(sidesOnly);
+        Q3Object_Dispose(capped);
+    }
 }
 
 TEST_F(TessellationTest, GeneralPolygonBridgesHoles) {

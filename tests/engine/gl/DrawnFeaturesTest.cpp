@@ -4,6 +4,7 @@
 // write-switch styles.
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "DrawnScene.h"
@@ -12,7 +13,16 @@
 namespace gltest {
 namespace {
 
-class DrawnFeaturesTest : public DrawnScene {};
+class DrawnFeaturesTest : public DrawnScene {
+protected:
+    // Draws the geometry under a highlight style with the given set.
+    void RenderHighlighted(PixmapTarget& target, TQ3AttributeSet highlight, TQ3GeometryObject geometry) {
+        RenderView(target, [&] {
+            Q3HighlightStyle_Submit(highlight, view);
+            Q3Object_Submit(geometry, view);
+        });
+    }
+};
 
 TQ3AttributeSet ColorSet(TQ3ColorRGB color, bool highlighted = false) {
     TQ3AttributeSet set = Q3AttributeSet_New();
@@ -246,6 +256,16 @@ struct ShadedSquare {
     }
 };
 
+// A square like ShadedSquare in `set` whose triangles carry highlight marks,
+// given through a use array when there is one.
+TQ3GeometryObject NewMarkedSquare(TQ3AttributeSet set, void* marks, char* use = nullptr) {
+    ShadedSquare square;
+    TQ3TriMeshAttributeData markArray{kQ3AttributeTypeHighlightState, marks, use};
+    TQ3TriMeshData data = square.Data(set);
+    data.triangleAttributeTypes = &markArray;
+    return Q3TriMesh_New(&data);
+}
+
 TEST_F(DrawnFeaturesTest, EachTriangleOfAMeshShowsItsOwnSurfaceShader) {
     TQ3ShaderObject red = NewSolidShader(255, 0, 0), blue = NewSolidShader(0, 0, 255), green = NewSolidShader(0, 255, 0);
     TQ3AttributeSet whole = Q3AttributeSet_New();
@@ -378,10 +398,7 @@ TEST_F(DrawnFeaturesTest, AHighlightStateOfNoKnownValueIsOff) {
     ASSERT_EQ(Q3AttributeSet_Add(odd, kQ3AttributeTypeHighlightState, &garbage), kQ3Success);
     TQ3GeometryObject square = NewSquare(0, 1, odd, 0);
     PixmapTarget target(64, 64, kClear);
-    RenderView(target, [&] {
-        Q3HighlightStyle_Submit(highlight, view);
-        Q3Object_Submit(square, view);
-    });
+    RenderHighlighted(target, highlight, square);
     EXPECT_TRUE(IsColor(target.At(32, 32), {255, 0, 0}));
     for (TQ3Object o : {highlight, odd, square}) Q3Object_Dispose(o);
 }
@@ -396,10 +413,7 @@ TEST_F(DrawnFeaturesTest, HighlightColourWinsOverVertexColours) {
     PixmapTarget target(64, 64, kClear);
     RenderView(target, [&] { Q3Object_Submit(square, view); });
     EXPECT_TRUE(IsColor(target.At(32, 32), {0, 0, 255}));
-    RenderView(target, [&] {
-        Q3HighlightStyle_Submit(highlight, view);
-        Q3Object_Submit(square, view);
-    });
+    RenderHighlighted(target, highlight, square);
     EXPECT_TRUE(IsColor(target.At(32, 32), {255, 255, 0}));
     for (TQ3Object o : {highlight, marked, blue, square}) Q3Object_Dispose(o);
 }
@@ -412,18 +426,11 @@ TEST_F(DrawnFeaturesTest, HighlightReachesTrianglesMarkedOneByOne) {
     Q3AttributeSet_Add(textured, kQ3AttributeTypeSurfaceShader, &blueTexture);
     TQ3AttributeSet red = ColorSet({1, 0, 0});
     for (TQ3AttributeSet highlight : {yellow, textured}) {
-        ShadedSquare square;
         TQ3Switch marks[2] = {kQ3On, kQ3Off};
-        TQ3TriMeshAttributeData markArray{kQ3AttributeTypeHighlightState, marks, nullptr};
-        TQ3TriMeshData data = square.Data(red);
-        data.triangleAttributeTypes = &markArray;
-        TQ3GeometryObject mesh = Q3TriMesh_New(&data);
+        TQ3GeometryObject mesh = NewMarkedSquare(red, marks);
         ASSERT_NE(mesh, 0u);
         PixmapTarget target(64, 64, kClear);
-        RenderView(target, [&] {
-            Q3HighlightStyle_Submit(highlight, view);
-            Q3Object_Submit(mesh, view);
-        });
+        RenderHighlighted(target, highlight, mesh);
         EXPECT_TRUE(IsColor(target.At(44, 44), highlight == yellow ? Rgb{255, 255, 0} : Rgb{0, 0, 255}));
         EXPECT_TRUE(IsColor(target.At(20, 20), {255, 0, 0}));
         // Without a highlight style the marks change nothing.
@@ -432,6 +439,87 @@ TEST_F(DrawnFeaturesTest, HighlightReachesTrianglesMarkedOneByOne) {
         Q3Object_Dispose(mesh);
     }
     for (TQ3Object o : {blueTexture, yellow, textured, red}) Q3Object_Dispose(o);
+}
+
+// Marks given through a use array are read as their stored bits too: one of
+// no known switch value is off, an unused one is off, a used kQ3On is on.
+TEST_F(DrawnFeaturesTest, TriangleMarksThroughAUseArrayOfNoKnownValueAreOff) {
+    TQ3AttributeSet yellow = ColorSet({1, 1, 0}), red = ColorSet({1, 0, 0});
+    struct Case {
+        int32_t marks[2];
+        char use[2];
+        Rgb first, second;  // triangle 0 is seen at (44, 44), triangle 1 at (20, 20)
+    };
+    const Case cases[] = {
+        {{kQ3On, 0x40900000}, {1, 1}, {255, 255, 0}, {255, 0, 0}},
+        {{-7, kQ3On}, {1, 1}, {255, 0, 0}, {255, 255, 0}},
+        {{kQ3On, kQ3On}, {0, 1}, {255, 0, 0}, {255, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        int32_t marks[2] = {c.marks[0], c.marks[1]};
+        char use[2] = {c.use[0], c.use[1]};
+        TQ3GeometryObject mesh = NewMarkedSquare(red, marks, use);
+        ASSERT_NE(mesh, 0u);
+        PixmapTarget target(64, 64, kClear);
+        RenderHighlighted(target, yellow, mesh);
+        EXPECT_TRUE(IsColor(target.At(44, 44), c.first)) << c.marks[0] << " " << c.marks[1];
+        EXPECT_TRUE(IsColor(target.At(20, 20), c.second)) << c.marks[0] << " " << c.marks[1];
+        Q3Object_Dispose(mesh);
+    }
+    for (TQ3Object o : {yellow, red}) Q3Object_Dispose(o);
+}
+
+// Three half-transparent squares one behind the other, submitted front
+// first, and a small opaque one far behind them submitted last: seen from
+// either side each transparent square tints what lies behind it, nearest
+// last, and the opaque square hides what is behind it and shows through
+// what is in front.
+TEST_F(DrawnFeaturesTest, TransparentSurfacesBlendBackToFrontFromEitherSide) {
+    auto set = [](TQ3ColorRGB color, float transparency) {
+        TQ3AttributeSet s = ColorSet(color);
+        const TQ3ColorRGB through{transparency, transparency, transparency};
+        if (transparency < 1) Q3AttributeSet_Add(s, kQ3AttributeTypeTransparencyColor, &through);
+        return s;
+    };
+    TQ3AttributeSet red = set({1, 0, 0}, 0.5f), green = set({0, 1, 0}, 0.5f), blue = set({0, 0, 1}, 0.5f);
+    TQ3AttributeSet white = set({1, 1, 1}, 1);
+    TQ3GeometryObject squares[] = {NewSquare(1, 1, red), NewSquare(0, 1.5f, green), NewSquare(-1, 2, blue),
+                                   NewSquare(-3, 0.5f, white)};
+    // Back to front: each layer keeps half of what is behind it.
+    auto over = [](std::initializer_list<Rgb> farToNear) {
+        double r = 0, g = 0, b = 0;
+        bool first = true;
+        for (const Rgb& c : farToNear) {
+            const double keep = first ? 0.0 : 0.5, add = first ? 1.0 : 0.5;
+            r = r * keep + c.r * add, g = g * keep + c.g * add, b = b * keep + c.b * add;
+            first = false;
+        }
+        return Rgb{int(std::lround(r)), int(std::lround(g)), int(std::lround(b))};
+    };
+    const Rgb clear{51, 102, 153}, r{255, 0, 0}, g{0, 255, 0}, b{0, 0, 255}, w{255, 255, 255};
+    struct Side {
+        const char* name;
+        float z;
+        Rgb centre, besideRed;  // at the middle; where only green and blue lie
+    } sides[] = {
+        {"front", 10, over({w, b, g, r}), over({clear, b, g})},
+        {"back", -10, w, over({clear, g, b})},
+    };
+    for (const Side& side : sides) {
+        const TQ3CameraPlacement placement{{0, 0, side.z}, {0, 0, 0}, {0, 1, 0}};
+        ASSERT_EQ(Q3Camera_SetPlacement(camera, &placement), kQ3Success);
+        // The order of submission changes nothing.
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(side.name) + (reversed ? ", blue first" : ", red first"));
+            PixmapTarget target(64, 64, kClear);
+            if (reversed) RenderObjects(target, {squares[2], squares[1], squares[0], squares[3]});
+            else RenderObjects(target, {squares[0], squares[1], squares[2], squares[3]});
+            const Rgb centre = target.At(32, 32), beside = target.At(side.z > 0 ? 39 : 24, 32);
+            EXPECT_TRUE(IsColor(centre, side.centre, 4)) << centre.r << " " << centre.g << " " << centre.b;
+            EXPECT_TRUE(IsColor(beside, side.besideRed, 4)) << beside.r << " " << beside.g << " " << beside.b;
+        }
+    }
+    for (TQ3Object o : {red, green, blue, white, squares[0], squares[1], squares[2], squares[3]}) Q3Object_Dispose(o);
 }
 
 // A square that writes only depth cuts a hole through what is drawn behind

@@ -338,6 +338,37 @@ TEST_F(RenderTest, TransparencyBlendsWithWhatIsBehind) {
     EXPECT_TRUE(Near(target.At(16, 16), {153, 51, 76}, 4));
 }
 
+// A transparent surface, drawn at the end of the pass, is lit, placed and
+// faced as the same surface drawn opaque: only the blend differs.
+TEST_F(RenderTest, ATransparentSurfaceIsLitAndPlacedAsItsOpaqueSelf) {
+    AddLight(NewAmbient(0.2f));
+    AddLight(NewPoint({6, 2, 6}, 1.0f, kQ3AttenuationTypeNone));
+    Cube cube;
+    q3::DrawState s = Identity();
+    s.diffuse = {1, 0.5f, 0};
+    s.backfacing = kQ3BackfacingStyleRemove;
+    TQ3Matrix4x4 turn, mirror, scaled;
+    Q3Matrix4x4_SetRotate_XYZ(&turn, 0.3f, kQ3Pi / 5, 0);
+    Q3Matrix4x4_SetScale(&mirror, -2, 1.5f, 2);  // mirrored: the winding turns round
+    Q3Matrix4x4_Multiply(&mirror, &turn, &scaled);
+    for (const TQ3InterpolationStyle interpolation : {kQ3InterpolationStyleVertex, kQ3InterpolationStyleNone}) {
+        s.interpolation = interpolation;
+        s.localToWorld = scaled;
+        s.alpha = 1.0f;
+        PixmapTarget opaque(64, 64, kClear), clear(64, 64, kClear);
+        Render(opaque, {{s, cube.View()}});
+        s.alpha = 0.5f;
+        Render(clear, {{s, cube.View()}});
+        for (int y = 4; y < 64; y += 6)
+            for (int x = 4; x < 64; x += 6) {
+                const Rgb o = opaque.At(x, y), c = clear.At(x, y);
+                const Rgb want{(o.r + 51 + 1) / 2, (o.g + 102 + 1) / 2, (o.b + 153 + 1) / 2};
+                EXPECT_TRUE(Near(c, want, 4)) << x << "," << y << ": " << c.r << " " << c.g << " " << c.b
+                                              << " for opaque " << o.r << " " << o.g << " " << o.b;
+            }
+    }
+}
+
 TEST_F(RenderTest, PixelInterpolationLightsEveryPixel) {
     AddLight(NewPoint({0, 0, 4}, 1.0f, kQ3AttenuationTypeNone));
     Square square(0.0f, 4.0f);  // its corners see the light at a slant

@@ -98,19 +98,6 @@ int Total(const std::map<TQ3ObjectType, int>& counts) {
     return n;
 }
 
-TQ3BoundingBox Bounds(const ReadResult& result) {
-    TQ3ViewObject view = Q3View_New();
-    TQ3BoundingBox box{{0, 0, 0}, {0, 0, 0}, kQ3True};
-    if (Q3View_StartBoundingBox(view, kQ3ComputeBoundsExact) == kQ3Success) {
-        do {
-            for (TQ3Object o : result.objects)
-                if (o) Q3Object_Submit(o, view);
-        } while (Q3View_EndBoundingBox(view, &box) == kQ3ViewStatusRetraverse);
-    }
-    Q3Object_Dispose(view);
-    return box;
-}
-
 // Geometry objects in reading order, looking into groups (references taken).
 void Flatten(TQ3Object object, std::vector<TQ3Object>& out) {
     if (Q3Object_IsType(object, kQ3ShapeTypeGeometry)) out.push_back(Q3Shared_GetReference(object));
@@ -210,11 +197,12 @@ TEST_F(CorpusTest, SamplesWithKnownContent) {
     const Case cases[] = {
         {"3DMF/F15.3dmf", "tmsh=1", {-0.266596f, -0.179106f, -0.36024f}, {0.202857f, 0.159957f, 0.285092f}},
         {"3DMF/Pod-Racer.3dmf", "tmsh=6", {-140, -35, -112.301f}, {140, 40.6f, 133}},
-        {"-Logo.3dmf", "cone=1 elpd=1 tors=1", {-1.79497f, -0.919239f, -0.3f}, {0.919239f, 1.79497f, 0.6f}},
+        // The cone's base (radius 0.3 round the y axis) bounds z.
+        {"-Logo.3dmf", "cone=1 elpd=1 tors=1", {-1.79497f, -0.919239f, -0.3f}, {0.919239f, 1.79497f, 0.3f}},
         {"3DMF/nurb.3DMF", "mrkr=9 nrbc=1 plyl=1", {-1, -1, 0}, {1, 1, 0}},
         {"Geometry/Box.3dmf", "box =1", {-3, -2, -1}, {3, 2, 1}},
         {"Geometry/Box~GeoWarn1.3dmf", "box =1", {-3, 0, 0}, {3, 0, 0}},
-        {"Geometry/Cone_Default.3dmf", "cone=1", {-1, 0, -1}, {1, 1, 1}},
+        {"Geometry/Cone_Default.3dmf", "cone=1", {0, -1, -1}, {1, 1, 1}},  // along +x, as its comment states
         {"Geometry/Cone~GeoWarn0.3dmf", "cone=1", {0, 0, 0}, {0, 0, 0}},
         {"Geometry/Cylinder_PartialC.3dmf", "cyln=1", {-3, -2, -1}, {3, 0, 1}},
         {"Geometry/Disk_PartialA.3dmf", "disk=1", {-3, -2, 0}, {0, 2, 0}},
@@ -239,7 +227,7 @@ TEST_F(CorpusTest, SamplesWithKnownContent) {
         {"Geometry/Triangle.3dmf", "trng=1", {-1.5f, -1.5f, 0}, {1.5f, 1.5f, 0}},
         {"Misc/references.3dmf", "tmsh=6", {-0.5f, -0.7f, 0}, {1, 1, 0}},
         {"Shaders/texture-interference.3dmf", "cone=1 elpd=1 tmsh=1 tors=1", {-1.79497f, -1.41421f, -0.3f},
-         {1.41421f, 1.79497f, 0.6f}},
+         {1.41421f, 1.79497f, 0.3f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

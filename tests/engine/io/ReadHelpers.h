@@ -50,6 +50,20 @@ inline void ReadAll(const std::string& text, ReadResult& result) {
     ReadAll(reinterpret_cast<const uint8_t*>(text.data()), text.size(), result);
 }
 
+// The exact bounding box of every object read, from a bounding pass.
+inline TQ3BoundingBox Bounds(const ReadResult& result) {
+    TQ3ViewObject view = Q3View_New();
+    TQ3BoundingBox box{{0, 0, 0}, {0, 0, 0}, kQ3True};
+    if (Q3View_StartBoundingBox(view, kQ3ComputeBoundsExact) == kQ3Success) {
+        do {
+            for (TQ3Object o : result.objects)
+                if (o) Q3Object_Submit(o, view);
+        } while (Q3View_EndBoundingBox(view, &box) == kQ3ViewStatusRetraverse);
+    }
+    Q3Object_Dispose(view);
+    return box;
+}
+
 // A textured quad like the ones game files hold (triangle normals, vertex
 // shading uvs, a texture shader), a display group with a transform and a
 // coloured box, an object of an unknown class, and a point.

@@ -1,12 +1,14 @@
 // What the reader makes of small files we write ourselves: the same scene in
 // big-endian, little-endian and text form, shared objects, and malformed
 // input of every kind.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
 #include "ReadHelpers.h"
+#include "geometry/Geometry.h"
 
 namespace {
 
@@ -302,6 +304,62 @@ TEST_F(ReaderTest, TextToleratesWhatRealFilesDo) {
 }  // namespace
 
 namespace {
+
+// An empty quadric is its class default as the files that use one state it:
+// cones, cylinders, ellipsoids and tori along +x with major radius +y and
+// minor radius +z; disks and ellipses with those radii, in the yz plane.
+TEST_F(ReaderTest, EmptyQuadricsTakeTheirClassDefaults) {
+    const char* const header = "3DMetafile ( 1 6 Normal tableofcontents0> )\n";
+    struct Case {
+        const char* text;
+        TQ3Point3D min, max;
+    } cases[] = {
+        {"Cone ( )", {0, -1, -1}, {1, 1, 1}},       {"Cylinder ( )", {0, -1, -1}, {1, 1, 1}},
+        {"Disk ( )", {0, -1, -1}, {0, 1, 1}},       {"Ellipse ( )", {0, -1, -1}, {0, 1, 1}},
+        {"Torus ( )", {-1, -2, -2}, {1, 2, 2}},     {"Ellipsoid ( )", {-1, -1, -1}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ReadResult result;
+        ReadAll(std::string(header) + c.text + "\n", result);
+        ASSERT_EQ(result.Count(), 1u);
+        const TQ3BoundingBox box = Bounds(result);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR((&box.min.x)[i], (&c.min.x)[i], 1e-3f) << "axis " << i;
+            EXPECT_NEAR((&box.max.x)[i], (&c.max.x)[i], 1e-3f) << "axis " << i;
+        }
+    }
+    const auto expectDefault = [](const auto& d) {
+        EXPECT_TRUE(d.orientation.x == 1 && d.orientation.y == 0 && d.orientation.z == 0);
+        EXPECT_TRUE(d.majorRadius.x == 0 && d.majorRadius.y == 1 && d.majorRadius.z == 0);
+        EXPECT_TRUE(d.minorRadius.x == 0 && d.minorRadius.y == 0 && d.minorRadius.z == 1);
+        EXPECT_TRUE(d.origin.x == 0 && d.origin.y == 0 && d.origin.z == 0);
+        EXPECT_TRUE(d.uMin == 0 && d.uMax == 1 && d.vMin == 0 && d.vMax == 1);
+    };
+    ReadResult result;
+    ReadAll(std::string(header) + "Cone ( )\nCylinder ( )\n", result);
+    ASSERT_EQ(result.Count(), 2u);
+    TQ3ConeData cone;
+    ASSERT_EQ(Q3Cone_GetData(result.objects[0], &cone), kQ3Success);
+    expectDefault(cone);
+    Q3Cone_EmptyData(&cone);
+    TQ3CylinderData cylinder;
+    ASSERT_EQ(Q3Cylinder_GetData(result.objects[1], &cylinder), kQ3Success);
+    expectDefault(cylinder);
+    Q3Cylinder_EmptyData(&cylinder);
+    // The ellipsoid's poles, where its rings close, are on the x axis.
+    ReadResult ellipsoid;
+    ReadAll(std::string(header) + "Ellipsoid ( )\n", ellipsoid);
+    ASSERT_EQ(ellipsoid.Count(), 1u);
+    const q3::MeshView& mesh = q3::Get<q3::Geometry>(ellipsoid.objects[0], kQ3ShapeTypeGeometry)->Mesh();
+    for (const float x : {-1.0f, 1.0f}) {
+        int atPole = 0;
+        for (TQ3Uns32 i = 0; i < mesh.numPoints; ++i)
+            atPole += std::fabs(mesh.points[i].x - x) < 1e-5f && std::fabs(mesh.points[i].y) < 1e-5f &&
+                      std::fabs(mesh.points[i].z) < 1e-5f;
+        EXPECT_GT(atPole, 2) << "pole at x = " << x;
+    }
+}
 
 TEST_F(ReaderTest, BoxFaceSetsLandOnTheirFaces) {
     // File faces: 0 and 1 across orientation, 2 and 3 across majorAxis, 4 and 5 across minorAxis.

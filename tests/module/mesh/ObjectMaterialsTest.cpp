@@ -174,6 +174,36 @@ TEST_F(ObjectMaterialsTest, ACopiedMeshIsIndependentAndStandsAtTheOrigin) {
     EXPECT_NEAR(BoxOf(object).max.x, 1 + 2 * 2, 1e-4) << "the shape keeps its points";
 }
 
+// The copy holds a set of its own with every attribute of the shape's:
+// editing the copy's material leaves the loaded shape as it was.
+TEST_F(ObjectMaterialsTest, ACopiedMeshHasItsOwnCopyOfTheAttributeSet) {
+    const std::string text = MeshFile(TriMeshText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}},
+                                                  "  Container ( AttributeSet ( ) DiffuseColor ( 0 0 1 )\n"
+                                                  "    TransparencyColor ( 0.5 0.25 0.75 ) )\n"));
+    ObjectRef object = NewObjectWith(text);
+    ObjectRef copy = CallObject(object, "Trimesh", {Value::Int(0)});
+    ASSERT_NE(copy, nullptr);
+    ObjectRef copied = Get(copy, "Material").object;
+    ObjectRef shapes = MaterialAt(object, 0);
+    ASSERT_TRUE(copied != nullptr && shapes != nullptr);
+    const auto copiedSet = static_cast<TQ3AttributeSet>(Get(copied, "Handle").integer);
+    const auto shapesSet = static_cast<TQ3AttributeSet>(Get(shapes, "Handle").integer);
+    EXPECT_NE(copiedSet, shapesSet);
+    TQ3ColorRGB transparency{};
+    ASSERT_EQ(Q3AttributeSet_Get(copiedSet, kQ3AttributeTypeTransparencyColor, &transparency), kQ3Success);
+    EXPECT_EQ(transparency.r, 0.5f);
+    EXPECT_EQ(transparency.g, 0.25f);
+    EXPECT_EQ(transparency.b, 0.75f);
+    EXPECT_EQ(Get(copied, "DiffuseColor").integer, 0x0000FF);
+
+    Set(copied, "DiffuseColor", Value::Col(0x00FF00));
+    Q3AttributeSet_Clear(copiedSet, kQ3AttributeTypeTransparencyColor);
+    EXPECT_EQ(Colors(object), (std::vector<int64_t>{0x0000FF}));
+    EXPECT_EQ(Q3AttributeSet_Contains(shapesSet, kQ3AttributeTypeTransparencyColor), kQ3True);
+    EXPECT_EQ(Get(Get(CallObject(object, "Trimesh", {Value::Int(0)}), "Material").object, "DiffuseColor").integer,
+              0x0000FF);
+}
+
 // A bare mesh as the shape, as a picture shape is: its own set is the one
 // slot, and it is its own one mesh.
 TEST_F(ObjectMaterialsTest, ABareMeshShapeIsItsOwnMeshAndSlot) {

@@ -162,6 +162,97 @@ TEST_F(LightsTest, ChangingTheHeldPositionMovesTheLightAtTheNextRedraw) {
               "");
 }
 
+// Nothing sent yet is not a place at the origin: a move there is sent too.
+TEST_F(LightsTest, APointLightMovesToTheOrigin) {
+    EXPECT_EQ(Run(R"lua(
+        local win, view = Scene(32, 32)
+        -- The place the engine light at a position of the group has after a redraw.
+        local function Drawn(position)
+          win:Redraw()
+          local at = Engine.Lights(view:ViewHandle())[position]
+          return string.format("%g %g %g", at.x, at.y, at.z)
+        end
+        local light, p = Light3D.new(), Vector3D.new(100, 0, 0)
+        light.Position = p
+        view:AddLight(light)
+        assert(Drawn(3) == "100 0 0")
+        p.X = 0
+        assert(Drawn(3) == "0 0 0", "moved in place")
+        light.Position = Vector3D.new(0, 7, 0)
+        assert(Drawn(3) == "0 7 0")
+        light.Position = Vector3D.new(0, 0, 0)
+        assert(Drawn(3) == "0 0 0", "a new vector")
+        -- A light made at the origin and moved back there.
+        local other = Light3D.new()
+        other.Position = Vector3D.new(0, 0, 0)
+        view:AddLight(other)
+        assert(Drawn(4) == "0 0 0")
+        other.Position.Z = 3
+        assert(Drawn(4) == "0 0 3")
+        other.Position.Z = 0
+        assert(Drawn(4) == "0 0 0", "back at the origin")
+    )lua"),
+              "");
+}
+
+// One light listed by several views lights each of them with what it is now.
+TEST_F(LightsTest, ALightSharedByViewsLightsEveryOne) {
+    EXPECT_EQ(Run(R"lua(
+        local function Listed(view)
+          local lights = Engine.Lights(view:ViewHandle())
+          return #lights - 2, lights[3]
+        end
+        -- Added to both before either draws.
+        local winA, a = Scene(32, 32)
+        local winB, b = Scene(32, 32)
+        local light = Light3D.new()
+        light.Direction = Vector3D.new(0, -1, 0)
+        a:AddLight(light)
+        b:AddLight(light)
+        winA:Redraw()
+        winB:Redraw()
+        for name, view in pairs({a = a, b = b}) do
+          local n, first = Listed(view)
+          assert(n == 1 and first.kind == "directional", name .. " lit by " .. n)
+        end
+        -- Added to a view that has not drawn yet, after it was made.
+        local winC, c = Scene(32, 32)
+        c:AddLight(light)
+        winC:Redraw()
+        local n, first = Listed(c)
+        assert(n == 1 and first.kind == "directional" and first.y == -1, "c lit by " .. n)
+        -- A change of kind reaches every view, with the light's settings.
+        light.Direction = nil
+        light.Position = Vector3D.new(0, 4, 0)
+        light.LightColor = 0xFF0000
+        light.Brightness = 50
+        for _, pair in ipairs({{winA, a}, {winB, b}, {winC, c}}) do
+          pair[1]:Redraw()
+          local n, now = Listed(pair[2])
+          assert(n == 1 and now.kind == "point" and now.y == 4, "kind " .. now.kind)
+          assert(now.r == 1 and now.g == 0 and Near(now.brightness, 0.5))
+        end
+        -- Without a kind it leaves every view; with one again it comes back.
+        light.Direction = Vector3D.new(1, 0, 0)
+        winA:Redraw()
+        winB:Redraw()
+        assert(Listed(a) == 0 and Listed(b) == 0)
+        light.Position = nil
+        winB:Redraw()
+        winA:Redraw()
+        for _, view in ipairs({a, b}) do
+          local n, now = Listed(view)
+          assert(n == 1 and now.kind == "directional" and now.x == 1)
+        end
+        -- Taken out of one view, it still lights the others.
+        b:RemoveLight(light)
+        winA:Redraw()
+        winB:Redraw()
+        assert(Listed(a) == 1 and Listed(b) == 0)
+    )lua"),
+              "");
+}
+
 TEST_F(LightsTest, AChangeOfKindReplacesTheEngineLightInItsPlace) {
     EXPECT_EQ(Run(R"lua(
         local win, view = Scene(32, 32)

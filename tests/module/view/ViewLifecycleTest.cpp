@@ -26,6 +26,29 @@ TEST_F(ViewTest, OpenMakesCameraSceneAndFloodDirectionButNoEngineView) {
     )lua"), "");
 }
 
+// The camera the view makes is a plain element: a script puts it back as it
+// read it, or stands any other element in its place; a non-element is refused.
+TEST_F(ViewTest, AnyElementStandsAsTheCameraAndTheViewsOwnCanBePutBack) {
+    EXPECT_EQ(Run(R"lua(
+        local win = Window.new(100, 100)
+        local space = win:AddControl("OrvexSpace", {width = 100, height = 100})
+        local own = space.Camera
+        space.Camera = own
+        assert(space.Camera == own and ClassOf(own) == "Element3D")
+        win:Redraw()
+        for _, camera in ipairs({Element3D.new(), Object3D.new(), own}) do
+          space.Camera = camera
+          camera.Position = Vector3D.new(0, 0, 7)
+          win:Redraw()
+          local lx, ly, lz = Engine.Placement(space:ViewHandle())
+          assert(space.Camera == camera and lx == 0 and ly == 0 and lz == 7, ClassOf(camera))
+        end
+        local ok, message = pcall(function() space.Camera = Vector3D.new(1, 2, 3) end)
+        assert(not ok and message:find("bad value for property 'Camera'"), message)
+        assert(space.Camera == own)
+    )lua"), "");
+}
+
 TEST_F(ViewTest, ADesignersFloodDirectionIsKeptAtOpen) {
     EXPECT_EQ(Run(R"lua(
         local win = Window.new(100, 100)
