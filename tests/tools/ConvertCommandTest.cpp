@@ -74,6 +74,27 @@ TEST_F(ConvertCommand, EveryWrittenFormatReadsBackWithTheSourcesBounds) {
     }
 }
 
+// The glTF working group's validator on written files: one "ERRORS PATH" line each.
+TEST_F(ConvertCommand, WrittenGltfAndGlbHaveNoErrors) {
+    if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is absent: the validator cannot run";
+    const std::string script = std::string(ORVEX_SOURCE_DIR) + "/tests/gltf/validate.js";
+    if (!fs::exists(std::string(ORVEX_SOURCE_DIR) + "/tests/gltf/node_modules/gltf-validator"))
+        GTEST_SKIP() << "the glTF validator is not installed (scripts/setup.sh installs it)";
+    std::string files;
+    for (const char* name : {"rocket.glb", "rocket.gltf", "tower.gltf"}) {
+        const std::string model = std::string(name).rfind("rocket", 0) == 0 ? kRocket : kTower;
+        const std::string out = (dir_ / name).string();
+        ASSERT_EQ(Run("convert " + model + " " + out).status, 0);
+        files += " " + out;
+    }
+    const std::string report = (dir_ / "report").string();
+    ASSERT_EQ(std::system(("node " + script + files + " >" + report).c_str()), 0);
+    std::istringstream lines(programtest::ReadAll(report));
+    int checked = 0;
+    for (std::string line; std::getline(lines, line); ++checked) EXPECT_EQ(line.rfind("0 ", 0), 0u) << line;
+    EXPECT_EQ(checked, 3);
+}
+
 TEST_F(ConvertCommand, SeveralModelsGoIntoAFolder) {
     const Outcome o = Run("convert " + kRocket + " " + kTower + " -o " + dir_.string() + "/ --to glb");
     ASSERT_EQ(o.status, 0) << o.err;
