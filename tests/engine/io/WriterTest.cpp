@@ -51,7 +51,7 @@ std::vector<TQ3Object> Scene() {
     TQ3AttributeSet segments[2] = {red, blue};
     TQ3PolyLineData polyline{3, line, segments, 0};
     objects.push_back(Q3PolyLine_New(&polyline));
-    TQ3Vertex3D square[4] = {{{0, 0, 0}, 0}, {{1, 0, 0}, 0}, {{1, 1, 0}, 0}, {{0, 1, 0}, 0}};
+    TQ3Vertex3D square[4] = {{{0, 0, 0}, 0}, {{1, 0, 0}, 0}, {{1, 1, 0}, red}, {{0, 1, 0}, 0}};
     TQ3Uns32 outline[4] = {0, 1, 2, 3}, hole[3] = {0, 1, 2};
     TQ3MeshContourData contours[2] = {{4, outline}, {3, hole}};
     TQ3MeshFaceData face{2, contours, red};
@@ -74,6 +74,75 @@ std::vector<TQ3Object> Scene() {
     trimesh.numVertexAttributeTypes = 1;
     trimesh.vertexAttributeTypes = &uv;
     objects.push_back(Q3TriMesh_New(&trimesh));
+    // The rest of the kinds, each in its plainest form.
+    TQ3CylinderData cylinder{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 0, 1, 0, 1,
+                             kQ3EndCapMaskTop | kQ3EndCapMaskBottom, 0, blue, 0, red, 0};
+    objects.push_back(Q3Cylinder_New(&cylinder));
+    TQ3DiskData disk{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 0, 1, 0, 1, 0};
+    objects.push_back(Q3Disk_New(&disk));
+    TQ3EllipseData ellipse{{0, 0, 0}, {0, 0, 2}, {1, 0, 0}, 0, 0.5f, red};
+    objects.push_back(Q3Ellipse_New(&ellipse));
+    TQ3EllipsoidData ellipsoid{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 0, 1, 0, 1, 0, 0, 0};
+    objects.push_back(Q3Ellipsoid_New(&ellipsoid));
+    TQ3PolygonData polygon{4, square, red};
+    objects.push_back(Q3Polygon_New(&polygon));
+    TQ3GeneralPolygonContourData rings[2] = {{4, square}, {3, square}};
+    TQ3GeneralPolygonData general{2, rings, kQ3GeneralPolygonShapeHintComplex, 0};
+    objects.push_back(Q3GeneralPolygon_New(&general));
+    TQ3LineData lineData{{{{0, 0, 0}, blue}, {{1, 1, 1}, 0}}, 0};
+    objects.push_back(Q3Line_New(&lineData));
+    TQ3PointData point{{1, 2, 3}, red};
+    objects.push_back(Q3Point_New(&point));
+    uint8_t bits[2] = {0xA5, 0x5A};
+    TQ3MarkerData marker{{0, 1, 0}, -2, 3, {bits, 8, 2, 1, kQ3EndianBig}, 0};
+    objects.push_back(Q3Marker_New(&marker));
+    uint8_t rgb[2 * 3] = {1, 2, 3, 4, 5, 6};
+    TQ3StorageObject markerImage = Q3MemoryStorage_New(rgb, sizeof rgb);
+    TQ3PixmapMarkerData pixmapMarker{{1, 0, 0}, 1, -1, {markerImage, 2, 1, 6, 24, kQ3PixelTypeRGB24, kQ3EndianBig, kQ3EndianLittle}, 0};
+    objects.push_back(Q3PixmapMarker_New(&pixmapMarker));
+    TQ3RationalPoint4D grid[4] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 1, 2}};
+    float patchKnots[4] = {0, 0, 1, 1};
+    TQ3NURBPatchData patch{2, 2, 2, 2, grid, patchKnots, patchKnots, 0, nullptr, blue};
+    objects.push_back(Q3NURBPatch_New(&patch));
+    TQ3Mipmap mipmap{};
+    mipmap.image = markerImage;
+    mipmap.pixelType = kQ3PixelTypeRGB24;
+    mipmap.mipmaps[0] = {2, 1, 6, 0};
+    TQ3TextureObject mip = Q3MipmapTexture_New(&mipmap);
+    objects.push_back(Q3TextureShader_New(mip));
+    Q3Shader_SetUBoundary(objects.back(), kQ3ShaderUVBoundaryClamp);
+    Q3Object_Dispose(mip);
+    Q3Object_Dispose(markerImage);
+    // A triangle mesh with edges, arrays per triangle (one with use flags),
+    // per edge and per vertex, highlight states and shaders per triangle.
+    TQ3Point3D quad[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    TQ3TriMeshTriangleData halves[2] = {{{0, 1, 2}}, {{0, 2, 3}}};
+    TQ3TriMeshEdgeData edges[2] = {{{0, 2}, {0, 1}}, {{0, 1}, {0, 0xFFFFFFFFu}}};
+    TQ3ColorRGB halfColors[2] = {{1, 0, 0}, {0, 1, 0}};
+    char halfUse[2] = {1, 0};
+    TQ3Switch states[2] = {kQ3On, kQ3Off};
+    TQ3ShaderObject halfShaders[2] = {shader, 0};
+    TQ3ColorRGB edgeColors[2] = {{0, 0, 1}, {1, 1, 0}};
+    TQ3Vector3D normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    TQ3TriMeshAttributeData perTriangle[3] = {{kQ3AttributeTypeDiffuseColor, halfColors, halfUse},
+                                              {kQ3AttributeTypeHighlightState, states, nullptr},
+                                              {kQ3AttributeTypeSurfaceShader, halfShaders, nullptr}};
+    TQ3TriMeshAttributeData perEdge{kQ3AttributeTypeDiffuseColor, edgeColors, nullptr};
+    TQ3TriMeshAttributeData perVertex{kQ3AttributeTypeNormal, normals, nullptr};
+    TQ3TriMeshData full{};
+    full.numTriangles = 2;
+    full.triangles = halves;
+    full.numTriangleAttributeTypes = 3;
+    full.triangleAttributeTypes = perTriangle;
+    full.numEdges = 2;
+    full.edges = edges;
+    full.numEdgeAttributeTypes = 1;
+    full.edgeAttributeTypes = &perEdge;
+    full.numPoints = 4;
+    full.points = quad;
+    full.numVertexAttributeTypes = 1;
+    full.vertexAttributeTypes = &perVertex;
+    objects.push_back(Q3TriMesh_New(&full));
     TQ3GroupObject group = Q3DisplayGroup_New();
     TQ3Vector3D move{1, 2, 3};
     TQ3TransformObject translate = Q3TranslateTransform_New(&move);
@@ -119,6 +188,7 @@ std::vector<TQ3Object> Scene() {
 
 TEST_F(WriterTest, EveryKindReadsBackAsTheSameObjectsInEachEncoding) {
     std::vector<TQ3Object> objects = Scene();
+    for (TQ3Object o : objects) ASSERT_NE(o, 0u);
     const std::string text = AsText(WriteObjects(objects, kQ3MetafileText));
     // A set used by several geometries is written once, then referred to.
     EXPECT_NE(text.find("TableOfContents"), std::string::npos);
