@@ -95,6 +95,20 @@ TEST_F(ConvertCommand, WrittenGltfAndGlbHaveNoErrors) {
     EXPECT_EQ(checked, 3);
 }
 
+TEST_F(ConvertCommand, FormatsListsWhatIsWritten) {
+    const Outcome o = Run("formats");
+    ASSERT_EQ(o.status, 0);
+    std::istringstream lines(o.out);
+    int written = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const bool writes = line.size() > 3 && line.compare(line.size() - 3, 3, "yes") == 0;
+        for (const char* ext : {" glb ", " gltf ", " obj ", " ply ", " stl "})
+            if (line.find(ext) != std::string::npos && writes) ++written;
+        if (line.rfind("3DMF", 0) == 0) EXPECT_TRUE(writes) << line;
+    }
+    EXPECT_GE(written, 5) << o.out;
+}
+
 TEST_F(ConvertCommand, SeveralModelsGoIntoAFolder) {
     const Outcome o = Run("convert " + kRocket + " " + kTower + " -o " + dir_.string() + "/ --to glb");
     ASSERT_EQ(o.status, 0) << o.err;
