@@ -85,6 +85,17 @@ TEST_F(ModelCommands, RenderTakesAModelInAnotherFormat) {
                           " -o " + picture.string() + " --size 64x48");
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(fs::exists(picture));
+
+    // One the importer cannot read is one line, and nothing is written.
+    std::ofstream(dir_ / "cut.glb") << std::string("glTF\x02\x00\x00\x00\xff\xff", 10);
+    const fs::path none = dir_ / "none.png";
+    const Outcome cut = Run("render --module " + std::string(ORVEX_MODULE_PATH) + " " + (dir_ / "cut.glb").string() +
+                            " -o " + none.string());
+    EXPECT_EQ(cut.status, 2);
+    EXPECT_EQ(cut.err.rfind("orvex render: '" + (dir_ / "cut.glb").string() + "' is not a model orvex reads (", 0), 0u)
+        << cut.err;
+    EXPECT_EQ(cut.err.find('\n'), cut.err.size() - 1) << cut.err;
+    EXPECT_FALSE(fs::exists(none));
 }
 
 }  // namespace

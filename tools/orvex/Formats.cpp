@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "ModelFile.h"
 #include "Q3Engine.h"
 
 namespace orvex::tool {
@@ -23,7 +24,7 @@ void FormatTable::Add(const std::string& name, const std::string& extensions, bo
 }
 
 void AddReadFormats(FormatTable& table) {
-    table.Add(k3dmfName, "3dmf 3dm q3d b3d", true, false);
+    table.Add(k3dmfName, kMetafileExtensions, true, false);
     for (TQ3Uns32 i = 0, n = Q3Import_CountFormats(); i < n; ++i) {
         TQ3ImportFormat format{};
         if (Q3Import_GetFormat(i, &format) != kQ3Success) continue;
