@@ -89,7 +89,7 @@ TEST_F(ConvertCommand, WrittenGltfAndGlbHaveNoErrors) {
     }
     const std::string report = (dir_ / "report").string();
     ASSERT_EQ(std::system(("node " + script + files + " >" + report).c_str()), 0);
-    std::istringstream lines(programtest::ReadAll(report));
+    std::istringstream lines(render_run::ReadAll(report));
     int checked = 0;
     for (std::string line; std::getline(lines, line); ++checked) EXPECT_EQ(line.rfind("0 ", 0), 0u) << line;
     EXPECT_EQ(checked, 3);
