@@ -74,6 +74,17 @@ void VertexSets(const std::vector<TQ3Vertex3D>& vertices, std::vector<TQ3Attribu
     for (size_t i = 0; i < vertices.size(); ++i) sets[i] = vertices[i].attributeSet;
 }
 
+// A quadric's caps and the sets of those it has.
+template <typename D>
+void GatherCaps(const D& d, WrittenParts& parts) {
+    parts.hasCaps = true;
+    parts.caps = d.caps;
+    parts.interiorCap = d.interiorAttributeSet;
+    if constexpr (requires { d.topAttributeSet; }) parts.topCap = d.topAttributeSet;
+    if constexpr (requires { d.faceAttributeSet; }) parts.faceCap = d.faceAttributeSet;
+    if constexpr (requires { d.bottomAttributeSet; }) parts.bottomCap = d.bottomAttributeSet;
+}
+
 // Gathers what the geometry's container holds besides its data.
 void Gather(TQ3Object object, WrittenParts& parts) {
     Object* found = Peek(object);
@@ -89,39 +100,10 @@ void Gather(TQ3Object object, WrittenParts& parts) {
             }
             break;
         }
-        case kQ3GeometryTypeCone: {
-            const TQ3ConeData& d = QuadricOf<TQ3ConeData>(object).data;
-            parts.hasCaps = true;
-            parts.caps = d.caps;
-            parts.interiorCap = d.interiorAttributeSet;
-            parts.faceCap = d.faceAttributeSet;
-            parts.bottomCap = d.bottomAttributeSet;
-            break;
-        }
-        case kQ3GeometryTypeCylinder: {
-            const TQ3CylinderData& d = QuadricOf<TQ3CylinderData>(object).data;
-            parts.hasCaps = true;
-            parts.caps = d.caps;
-            parts.interiorCap = d.interiorAttributeSet;
-            parts.topCap = d.topAttributeSet;
-            parts.faceCap = d.faceAttributeSet;
-            parts.bottomCap = d.bottomAttributeSet;
-            break;
-        }
-        case kQ3GeometryTypeEllipsoid: {
-            const TQ3EllipsoidData& d = QuadricOf<TQ3EllipsoidData>(object).data;
-            parts.hasCaps = true;
-            parts.caps = d.caps;
-            parts.interiorCap = d.interiorAttributeSet;
-            break;
-        }
-        case kQ3GeometryTypeTorus: {
-            const TQ3TorusData& d = QuadricOf<TQ3TorusData>(object).data;
-            parts.hasCaps = true;
-            parts.caps = d.caps;
-            parts.interiorCap = d.interiorAttributeSet;
-            break;
-        }
+        case kQ3GeometryTypeCone: GatherCaps(QuadricOf<TQ3ConeData>(object).data, parts); break;
+        case kQ3GeometryTypeCylinder: GatherCaps(QuadricOf<TQ3CylinderData>(object).data, parts); break;
+        case kQ3GeometryTypeEllipsoid: GatherCaps(QuadricOf<TQ3EllipsoidData>(object).data, parts); break;
+        case kQ3GeometryTypeTorus: GatherCaps(QuadricOf<TQ3TorusData>(object).data, parts); break;
         case kQ3GeometryTypeTriangle:
         case kQ3GeometryTypePolygon:
         case kQ3GeometryTypeGeneralPolygon:

@@ -65,14 +65,7 @@ std::vector<TQ3Object> Scene() {
     TQ3Param2D uvs[3] = {{0, 0}, {1, 0}, {0, 1}};
     TQ3TriMeshTriangleData tri{{0, 1, 2}};
     TQ3TriMeshAttributeData uv{kQ3AttributeTypeSurfaceUV, uvs, nullptr};
-    TQ3TriMeshData trimesh{};
-    trimesh.triMeshAttributeSet = textured;
-    trimesh.numTriangles = 1;
-    trimesh.triangles = &tri;
-    trimesh.numPoints = 3;
-    trimesh.points = points;
-    trimesh.numVertexAttributeTypes = 1;
-    trimesh.vertexAttributeTypes = &uv;
+    TQ3TriMeshData trimesh{textured, 1, &tri, 0, nullptr, 0, nullptr, 0, nullptr, 3, points, 1, &uv, {}};
     objects.push_back(Q3TriMesh_New(&trimesh));
     // The rest of the kinds, each in its plainest form.
     TQ3CylinderData cylinder{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 0, 1, 0, 1,
@@ -129,19 +122,7 @@ std::vector<TQ3Object> Scene() {
                                               {kQ3AttributeTypeSurfaceShader, halfShaders, nullptr}};
     TQ3TriMeshAttributeData perEdge{kQ3AttributeTypeDiffuseColor, edgeColors, nullptr};
     TQ3TriMeshAttributeData perVertex{kQ3AttributeTypeNormal, normals, nullptr};
-    TQ3TriMeshData full{};
-    full.numTriangles = 2;
-    full.triangles = halves;
-    full.numTriangleAttributeTypes = 3;
-    full.triangleAttributeTypes = perTriangle;
-    full.numEdges = 2;
-    full.edges = edges;
-    full.numEdgeAttributeTypes = 1;
-    full.edgeAttributeTypes = &perEdge;
-    full.numPoints = 4;
-    full.points = quad;
-    full.numVertexAttributeTypes = 1;
-    full.vertexAttributeTypes = &perVertex;
+    TQ3TriMeshData full{0, 2, halves, 3, perTriangle, 2, edges, 1, &perEdge, 4, quad, 1, &perVertex, {}};
     objects.push_back(Q3TriMesh_New(&full));
     TQ3GroupObject group = Q3DisplayGroup_New();
     TQ3Vector3D move{1, 2, 3};
