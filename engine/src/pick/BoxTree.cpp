@@ -217,7 +217,7 @@ using Lanes = float __attribute__((vector_size(16)));
 
 Lanes Load(const float* p) {
     Lanes v;
-    std::memcpy(&v, p, sizeof v);   // reads the three floats and whatever follows them in the same item
+    std::memcpy(&v, p, sizeof v);   // the three floats and what follows them in the same item or node
     return v;
 }
 
@@ -237,6 +237,15 @@ struct Span {
         return x * y + y * z + z * x;
     }
 };
+
+// A node's box from a span (a template: the node is the tree's own type).
+template <typename Node>
+void Place(Node& node, const Span& span) {
+    for (int a = 0; a < 3; ++a) {
+        node.min[a] = span.lo[a];
+        node.max[a] = span.hi[a];
+    }
+}
 
 }  // namespace
 
@@ -296,10 +305,7 @@ uint32_t BoxTree::Grow(Build& build, std::vector<Node>& nodes, uint32_t begin, u
     const uint32_t count = end - begin;
     auto makeLeaf = [&] {
         Node& node = nodes[index];
-        for (int a = 0; a < 3; ++a) {
-            node.min[a] = bounds.lo[a];
-            node.max[a] = bounds.hi[a];
-        }
+        Place(node, bounds);
         node.first = begin;
         node.count = count;
         return index;
@@ -387,10 +393,7 @@ uint32_t BoxTree::Grow(Build& build, std::vector<Node>& nodes, uint32_t begin, u
     }
     const uint32_t second = GrowBoth(build, nodes, begin, middle, end, depth + 1);
     Node& node = nodes[index];
-    for (int a = 0; a < 3; ++a) {
-        node.min[a] = bounds.lo[a];
-        node.max[a] = bounds.hi[a];
-    }
+    Place(node, bounds);
     node.first = second;
     node.count = 0;
     return index;
@@ -466,10 +469,7 @@ uint32_t BoxTree::GrowSorted(Build& build, const std::vector<uint32_t>& codes, s
     if (count <= kLeafItems) {
         for (uint32_t i = begin; i < end; ++i) bounds.Take(build.refs[i].min, build.refs[i].max);
         Node& node = nodes[index];
-        for (int a = 0; a < 3; ++a) {
-            node.min[a] = bounds.lo[a];
-            node.max[a] = bounds.hi[a];
-        }
+        Place(node, bounds);
         node.first = begin;
         node.count = count;
         return index;
@@ -486,17 +486,10 @@ uint32_t BoxTree::GrowSorted(Build& build, const std::vector<uint32_t>& codes, s
     }
     GrowSorted(build, codes, nodes, begin, middle);
     const uint32_t second = GrowSorted(build, codes, nodes, middle, end);
-    const Node& left = nodes[index + 1];
-    const Node& right = nodes[second];
-    for (int a = 0; a < 3; ++a) {
-        bounds.lo[a] = std::min(left.min[a], right.min[a]);
-        bounds.hi[a] = std::max(left.max[a], right.max[a]);
-    }
+    bounds.Take(nodes[index + 1].min, nodes[index + 1].max);
+    bounds.Take(nodes[second].min, nodes[second].max);
     Node& node = nodes[index];
-    for (int a = 0; a < 3; ++a) {
-        node.min[a] = bounds.lo[a];
-        node.max[a] = bounds.hi[a];
-    }
+    Place(node, bounds);
     node.first = second;
     node.count = 0;
     return index;
