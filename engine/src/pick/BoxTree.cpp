@@ -142,7 +142,7 @@ BoxTree::BoxTree(const std::vector<Box3>& boxes) {
     }
     if (build.refs.empty()) return;
     nodes_.reserve(2 * (build.refs.size() / kLeafItems + 1));
-    if (build.refs.size() <= kSortedItems) {
+    if (build.refs.size() > kLeafItems && build.refs.size() <= kSortedItems) {
         std::vector<uint32_t> codes;
         Sort(build, codes);
         GrowSorted(build, codes, nodes_, 0, static_cast<uint32_t>(build.refs.size()));
@@ -436,17 +436,23 @@ void BoxTree::Sort(Build& build, std::vector<uint32_t>& codes) {
         }
         keys[i] = (uint64_t(code) << 32) | uint64_t(i);
     }
-    // Three passes of ten bits over the 30-bit code, counted in one read.
     constexpr int kDigits = 3, kBuckets = 1024;
-    std::vector<uint32_t> start(size_t(kDigits) * (kBuckets + 1), 0);
-    for (uint64_t k : keys)
-        for (int d = 0; d < kDigits; ++d) ++start[size_t(d) * (kBuckets + 1) + ((k >> (32 + 10 * d)) & 1023) + 1];
-    for (int d = 0; d < kDigits; ++d) {
-        uint32_t* at = &start[size_t(d) * (kBuckets + 1)];
-        for (int b = 0; b < kBuckets; ++b) at[b + 1] += at[b];
-        const int shift = 32 + 10 * d;
-        for (uint64_t k : keys) other[at[(k >> shift) & 1023]++] = k;
-        keys.swap(other);
+    if (n <= kBuckets / 4) {
+        // Few items: the buckets would cost more than the comparisons (the
+        // item in the low bits keeps the order the radix sort gives).
+        std::sort(keys.begin(), keys.end());
+    } else {
+        // Three passes of ten bits over the 30-bit code, counted in one read.
+        std::vector<uint32_t> start(size_t(kDigits) * (kBuckets + 1), 0);
+        for (uint64_t k : keys)
+            for (int d = 0; d < kDigits; ++d) ++start[size_t(d) * (kBuckets + 1) + ((k >> (32 + 10 * d)) & 1023) + 1];
+        for (int d = 0; d < kDigits; ++d) {
+            uint32_t* at = &start[size_t(d) * (kBuckets + 1)];
+            for (int b = 0; b < kBuckets; ++b) at[b + 1] += at[b];
+            const int shift = 32 + 10 * d;
+            for (uint64_t k : keys) other[at[(k >> shift) & 1023]++] = k;
+            keys.swap(other);
+        }
     }
     std::vector<Build::Ref> sorted(n);
     codes.resize(n);
