@@ -1,6 +1,7 @@
 #include "render/RenderPass.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -16,17 +17,16 @@ namespace {
 
 TQ3Int32 tileSide = kDefaultTileSide;
 
-// The tiles' side in the current context: the setting, within what the GL
-// can render into at once.
-int32_t TileSide() {
+// The largest side the current context can render into at once.
+int32_t GlLimit() {
     GLint renderbuffer = 0, texture = 0, viewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-    int32_t side = tileSide;
+    int32_t side = INT32_MAX;
     for (GLint limit : {renderbuffer, texture, viewport[0], viewport[1]})
         if (limit > 0) side = std::min<int32_t>(side, limit);
-    return std::max(side, 1);
+    return side;
 }
 
 // Pieces of at most `side` that split `length` as evenly as they can.
@@ -73,10 +73,16 @@ bool GlRenderPass::Start(gl::DrawContext* target, const TQ3Matrix4x4& worldToFru
     if (!target->RenderArea(&area_)) return false;
     const GlApi& api = gl_->api;
 
-    // A picture within the tile side is drawn whole, as one tile.
-    const int32_t side = TileSide();
-    const int32_t columns = std::min(Pieces(area_.width, side), kMaxTilesPerSide);
-    const int32_t rows = std::min(Pieces(area_.height, side), kMaxTilesPerSide);
+    // Up to two tiles' pixels a picture is drawn whole, as one tile (a
+    // window's redraw stays one pass); beyond, the tiles' framebuffer is all
+    // the picture needs beside its target.
+    const int32_t limit = GlLimit(), side = std::clamp<int32_t>(tileSide, 1, limit);
+    const bool whole = uint64_t(area_.width) * uint64_t(area_.height) <= 2 * uint64_t(side) * uint64_t(side) &&
+                       area_.width <= limit && area_.height <= limit;
+    auto pieces = [&](int32_t length) {
+        return whole ? 1 : std::max(std::min(Pieces(length, side), kMaxTilesPerSide), Pieces(length, limit));
+    };
+    const int32_t columns = pieces(area_.width), rows = pieces(area_.height);
     tiles_ = TQ3Uns32(columns) * TQ3Uns32(rows);
     if (tile >= tiles_) {
         PostError(kQ3ErrorInvalidParameter);

@@ -86,9 +86,11 @@ public:
     virtual TQ3Uns32 Tiles() const { return 1; }
 };
 
-// Pictures larger than this on a side are drawn in tiles of at most this
-// side (smaller when the GL's limits are). 0 sets the default back; tests
-// set a small side to compare tiled and whole pictures cheaply.
+// Pictures of more pixels than two tiles of this side (a 4K screen is
+// fewer), or larger on a side than the GL can draw into at once, are drawn
+// in tiles of at most this side (smaller when the GL's limits are). 0 sets
+// the default back; tests set a small side to compare tiled and whole
+// pictures cheaply.
 constexpr TQ3Int32 kDefaultTileSide = 2048;
 void SetPictureTileSide(TQ3Int32 side);
 
