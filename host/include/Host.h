@@ -305,7 +305,6 @@ public:
     // As above with property, method and event rows of its own; the definition
     // must outlive the host. Its systemUse word and event words are filled.
     const ClassInfo* RegisterHostClass(NIMBClassDefinition* definition);
-    const std::vector<const ClassInfo*>& HostClasses() const;
 
     // Folder items: host objects holding a native path (one lock for the caller).
     ObjectRef NewFolderItem(const std::string& path);

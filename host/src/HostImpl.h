@@ -130,7 +130,6 @@ struct Host::Impl {
     std::vector<std::unique_ptr<ClassInfo>> ownedClasses;
     std::unordered_set<const ClassInfo*> knownClasses;  // to check class references
     std::vector<const ClassInfo*> registered;           // module classes and controls
-    std::vector<const ClassInfo*> hostClasses;
     std::map<std::string, const ClassInfo*, NameLess> byName;
     std::vector<std::string> registrationErrors;
 

@@ -164,7 +164,6 @@ const ClassInfo* Host::Impl::AddHostClass(const std::string& name, int32_t dataS
     cls->isHostClass = true;
     PlaceRecord(*cls, dataSize);
     byName[name] = cls;
-    hostClasses.push_back(cls);
     return cls;
 }
 
@@ -266,11 +265,8 @@ const ClassInfo* Host::RegisterHostClass(NIMBClassDefinition* def) {
     def->systemUse = cls->recordOffset;
     ClassInfo* stored = d.Adopt(std::move(cls));
     d.byName[stored->name] = stored;
-    d.hostClasses.push_back(stored);
     return stored;
 }
-
-const std::vector<const ClassInfo*>& Host::HostClasses() const { return impl_->hostClasses; }
 
 const ClassInfo* Host::DefineScriptClass(const std::string& name, const ClassInfo* super) {
     Impl& d = *impl_;

@@ -36,17 +36,21 @@ void AddRGBToAll(NIMBObject self, int32_t red, int32_t green, int32_t blue) {
     }
 }
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&GetItem), FunctionWord(&SetItem), "Item(index as Integer) as Color", 0},
-    {FunctionWord(&AddRGBToAll), nullptr, "AddRGBToAll(red as Integer, green as Integer, blue as Integer)", 0},
-    {FunctionWord(&List::Copy), nullptr, "Copy(otherList as ColorList)", 0},
+const MethodRow kMethods[] = {
+    Method(&GetItem, &SetItem, "Item(index as Integer) as Color"),
+    Method(&AddRGBToAll, "AddRGBToAll(red as Integer, green as Integer, blue as Integer)"),
+    Method(&List::Copy, "Copy(otherList as ColorList)"),
 };
+
+const MemberRows gRows(gColorListMembers, kMethods);
 
 }  // namespace
 
+constinit ClassMembers gColorListMembers;
+
 NIMBClassDefinition gColorListDefinition = {
     NIMB_PLUGIN_VERSION, "ColorList", nullptr, sizeof(MeshListData), 0, &ConstructList<gColorListDefinition>,
-    nullptr, nullptr, 0, gMethods, RowCount(gMethods), nullptr, 0, nullptr, 0, {},
+    nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, {},
 };
 
 }  // namespace orvex

@@ -9,8 +9,8 @@
 #include "mesh/PicturePixels.h"
 #include "mesh/PictureTextures.h"
 #include "plugin/DefinitionRows.h"
+#include "plugin/EngineUse.h"
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
 
 namespace orvex {
 namespace {
@@ -124,20 +124,23 @@ void SetHasDiffuseColor(NIMBObject self, int32_t type, bool on) {
 // Handle is read by the host itself: a 32-bit Integer at the set's offset.
 static_assert(sizeof(MaterialData::AttributeSet) == sizeof(int32_t), "the engine handle is an Integer");
 
-NIMBPropertyDefinition gProperties[] = {
-    {nullptr, "Texture", "Picture", 0, FunctionWord(&GetTexture), FunctionWord(&SetTexture), 0, {}},
-    {nullptr, "DiffuseColor", "Color", 0, FunctionWord(&GetDiffuseColor), FunctionWord(&SetDiffuseColor),
-     kQ3AttributeTypeDiffuseColor, {}},
-    {nullptr, "HasDiffuseColor", "Boolean", 0, FunctionWord(&GetHasDiffuseColor), FunctionWord(&SetHasDiffuseColor),
-     kQ3AttributeTypeDiffuseColor, {}},
-    {nullptr, "Handle", "Integer", 0, NIMB_STANDARD_ACCESSOR, nullptr, offsetof(MaterialData, AttributeSet), {}},
+const PropertyRow kProperties[] = {
+    Property(nullptr, "Texture", "Picture", 0, &GetTexture, &SetTexture),
+    Property(nullptr, "DiffuseColor", "Color", 0, &GetDiffuseColor, &SetDiffuseColor, kQ3AttributeTypeDiffuseColor),
+    Property(nullptr, "HasDiffuseColor", "Boolean", 0, &GetHasDiffuseColor, &SetHasDiffuseColor,
+             kQ3AttributeTypeDiffuseColor),
+    Property(nullptr, "Handle", "Integer", 0, kStandardAccessor, kNoAccessor, offsetof(MaterialData, AttributeSet)),
 };
+
+const MemberRows gRows(gMaterialMembers, kProperties);
 
 }  // namespace
 
+constinit ClassMembers gMaterialMembers;
+
 NIMBClassDefinition gMaterialDefinition = {
     NIMB_PLUGIN_VERSION, "Material", nullptr, sizeof(MaterialData), 0, &Construct, &Destruct,
-    gProperties, RowCount(gProperties), nullptr, 0, nullptr, 0, nullptr, 0, {},
+    nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, {},
 };
 
 MaterialData* MaterialRecord(NIMBObject material) { return InstanceData<MaterialData>(material, gMaterialDefinition); }

@@ -8,6 +8,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 
 namespace orvex {
 
@@ -17,6 +18,8 @@ struct MaterialData {
 };
 
 extern NIMBClassDefinition gMaterialDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gMaterialMembers;
 
 // The record of a Material; nullptr for nil.
 MaterialData* MaterialRecord(NIMBObject material);

@@ -12,8 +12,9 @@
 #include <span>
 
 #include "Q3Engine.h"
-#include "geometry/SinglePrecision.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
+#include "values/SinglePrecision.h"
 
 namespace orvex {
 
@@ -26,10 +27,15 @@ static_assert(offsetof(MeshListData, items) == sizeof(NIMBObject) &&
                   offsetof(MeshListData, lastIndex) == 2 * sizeof(void*),
               "owner, items, lastIndex, in this order");
 
+// Each list class and its rows, given by the units that implement its members.
 extern NIMBClassDefinition gVectorListDefinition;
+extern ClassMembers gVectorListMembers;
 extern NIMBClassDefinition gTriangleListDefinition;
+extern ClassMembers gTriangleListMembers;
 extern NIMBClassDefinition gColorListDefinition;
+extern ClassMembers gColorListMembers;
 extern NIMBClassDefinition gUVListDefinition;
+extern ClassMembers gUVListMembers;
 
 // A list's record by the definition of its class; nullptr for nil.
 MeshListData* ListRecord(NIMBObject list, const NIMBClassDefinition& definition);

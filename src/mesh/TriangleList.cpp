@@ -38,21 +38,24 @@ void SetABC(NIMBObject self, int32_t index, int32_t a, int32_t b, int32_t c) {
         *triangle = TQ3TriMeshTriangleData{{AsIndex(a), AsIndex(b), AsIndex(c)}};
 }
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&GetCorner<0>), FunctionWord(&SetCorner<0>), "A(index as Integer) as Integer", 0},
-    {FunctionWord(&GetCorner<1>), FunctionWord(&SetCorner<1>), "B(index as Integer) as Integer", 0},
-    {FunctionWord(&GetCorner<2>), FunctionWord(&SetCorner<2>), "C(index as Integer) as Integer", 0},
-    {FunctionWord(&GetABC), nullptr,
-     "GetABC(index as Integer, ByRef a as Integer, ByRef b as Integer, ByRef c as Integer)", 0},
-    {FunctionWord(&SetABC), nullptr, "SetABC(index as Integer, a as Integer, b as Integer, c as Integer)", 0},
-    {FunctionWord(&List::Copy), nullptr, "Copy(otherList as TriangleList)", 0},
+const MethodRow kMethods[] = {
+    Method(&GetCorner<0>, &SetCorner<0>, "A(index as Integer) as Integer"),
+    Method(&GetCorner<1>, &SetCorner<1>, "B(index as Integer) as Integer"),
+    Method(&GetCorner<2>, &SetCorner<2>, "C(index as Integer) as Integer"),
+    Method(&GetABC, "GetABC(index as Integer, ByRef a as Integer, ByRef b as Integer, ByRef c as Integer)"),
+    Method(&SetABC, "SetABC(index as Integer, a as Integer, b as Integer, c as Integer)"),
+    Method(&List::Copy, "Copy(otherList as TriangleList)"),
 };
+
+const MemberRows gRows(gTriangleListMembers, kMethods);
 
 }  // namespace
 
+constinit ClassMembers gTriangleListMembers;
+
 NIMBClassDefinition gTriangleListDefinition = {
     NIMB_PLUGIN_VERSION, "TriangleList", nullptr, sizeof(MeshListData), 0, &ConstructList<gTriangleListDefinition>,
-    nullptr, nullptr, 0, gMethods, RowCount(gMethods), nullptr, 0, nullptr, 0, {},
+    nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, {},
 };
 
 }  // namespace orvex

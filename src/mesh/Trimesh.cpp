@@ -15,8 +15,8 @@
 #include "mesh/Material.h"
 #include "mesh/MeshList.h"
 #include "plugin/DefinitionRows.h"
+#include "plugin/EngineUse.h"
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
 
 namespace orvex {
 namespace {
@@ -323,36 +323,43 @@ void RenderMesh(NIMBObject self, int32_t view) {
 
 namespace {
 
-NIMBPropertyDefinition gProperties[] = {
-    {nullptr, "VertexCount", "Integer", 0, NIMB_STANDARD_ACCESSOR, FunctionWord(&SetVertexCount),
-     offsetof(TrimeshData, Mesh.numPoints), {}},
-    {nullptr, "TriangleCount", "Integer", 0, NIMB_STANDARD_ACCESSOR, FunctionWord(&SetTriangleCount),
-     offsetof(TrimeshData, Mesh.numTriangles), {}},
-    {nullptr, "Material", "Material", 0, FunctionWord(&GetMaterial), FunctionWord(&SetMaterial), 0, {}},
-    {nullptr, "HasVertexColors", "Boolean", 0, FunctionWord(&HasVertexAttribute), FunctionWord(&SetVertexAttribute),
-     kQ3AttributeTypeDiffuseColor, {}},
-    {nullptr, "HasVertexUVs", "Boolean", 0, FunctionWord(&HasVertexUVs), FunctionWord(&SetHasVertexUVs), 0, {}},
-    {nullptr, "HasVertexNormals", "Boolean", 0, FunctionWord(&HasVertexAttribute), FunctionWord(&SetVertexAttribute),
-     kQ3AttributeTypeNormal, {}},
+const PropertyRow kProperties[] = {
+    Property(nullptr, "VertexCount", "Integer", 0, kStandardAccessor, &SetVertexCount,
+             offsetof(TrimeshData, Mesh.numPoints)),
+    Property(nullptr, "TriangleCount", "Integer", 0, kStandardAccessor, &SetTriangleCount,
+             offsetof(TrimeshData, Mesh.numTriangles)),
+    Property(nullptr, "Material", "Material", 0, &GetMaterial, &SetMaterial),
+    Property(nullptr, "HasVertexColors", "Boolean", 0, &HasVertexAttribute, &SetVertexAttribute,
+             kQ3AttributeTypeDiffuseColor),
+    Property(nullptr, "HasVertexUVs", "Boolean", 0, &HasVertexUVs, &SetHasVertexUVs),
+    Property(nullptr, "HasVertexNormals", "Boolean", 0, &HasVertexAttribute, &SetVertexAttribute,
+             kQ3AttributeTypeNormal),
 };
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&VertexPositions), nullptr, "VertexPositions() as VectorList", 0},
-    {FunctionWord(&VertexNormals), nullptr, "VertexNormals() as VectorList", 0},
-    {FunctionWord(&VertexColors), nullptr, "VertexColors() as ColorList", 0},
-    {FunctionWord(&VertexUVs), nullptr, "VertexUVs() as UVList", 0},
-    {FunctionWord(&Triangles), nullptr, "Triangles() as TriangleList", 0},
+const MethodRow kMethods[] = {
+    Method(&VertexPositions, "VertexPositions() as VectorList"),
+    Method(&VertexNormals, "VertexNormals() as VectorList"),
+    Method(&VertexColors, "VertexColors() as ColorList"),
+    Method(&VertexUVs, "VertexUVs() as UVList"),
+    Method(&Triangles, "Triangles() as TriangleList"),
 };
+
+const MemberRows gRows(gTrimeshMembers, kProperties, kMethods);
+
+// Element3D (a layer above) raises Render with the element and the engine view.
+using RenderHandler = void (*)(NIMBObject element, int32_t view);
 
 NIMBEventInstance gEventInstances[] = {
-    {"Render", FunctionWord(&RenderMesh)},
+    Handles<RenderHandler>("Render", &RenderMesh),
 };
 
 }  // namespace
 
+constinit ClassMembers gTrimeshMembers;
+
 NIMBClassDefinition gTrimeshDefinition = {
     NIMB_PLUGIN_VERSION, "Trimesh", "Element3D", sizeof(TrimeshData), 0, &Construct, &Destruct,
-    gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), nullptr, 0,
+    nullptr, 0, nullptr, 0, nullptr, 0,
     gEventInstances, RowCount(gEventInstances), {},
 };
 

@@ -8,6 +8,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 
 namespace orvex {
 
@@ -29,6 +30,8 @@ static_assert(offsetof(TrimeshData, Mesh) == 0 &&
               "the engine record first, then the five lists in this order");
 
 extern NIMBClassDefinition gTrimeshDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gTrimeshMembers;
 
 // The Trimesh record; nullptr for nil. A creator may let the engine fill
 // Mesh of a new Trimesh (Q3TriMesh_GetData); the mesh then owns that copy.

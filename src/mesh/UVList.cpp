@@ -2,9 +2,9 @@
 // each, shown to scripts as Doubles.
 #include <cstdint>
 
-#include "geometry/SinglePrecision.h"
 #include "mesh/MeshList.h"
 #include "plugin/DefinitionRows.h"
+#include "values/SinglePrecision.h"
 
 namespace orvex {
 namespace {
@@ -29,22 +29,24 @@ void AddToAll(NIMBObject self, double du, double dv) {
     }
 }
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&List::GetComponent<&TQ3Param2D::u>), FunctionWord(&List::SetComponent<&TQ3Param2D::u>),
-     "U(index as Integer) as Double", 0},
-    {FunctionWord(&List::GetComponent<&TQ3Param2D::v>), FunctionWord(&List::SetComponent<&TQ3Param2D::v>),
-     "V(index as Integer) as Double", 0},
-    {FunctionWord(&GetUV), nullptr, "GetUV(index as Integer, ByRef u as Double, ByRef v as Double)", 0},
-    {FunctionWord(&SetUV), nullptr, "SetUV(index as Integer, u as Double, v as Double)", 0},
-    {FunctionWord(&AddToAll), nullptr, "AddToAll(du as Double, dv as Double)", 0},
-    {FunctionWord(&List::Copy), nullptr, "Copy(otherList as UVList)", 0},
+const MethodRow kMethods[] = {
+    Method(&List::GetComponent<&TQ3Param2D::u>, &List::SetComponent<&TQ3Param2D::u>, "U(index as Integer) as Double"),
+    Method(&List::GetComponent<&TQ3Param2D::v>, &List::SetComponent<&TQ3Param2D::v>, "V(index as Integer) as Double"),
+    Method(&GetUV, "GetUV(index as Integer, ByRef u as Double, ByRef v as Double)"),
+    Method(&SetUV, "SetUV(index as Integer, u as Double, v as Double)"),
+    Method(&AddToAll, "AddToAll(du as Double, dv as Double)"),
+    Method(&List::Copy, "Copy(otherList as UVList)"),
 };
+
+const MemberRows gRows(gUVListMembers, kMethods);
 
 }  // namespace
 
+constinit ClassMembers gUVListMembers;
+
 NIMBClassDefinition gUVListDefinition = {
     NIMB_PLUGIN_VERSION, "UVList", nullptr, sizeof(MeshListData), 0, &ConstructList<gUVListDefinition>,
-    nullptr, nullptr, 0, gMethods, RowCount(gMethods), nullptr, 0, nullptr, 0, {},
+    nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, {},
 };
 
 }  // namespace orvex

@@ -2,11 +2,11 @@
 // each. Sums and products are taken in double precision and stored in single.
 #include <cstdint>
 
-#include "geometry/Magnitude.h"
-#include "geometry/SinglePrecision.h"
-#include "geometry/Vector3D.h"
 #include "mesh/MeshList.h"
 #include "plugin/DefinitionRows.h"
+#include "values/Magnitude.h"
+#include "values/SinglePrecision.h"
+#include "values/Vector3D.h"
 
 namespace orvex {
 namespace {
@@ -85,31 +85,31 @@ void SetToDifference(NIMBObject self, NIMBObject a, NIMBObject b) {
     });
 }
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&List::GetComponent<&TQ3Vector3D::x>), FunctionWord(&List::SetComponent<&TQ3Vector3D::x>),
-     "X(index as Integer) as Double", 0},
-    {FunctionWord(&List::GetComponent<&TQ3Vector3D::y>), FunctionWord(&List::SetComponent<&TQ3Vector3D::y>),
-     "Y(index as Integer) as Double", 0},
-    {FunctionWord(&List::GetComponent<&TQ3Vector3D::z>), FunctionWord(&List::SetComponent<&TQ3Vector3D::z>),
-     "Z(index as Integer) as Double", 0},
-    {FunctionWord(&SetXYZ), nullptr, "SetXYZ(index as Integer, x as Double, y as Double, z as Double)", 0},
-    {FunctionWord(&GetVector), nullptr, "GetVector(index as Integer) as Vector3D", 0},
-    {FunctionWord(&SetVector), nullptr, "SetVector(index as Integer, newValue as Vector3D)", 0},
-    {FunctionWord(&AddToAll), nullptr, "AddToAll(delta as Vector3D)", 0},
-    {FunctionWord(&MultiplyAllBy), nullptr, "MultiplyAllBy(factor as Double)", 0},
-    {FunctionWord(&NormalizeAll), nullptr, "NormalizeAll()", 0},
-    {FunctionWord(&List::Copy), nullptr, "Copy(otherList as VectorList)", 0},
-    {FunctionWord(&AddList), nullptr, "AddList(otherList as VectorList)", 0},
-    {FunctionWord(&SetToSum), nullptr, "SetToSum(otherList1 as VectorList, otherList2 as VectorList)", 0},
-    {FunctionWord(&SetToDifference), nullptr,
-     "SetToDifference(otherList1 as VectorList, otherList2 as VectorList)", 0},
+const MethodRow kMethods[] = {
+    Method(&List::GetComponent<&TQ3Vector3D::x>, &List::SetComponent<&TQ3Vector3D::x>, "X(index as Integer) as Double"),
+    Method(&List::GetComponent<&TQ3Vector3D::y>, &List::SetComponent<&TQ3Vector3D::y>, "Y(index as Integer) as Double"),
+    Method(&List::GetComponent<&TQ3Vector3D::z>, &List::SetComponent<&TQ3Vector3D::z>, "Z(index as Integer) as Double"),
+    Method(&SetXYZ, "SetXYZ(index as Integer, x as Double, y as Double, z as Double)"),
+    Method(&GetVector, "GetVector(index as Integer) as Vector3D"),
+    Method(&SetVector, "SetVector(index as Integer, newValue as Vector3D)"),
+    Method(&AddToAll, "AddToAll(delta as Vector3D)"),
+    Method(&MultiplyAllBy, "MultiplyAllBy(factor as Double)"),
+    Method(&NormalizeAll, "NormalizeAll()"),
+    Method(&List::Copy, "Copy(otherList as VectorList)"),
+    Method(&AddList, "AddList(otherList as VectorList)"),
+    Method(&SetToSum, "SetToSum(otherList1 as VectorList, otherList2 as VectorList)"),
+    Method(&SetToDifference, "SetToDifference(otherList1 as VectorList, otherList2 as VectorList)"),
 };
+
+const MemberRows gRows(gVectorListMembers, kMethods);
 
 }  // namespace
 
+constinit ClassMembers gVectorListMembers;
+
 NIMBClassDefinition gVectorListDefinition = {
     NIMB_PLUGIN_VERSION, "VectorList", nullptr, sizeof(MeshListData), 0, &ConstructList<gVectorListDefinition>,
-    nullptr, nullptr, 0, gMethods, RowCount(gMethods), nullptr, 0, nullptr, 0, {},
+    nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, {},
 };
 
 }  // namespace orvex

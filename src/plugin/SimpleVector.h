@@ -10,7 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "plugin/OrvexUtil.h"
+#include "plugin/Diagnostics.h"
 
 namespace orvex {
 

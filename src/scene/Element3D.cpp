@@ -1,14 +1,14 @@
 // Element3D: placement objects, motion in the element's own frame and the
 // mapping between object and world space. Submission and bounds are in
-// Submission.cpp; their rows stand here with the class's other rows.
+// Submission.cpp, with their rows.
 #include "scene/Element3D.h"
 
 #include <cmath>
 #include <initializer_list>
 
 #include "plugin/DefinitionRows.h"
+#include "plugin/EngineUse.h"
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
 #include "scene/Submission.h"
 
 namespace orvex {
@@ -110,44 +110,46 @@ NIMBObject MappedPoint(NIMBObject self, NIMBObject point, void (*map)(Element3DD
 NIMBObject ObjectToWorldTransform(NIMBObject self, NIMBObject point) { return MappedPoint(self, point, &ObjectToWorld); }
 NIMBObject WorldToObjectTransform(NIMBObject self, NIMBObject point) { return MappedPoint(self, point, &WorldToObject); }
 
-NIMBPropertyDefinition gProperties[] = {
-    {nullptr, "Position", "Vector3D", 0, NIMB_STANDARD_ACCESSOR, NIMB_STANDARD_ACCESSOR,
-     offsetof(Element3DData, Position), {}},
-    {nullptr, "Orientation", "Quaternion", 0, NIMB_STANDARD_ACCESSOR, NIMB_STANDARD_ACCESSOR,
-     offsetof(Element3DData, Orientation), {}},
-    {nullptr, "Scale", "Double", 0, FunctionWord(&GetScale), FunctionWord(&SetScale), 0, {}},
-    {nullptr, "ScaleVector", "Vector3D", 0, NIMB_STANDARD_ACCESSOR, NIMB_STANDARD_ACCESSOR,
-     offsetof(Element3DData, ScaleVector), {}},
-    {nullptr, "Visible", "Boolean", 0, NIMB_STANDARD_ACCESSOR, NIMB_STANDARD_ACCESSOR,
-     offsetof(Element3DData, Visible), {}},
-    {nullptr, "NullShader", "Boolean", 0, NIMB_STANDARD_ACCESSOR, NIMB_STANDARD_ACCESSOR,
-     offsetof(Element3DData, NullShader), {}},
-    {nullptr, "RenderBackFaces", "Boolean", 0, NIMB_STANDARD_ACCESSOR, NIMB_STANDARD_ACCESSOR,
-     offsetof(Element3DData, RenderBackFaces), {}},
-    {nullptr, "Bounds", "Bounds3D", 0, NIMB_STANDARD_ACCESSOR, NIMB_STANDARD_ACCESSOR,
-     offsetof(Element3DData, Bounds), {}},
+const PropertyRow kProperties[] = {
+    Property(nullptr, "Position", "Vector3D", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(Element3DData, Position)),
+    Property(nullptr, "Orientation", "Quaternion", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(Element3DData, Orientation)),
+    Property(nullptr, "Scale", "Double", 0, &GetScale, &SetScale),
+    Property(nullptr, "ScaleVector", "Vector3D", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(Element3DData, ScaleVector)),
+    Property(nullptr, "Visible", "Boolean", 0, kStandardAccessor, kStandardAccessor, offsetof(Element3DData, Visible)),
+    Property(nullptr, "NullShader", "Boolean", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(Element3DData, NullShader)),
+    Property(nullptr, "RenderBackFaces", "Boolean", 0, kStandardAccessor, kStandardAccessor,
+             offsetof(Element3DData, RenderBackFaces)),
+    Property(nullptr, "Bounds", "Bounds3D", 0, kStandardAccessor, kStandardAccessor, offsetof(Element3DData, Bounds)),
 };
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&MoveForward), nullptr, "MoveForward(distance as Double)", 0},
-    {FunctionWord(&Roll), nullptr, "Roll(radians as Double)", 0},
-    {FunctionWord(&Pitch), nullptr, "Pitch(radians as Double)", 0},
-    {FunctionWord(&Yaw), nullptr, "Yaw(radians as Double)", 0},
-    {FunctionWord(&ObjectToWorldTransform), nullptr, "ObjectToWorldTransform(pt as Vector3D) as Vector3D", 0},
-    {FunctionWord(&WorldToObjectTransform), nullptr, "WorldToObjectTransform(pt as Vector3D) as Vector3D", 0},
-    {FunctionWord(&ComputeBounds), nullptr, "ComputeBounds(type as Integer) as Bounds3D", 0},
-    {FunctionWord(&UpdateBounds), nullptr, "UpdateBounds", 0},
+// The bounds methods are the submission's (Submission.cpp), with their
+// rows; every method row here says its place in the listing.
+const MethodRow kMethods[] = {
+    Method(&MoveForward, "MoveForward(distance as Double)").At(1),
+    Method(&Roll, "Roll(radians as Double)").At(2),
+    Method(&Pitch, "Pitch(radians as Double)").At(3),
+    Method(&Yaw, "Yaw(radians as Double)").At(4),
+    Method(&ObjectToWorldTransform, "ObjectToWorldTransform(pt as Vector3D) as Vector3D").At(5),
+    Method(&WorldToObjectTransform, "WorldToObjectTransform(pt as Vector3D) as Vector3D").At(6),
 };
+
+const MemberRows gRows(gElement3DMembers, kProperties, kMethods);
 
 NIMBEventDefinition gEvents[] = {
-    {"Render( ViewObject as Integer )", 0},
+    Event<RenderHandler>("Render( ViewObject as Integer )"),
 };
 
 }  // namespace
 
+constinit ClassMembers gElement3DMembers;
+
 NIMBClassDefinition gElement3DDefinition = {
     NIMB_PLUGIN_VERSION, "Element3D", nullptr, sizeof(Element3DData), 0, &Construct, &Destruct,
-    gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), gEvents, RowCount(gEvents), nullptr, 0, {},
+    nullptr, 0, nullptr, 0, gEvents, RowCount(gEvents), nullptr, 0, {},
 };
 
 Element3DData* ElementRecord(NIMBObject element) { return InstanceData<Element3DData>(element, gElement3DDefinition); }

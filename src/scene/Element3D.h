@@ -8,9 +8,10 @@
 #include <cstdint>
 
 #include "Q3Engine.h"
-#include "geometry/Quaternion.h"
-#include "geometry/Vector3D.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
+#include "values/Quaternion.h"
+#include "values/Vector3D.h"
 
 namespace orvex {
 
@@ -30,10 +31,16 @@ static_assert(offsetof(Element3DData, Orientation) == offsetof(Element3DData, Po
               "references, then four 8-bit flags, in this order");
 
 extern NIMBClassDefinition gElement3DDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gElement3DMembers;
 
 // The Element3D record of any element (also of Object3D, Group3D, Trimesh and
 // script classes); nullptr for nil.
 Element3DData* ElementRecord(NIMBObject element);
+
+// How the Render event's handler is called: the element, then the engine
+// view it submits into.
+using RenderHandler = void (*)(NIMBObject element, int32_t view);
 
 // The host word of the Render event, handed back to GetEventInstance.
 intptr_t RenderEventWord();

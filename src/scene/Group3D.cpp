@@ -198,24 +198,28 @@ bool operator==(const TQ3Quaternion& a, const TQ3Quaternion& b) {
     return a.w == b.w && a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&Count), nullptr, "Count() as Integer", 0},
-    {FunctionWord(&Item), FunctionWord(&SetItem), "Item(idx as Integer) as Element3D", 0},
-    {FunctionWord(&Append), nullptr, "Append(elem as Element3D)", 0},
-    {FunctionWord(&RemoveIndex), nullptr, "Remove(idx as Integer)", 0},
-    {FunctionWord(&RemoveElement), nullptr, "Remove(elem as Element3D)", 0},
-    {FunctionWord(&Update), nullptr, "Update", 0},
+const MethodRow kMethods[] = {
+    Method(&Count, "Count() as Integer"),
+    Method(&Item, &SetItem, "Item(idx as Integer) as Element3D"),
+    Method(&Append, "Append(elem as Element3D)"),
+    Method(&RemoveIndex, "Remove(idx as Integer)"),
+    Method(&RemoveElement, "Remove(elem as Element3D)"),
+    Method(&Update, "Update"),
 };
 
+const MemberRows gRows(gGroup3DMembers, kMethods);
+
 NIMBEventInstance gEventInstances[] = {
-    {"Render", FunctionWord(&Render)},
+    Handles<RenderHandler>("Render", &Render),
 };
 
 }  // namespace
 
+constinit ClassMembers gGroup3DMembers;
+
 NIMBClassDefinition gGroup3DDefinition = {
     NIMB_PLUGIN_VERSION, "Group3D", "Element3D", sizeof(Group3DData), 0, &Construct, &Destruct,
-    nullptr, 0, gMethods, RowCount(gMethods), nullptr, 0, gEventInstances, RowCount(gEventInstances), {},
+    nullptr, 0, nullptr, 0, nullptr, 0, gEventInstances, RowCount(gEventInstances), {},
 };
 
 Group3DData* GroupRecord(NIMBObject group) { return InstanceData<Group3DData>(group, gGroup3DDefinition); }

@@ -8,6 +8,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 #include "plugin/SimpleVector.h"
 
 namespace orvex {
@@ -19,6 +20,8 @@ struct Group3DData {
 };
 
 extern NIMBClassDefinition gGroup3DDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gGroup3DMembers;
 
 // The Group3D record; nullptr for nil.
 Group3DData* GroupRecord(NIMBObject group);

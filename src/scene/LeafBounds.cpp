@@ -1,7 +1,7 @@
 #include "scene/LeafBounds.h"
 
 #include "mesh/Trimesh.h"
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 #include "scene/Object3D.h"
 #include "scene/Submission.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "Q3Engine.h"
-#include "geometry/WorldBox.h"
 #include "nimb_plugin.h"
+#include "values/WorldBox.h"
 
 namespace orvex {
 

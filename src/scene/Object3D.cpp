@@ -1,16 +1,15 @@
 // Object3D: the shape list, the Shape rules, removal, handles, cloning and
 // the Render handler that draws the current shape. Loading is in
 // ShapeLoading.cpp, materials and meshes in ObjectMaterials.cpp, pictures in
-// PictureShapes.cpp; their rows stand here with the class's other rows.
+// PictureShapes.cpp, each with its rows.
 #include "scene/Object3D.h"
 
 #include <cstring>
 
 #include "plugin/DefinitionRows.h"
+#include "plugin/EngineUse.h"
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
-#include "scene/ObjectMaterials.h"
-#include "scene/PictureShapes.h"
+#include "scene/Element3D.h"
 
 namespace orvex {
 namespace {
@@ -105,39 +104,33 @@ void RenderCurrentShape(NIMBObject self, int32_t view) {
 
 namespace {
 
-NIMBPropertyDefinition gProperties[] = {
-    {nullptr, "Shape", "Integer", 0, NIMB_STANDARD_ACCESSOR, FunctionWord(&SetShape), offsetof(Object3DData, Shape),
-     {}},
-    {nullptr, "ShapeCount", "Integer", 0, FunctionWord(&GetShapeCount), nullptr, 0, {}},
-    {nullptr, "MaterialCount", "Integer", 0, FunctionWord(&ObjectMaterialCount), nullptr, 0, {}},
-    {nullptr, "TrimeshCount", "Integer", 0, FunctionWord(&ObjectTrimeshCount), nullptr, 0, {}},
+// The shape list's rows; loading (ShapeLoading.cpp), pictures
+// (PictureShapes.cpp) and materials and meshes (ObjectMaterials.cpp) declare
+// theirs beside their functions, each row with its place in the listing.
+const PropertyRow kProperties[] = {
+    Property(nullptr, "Shape", "Integer", 0, kStandardAccessor, &SetShape, offsetof(Object3DData, Shape)).At(1),
+    Property(nullptr, "ShapeCount", "Integer", 0, &GetShapeCount, kNoAccessor).At(2),
 };
 
-NIMBMethodDefinition gMethods[] = {
-    {FunctionWord(&AddShapeFromString), nullptr, "AddShapeFromString(data as String, insertPos as Integer=-1)", 0},
-    {FunctionWord(&AddShapePicture), nullptr,
-     "AddShapePicture(image as Picture, scale as Double, insertPos as Integer=-1)", 0},
-    {FunctionWord(&AddShapePictureWithMask), nullptr,
-     "AddShapePictureWithMask(image as Picture, mask as Picture, scale as Double, insertPos as Integer=-1)", 0},
-    {FunctionWord(&AddShapeFromFile), nullptr, "AddShapeFromFile(file as FolderItem, insertPos as Integer=-1)", 0},
-    {FunctionWord(&AddShapeFromHandle), nullptr, "AddShapeFromHandle(TQ3Object as Integer, insertPos as Integer=-1)",
-     0},
-    {FunctionWord(&GetShapeHandle), nullptr, "GetShapeHandle(index as Integer) as Integer", 0},
-    {FunctionWord(&RemoveShape), nullptr, "RemoveShape(index as Integer)", 0},
-    {FunctionWord(&Clone), nullptr, "Clone() as Object3D", 0},
-    {FunctionWord(&ObjectMaterial), FunctionWord(&SetObjectMaterial), "Material(index as Integer) as Material", 0},
-    {FunctionWord(&ObjectTrimesh), nullptr, "Trimesh(index as Integer) as Trimesh", 0},
+const MethodRow kMethods[] = {
+    Method(&GetShapeHandle, "GetShapeHandle(index as Integer) as Integer").At(6),
+    Method(&RemoveShape, "RemoveShape(index as Integer)").At(7),
+    Method(&Clone, "Clone() as Object3D").At(8),
 };
+
+const MemberRows gRows(gObject3DMembers, kProperties, kMethods);
 
 NIMBEventInstance gEventInstances[] = {
-    {"Render", FunctionWord(&RenderCurrentShape)},
+    Handles<RenderHandler>("Render", &RenderCurrentShape),
 };
 
 }  // namespace
 
+constinit ClassMembers gObject3DMembers;
+
 NIMBClassDefinition gObject3DDefinition = {
     NIMB_PLUGIN_VERSION, "Object3D", "Element3D", sizeof(Object3DData), 0, &Construct, &Destruct,
-    gProperties, RowCount(gProperties), gMethods, RowCount(gMethods), nullptr, 0,
+    nullptr, 0, nullptr, 0, nullptr, 0,
     gEventInstances, RowCount(gEventInstances), {},
 };
 

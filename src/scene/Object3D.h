@@ -7,6 +7,7 @@
 
 #include "Q3Engine.h"
 #include "nimb_plugin.h"
+#include "plugin/DefinitionRows.h"
 #include "plugin/SimpleVector.h"
 #include "scene/LeafBounds.h"
 
@@ -19,6 +20,8 @@ struct Object3DData {
 };
 
 extern NIMBClassDefinition gObject3DDefinition;
+// Its rows, given by the units that implement its members.
+extern ClassMembers gObject3DMembers;
 
 // Object3D's Render: submits the current shape. Passes that know it by this
 // address know what it draws.
@@ -44,10 +47,5 @@ bool InsertShape(Object3DData& object, TQ3Object shape, int32_t insertPos);
 // (also when nothing could be read). Raises OutOfBoundsException for a bad
 // position before anything is read. The bytes are not needed afterwards.
 void AddShapeFromBuffer(NIMBObject self, const unsigned char* bytes, uint32_t length, int32_t insertPos);
-
-// The script methods of shape loading (ShapeLoading.cpp).
-void AddShapeFromString(NIMBObject self, NIMBObject data, int32_t insertPos);
-void AddShapeFromFile(NIMBObject self, NIMBObject file, int32_t insertPos);
-void AddShapeFromHandle(NIMBObject self, int32_t handle, int32_t insertPos);
 
 }  // namespace orvex

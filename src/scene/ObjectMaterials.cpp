@@ -1,11 +1,17 @@
+// Materials and meshes found inside an Object3D's current shape, numbered in
+// a fixed walk order. Material(i) hands out a slot's attribute set as a
+// Material that edits it in place; assigning a Material puts its set in the
+// slot, shared from then on, and assigning nil empties the slot. Trimesh(i)
+// copies a triangle mesh out as an independent Trimesh element. Without a
+// current shape the counts are 0, the reads nil and the assignment changes
+// nothing.
+//
 // The walks over a shape's engine object tree. Attribute-set slots, in
 // order: each entry of a group that is an attribute set, everything inside
 // its other entries in turn; a geometry's own set, then a box's six face
 // sets, a cone's face and bottom sets, or a cylinder's face, bottom and top
 // sets. Only a slot that holds a set takes an index. Triangle meshes are
 // numbered the same way: a mesh itself, or a group's meshes, depth first.
-#include "scene/ObjectMaterials.h"
-
 #include <span>
 
 #include "Q3Engine.h"
@@ -227,5 +233,22 @@ NIMBObject ObjectTrimesh(NIMBObject self, int32_t index) {
     Q3Object_Dispose(walk.fetched);
     return mesh;
 }
+
+namespace {
+
+// Object3D's material and mesh rows.
+const PropertyRow kMaterialProperties[] = {
+    Property(nullptr, "MaterialCount", "Integer", 0, &ObjectMaterialCount, kNoAccessor).At(3),
+    Property(nullptr, "TrimeshCount", "Integer", 0, &ObjectTrimeshCount, kNoAccessor).At(4),
+};
+
+const MethodRow kMaterialMethods[] = {
+    Method(&ObjectMaterial, &SetObjectMaterial, "Material(index as Integer) as Material").At(9),
+    Method(&ObjectTrimesh, "Trimesh(index as Integer) as Trimesh").At(10),
+};
+
+const MemberRows gMaterialRows(gObject3DMembers, kMaterialProperties, kMaterialMethods);
+
+}  // namespace
 
 }  // namespace orvex

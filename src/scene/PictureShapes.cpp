@@ -1,13 +1,15 @@
-#include "scene/PictureShapes.h"
-
+// Pictures as shapes of an Object3D: a rectangle centred on the object's
+// origin in its XY plane, facing +Z, as large as the picture times a scale,
+// textured with the picture sized up to powers of two. Without a mask pure
+// white is transparent; a mask decides instead.
 #include <bit>
 
 #include "Q3Engine.h"
-#include "geometry/SinglePrecision.h"
 #include "mesh/PicturePixels.h"
 #include "mesh/PictureTextures.h"
 #include "plugin/HostServices.h"
 #include "scene/Object3D.h"
+#include "values/SinglePrecision.h"
 
 namespace orvex {
 namespace {
@@ -73,8 +75,23 @@ void AddShapePicture(NIMBObject self, NIMBObject image, double scale, int32_t in
     AddPictureShape(self, image, nullptr, scale, insertPos);
 }
 
+// A nil mask behaves as none.
 void AddShapePictureWithMask(NIMBObject self, NIMBObject image, NIMBObject mask, double scale, int32_t insertPos) {
     AddPictureShape(self, image, mask, scale, insertPos);
 }
+
+namespace {
+
+// Object3D's picture rows.
+const MethodRow kPictureMethods[] = {
+    Method(&AddShapePicture, "AddShapePicture(image as Picture, scale as Double, insertPos as Integer=-1)").At(2),
+    Method(&AddShapePictureWithMask,
+           "AddShapePictureWithMask(image as Picture, mask as Picture, scale as Double, insertPos as Integer=-1)")
+        .At(3),
+};
+
+const MemberRows gPictureRows(gObject3DMembers, kPictureMethods);
+
+}  // namespace
 
 }  // namespace orvex

@@ -93,4 +93,17 @@ void AddShapeFromHandle(NIMBObject self, int32_t handle, int32_t insertPos) {
     InsertShape(*object, reference, insertPos);
 }
 
+namespace {
+
+// Object3D's loading rows.
+const MethodRow kLoadingMethods[] = {
+    Method(&AddShapeFromString, "AddShapeFromString(data as String, insertPos as Integer=-1)").At(1),
+    Method(&AddShapeFromFile, "AddShapeFromFile(file as FolderItem, insertPos as Integer=-1)").At(4),
+    Method(&AddShapeFromHandle, "AddShapeFromHandle(TQ3Object as Integer, insertPos as Integer=-1)").At(5),
+};
+
+const MemberRows gLoadingRows(gObject3DMembers, kLoadingMethods);
+
+}  // namespace
+
 }  // namespace orvex

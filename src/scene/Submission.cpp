@@ -3,11 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "geometry/Bounds3D.h"
+#include "plugin/Diagnostics.h"
+#include "plugin/EngineUse.h"
 #include "plugin/HostServices.h"
-#include "plugin/OrvexUtil.h"
 #include "scene/Element3D.h"
 #include "scene/Group3D.h"
+#include "values/Bounds3D.h"
 
 namespace orvex {
 namespace {
@@ -36,8 +37,6 @@ public:
 private:
     int& depth_;
 };
-
-using RenderHandler = void (*)(NIMBObject element, int32_t view);
 
 TQ3ViewObject NewBoundsView() {
     TQ3ViewObject view = Q3View_New();
@@ -199,5 +198,17 @@ void UpdateBounds(NIMBObject self) {
     for (uint32_t i = 0; i < GroupMemberCount(self); ++i) UpdateBounds(GroupMember(self, i));
     if (NIMBObject bounds = ElementRecord(self)->Bounds) ComputeBoundsInto(self, bounds);
 }
+
+namespace {
+
+// Element3D's bounds rows: both run a bounds pass.
+const MethodRow kBoundsMethods[] = {
+    Method(&ComputeBounds, "ComputeBounds(type as Integer) as Bounds3D").At(7),
+    Method(&UpdateBounds, "UpdateBounds").At(8),
+};
+
+const MemberRows gBoundsRows(gElement3DMembers, kBoundsMethods);
+
+}  // namespace
 
 }  // namespace orvex

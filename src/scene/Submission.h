@@ -57,8 +57,8 @@ TQ3ViewObject LiveBoundsView(TQ3ViewObject& slot);
 // by the type it already has (1 sphere, 2 box; anything else does nothing).
 void ComputeBoundsInto(NIMBObject element, NIMBObject bounds);
 
-// The script methods "ComputeBounds(type as Integer) as Bounds3D" and "UpdateBounds".
-NIMBObject ComputeBounds(NIMBObject self, int32_t type);
+// "UpdateBounds" (also run by the view's Update): a visible element's
+// Bounds, if it has any, computed anew; a group's members' first.
 void UpdateBounds(NIMBObject self);
 
 }  // namespace orvex

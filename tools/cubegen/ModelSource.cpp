@@ -8,7 +8,7 @@ std::string ModelSource(const std::vector<uint8_t>& packed, uint32_t unpackedLen
     std::string out =
         "// The reference cube's 3DMF model, packed. Written by tools/cubegen; do not\n"
         "// edit. Regenerate with: cmake --build build --target cube_model\n"
-        "#include \"view/DebugCube.h\"\n"
+        "#include \"control/DebugCube.h\"\n"
         "\n"
         "namespace orvex {\n"
         "\n";

@@ -1,4 +1,4 @@
-// The module source that carries a packed model: src/view/DebugCubeModel.cpp.
+// The module source that carries a packed model: src/control/generated/DebugCubeModel.cpp.
 #pragma once
 
 #include <cstdint>

@@ -70,14 +70,4 @@ private:
     TQ3GroupPosition lastPosition_ = 0;
 };
 
-// Calls fn(member) for each member of a live group handle, in order; false
-// for a handle that is not a group. For renderers walking light groups.
-template <typename Fn>
-bool ForEachMember(TQ3GroupObject group, Fn fn) {
-    Object* object = Peek(group);
-    if (!object || !object->IsType(kQ3ShapeTypeGroup)) return false;
-    for (const Group::Entry& entry : static_cast<Group*>(object)->Entries()) fn(entry.object);
-    return true;
-}
-
 }  // namespace q3

@@ -43,7 +43,6 @@ public:
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
     HWND Handle() const { return surface_; }
-    bool IsClosed() const { return closed_; }
     // Closed, or asked to close while a behaviour runs: it takes no more work.
     bool IsClosing() const { return closed_ || closePending_; }
 

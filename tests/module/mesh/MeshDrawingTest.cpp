@@ -6,7 +6,7 @@
 // The view is 100 x 100 with the camera at the origin looking along -z and
 // a 50-degree field of view: at z = -20 one unit spans 100 / (40 tan 25°),
 // about 5.36 pixels, so a square of half-size 4 there covers pixels 29 to 71.
-#include "../view/ViewFixture.h"
+#include "../control/ViewFixture.h"
 
 namespace orvex::view_test {
 namespace {

@@ -3,7 +3,7 @@
 #include "mesh/MeshList.h"
 
 #include "../../scene/units/LinkedModuleFixture.h"
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 
 namespace orvex::linked_test {
 namespace {

@@ -1,7 +1,7 @@
 // How many engine users each scene class counts for, read from the module's
 // own count while the host makes and destroys instances.
 #include "LinkedModuleFixture.h"
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 
 namespace orvex::linked_test {
 namespace {

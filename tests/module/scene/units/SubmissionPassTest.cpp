@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "LinkedModuleFixture.h"
-#include "plugin/OrvexUtil.h"
+#include "plugin/EngineUse.h"
 #include "scene/Submission.h"
 
 namespace orvex::linked_test {
