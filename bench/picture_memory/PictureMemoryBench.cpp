@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "PictureMemory.h"
+#include "PixmapView.h"
 #include "Q3Engine.h"
 #include "render/RenderPass.h"
 
@@ -82,49 +83,16 @@ struct Sheet {
 
 // Seconds to draw the sheet through a view into a side x side pixmap.
 double DrawSeconds(const Sheet& sheet, uint32_t side, std::vector<uint8_t>& pixels, int* passes) {
-    TQ3ViewObject view = Q3View_New();
-    TQ3ViewAngleAspectCameraData cd{};
-    cd.cameraData.placement = {{0, 0, 12}, {0, 0, 0}, {0, 1, 0}};
-    cd.cameraData.range = {1.0f, 100.0f};
-    cd.cameraData.viewPort = {{-1, 1}, 2, 2};
-    cd.fov = 50.0f * kQ3Pi / 180.0f;
-    cd.aspectRatioXToY = 1.0f;
-    TQ3CameraObject camera = Q3ViewAngleAspectCamera_New(&cd);
-    TQ3PixmapDrawContextData dd{};
-    dd.drawContextData.clearImageMethod = kQ3ClearMethodWithColor;
-    dd.drawContextData.clearImageColor = {1, 0.8f, 0.8f, 1.0f};
-    dd.pixmap = {pixels.data(), side, side, side * 4, 32, kQ3PixelTypeARGB32, kQ3EndianBig, kQ3EndianBig};
-    TQ3DrawContextObject context = Q3PixmapDrawContext_New(&dd);
-    TQ3RendererObject renderer = Q3Renderer_NewFromType(kQ3RendererTypeInteractive);
-    Q3View_SetCamera(view, camera);
-    Q3View_SetDrawContext(view, context);
-    Q3View_SetRenderer(view, renderer);
+    benchcommon::PixmapView view(pixels, side, side);
     const auto start = std::chrono::steady_clock::now();
-    *passes = 0;
-    if (Q3View_StartRendering(view) == kQ3Success) {
-        do {
-            ++*passes;
-            Q3Object_Submit(sheet.mesh, view);
-        } while (Q3View_EndRendering(view) == kQ3ViewStatusRetraverse && *passes < 100);
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (TQ3Object o : {view, camera, context, renderer}) Q3Object_Dispose(o);
-    return seconds;
-}
-
-struct Spread {
-    double median, low, high;
-};
-
-Spread Of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
+    view.Draw(sheet.mesh, passes);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A million triangles at side x side, drawn in tiles and, for the floor,
 // whole; prints both and their ratio.
 void TimeTiles(const Sheet& sheet, uint32_t side) {
-    std::vector<uint8_t> pixels(size_t(side) * side * 4);
+    std::vector<uint8_t> pixels;
     int tiles = 0, whole = 0;
     std::vector<double> tiled, floor;
     q3::SetPictureTileSide(int32_t(side));
@@ -137,7 +105,7 @@ void TimeTiles(const Sheet& sheet, uint32_t side) {
         q3::SetPictureTileSide(0);
         tiled.push_back(DrawSeconds(sheet, side, pixels, &tiles));
     }
-    const Spread t = Of(tiled), f = Of(floor);
+    const benchcommon::Spread t = benchcommon::SpreadOf(tiled), f = benchcommon::SpreadOf(floor);
     std::printf("%u triangles at %ux%u in %d tiles: %.3f s (%.3f-%.3f); floor, drawn whole in %d pass: %.3f s "
                 "(%.3f-%.3f)\n", uint32_t(sheet.triangles.size()), side, side, tiles, t.median, t.low, t.high, whole,
                 f.median, f.low, f.high);
@@ -172,7 +140,7 @@ int main(int argc, char** argv) {
             }
             ratios.push_back((double(peak) - double(own)) / (double(side) * double(side) * 4.0));
         }
-        const Spread r = Of(ratios);
+        const benchcommon::Spread r = benchcommon::SpreadOf(ratios);
         const double estimate = double(orvex::tool::PictureMemoryNeeded(side, side)) / (double(side) * side * 4.0);
         std::printf("orvex render at %ldx%ld: peak beyond the program's own / picture's RGBA bytes: %.2fx "
                     "(%.2f-%.2f; target <= 3; the refusal counts %.2fx)\n", side, side, r.median, r.low, r.high,
