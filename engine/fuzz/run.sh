@@ -10,7 +10,8 @@
 #
 # Runs start from engine/fuzz/corpus/<target>/ and, for the targets that read
 # files, from the sample models in ORVEX_SAMPLES_DIR (default
-# ../shared/3dmf-samples beside the repository, as the build takes it) when that
+# ../shared/3dmf-samples beside the repository, as the build takes it; for
+# fuzz_import ORVEX_MODEL_SAMPLES_DIR, default ../shared/model-samples) when that
 # folder is present; FUZZ_SAMPLE_SEEDS=0
 # leaves them out. New inputs go to a scratch corpus under FUZZ_WORK (default
 # <build>/fuzz/<target>/corpus), findings to its artifacts folder, logs to
@@ -23,7 +24,8 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=${FUZZ_WORK:-$build/fuzz}
 logs=${FUZZ_LOGS:-$work/logs}
 samples=${ORVEX_SAMPLES_DIR:-$root/../shared/3dmf-samples}
-all=(fuzz_3dmf_binary_be fuzz_3dmf_binary_le fuzz_3dmf_text fuzz_3dmf_passes fuzz_api_calls)
+all=(fuzz_3dmf_binary_be fuzz_3dmf_binary_le fuzz_3dmf_text fuzz_3dmf_passes fuzz_api_calls fuzz_import)
+models=${ORVEX_MODEL_SAMPLES_DIR:-$root/../shared/model-samples}
 
 mode=run
 if [ "${1:-}" = merge ]; then
@@ -45,10 +47,32 @@ ninja -C "$build" -j "${JOBS:-4}" "${targets[@]}" >/dev/null
 # Mesa's own allocations are not ours to report.
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 
+# The importer's target starts from the model samples in today's formats, each
+# behind the byte that offers it as its own format.
+seed_models() {
+  local into=$1 file ext index count=0
+  local -a extensions=(glb gltf obj ply stl off 3ds dae fbx x ase lwo)
+  [ -d "$models" ] || return 1
+  rm -rf "$into"
+  mkdir -p "$into"
+  while IFS= read -r -d '' file; do
+    ext=${file##*.}
+    ext=${ext,,}
+    for index in "${!extensions[@]}"; do
+      if [ "${extensions[$index]}" = "$ext" ]; then
+        { printf "\\$(printf '%03o' "$index")"; cat "$file"; } >"$into/$(sha1sum "$file" | cut -c1-16)"
+        count=$((count + 1))
+      fi
+    done
+  done < <(find "$models" -type f -size -1024k -print0)
+  [ $count -gt 0 ]
+}
+
 # The sample models a reading target starts from: each binary target takes the
 # files of its byte order, the text target the text files, the passes target all.
 seed_samples() {
   local target=$1 into=$2 magic
+  [ "$target" = fuzz_import ] && { seed_models "$into"; return; }
   case $target in
     fuzz_3dmf_binary_be) magic=3DMF ;;
     fuzz_3dmf_binary_le) magic=FMD3 ;;
@@ -69,7 +93,13 @@ seed_samples() {
   [ $count -gt 0 ]
 }
 
-max_len() { [ "$1" = fuzz_api_calls ] && echo 4096 || echo "${FUZZ_MAX_LEN:-65536}"; }
+max_len() {
+  case $1 in
+    fuzz_api_calls) echo 4096 ;;
+    fuzz_import) echo "${FUZZ_MAX_LEN:-1048576}" ;;
+    *) echo "${FUZZ_MAX_LEN:-65536}" ;;
+  esac
+}
 
 if [ $mode = merge ]; then
   for target in "${targets[@]}"; do
@@ -111,7 +141,12 @@ for target in "${targets[@]}"; do
     seeds+=("$dir/samples")
     touch "$dir/from-samples"
   fi
-  timeout $((seconds + 120)) "$build/bin/$target" "$dir/corpus" "${seeds[@]}" \
+  # The import library allocates what a file's counts claim before it reads
+  # them (gigabytes, left untouched when the data runs out): its allocations,
+  # not ours, so the importer's target lets single ones past the memory limit.
+  extra=()
+  [ "$target" = fuzz_import ] && extra=(-malloc_limit_mb=65536)
+  timeout $((seconds + 120)) "$build/bin/$target" "$dir/corpus" "${seeds[@]}" "${extra[@]}" \
     -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=60 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/" >"$logs/$target.log" 2>&1 &
   pids+=($!)

@@ -15,5 +15,6 @@
 #include "Q3Transform.h"
 #include "Q3View.h"
 #include "Q3Pick.h"
+#include "Q3Import.h"
 
 #endif

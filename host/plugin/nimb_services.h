@@ -48,6 +48,12 @@
  *   registration, as a C function taking (self, declared parameters...) and
  *   returning the declared result; 0 when there is none.
  * NIMBinRuntime: false in the design environment.
+ * NIMBGetChangeCount: a count the host raises before anything outside the
+ *   module can change the module's state (a call of any row's function, a
+ *   field written for a standard accessor, an event handler set); never 0.
+ *   While it stands still, what the module derived from its state still
+ *   holds. A control's behaviours are the module's own code and not counted
+ *   (a script's handler they raise counts by its own calls).
  * lockPictureDescription: fills kind, width, height; false (zeroed) for nil
  *   or a non-picture. NIMBLockPictureDescription with kind 7: bitmapHandle is
  *   a bitmap of the os shim.
@@ -71,6 +77,7 @@
     X(void, RuntimeRaiseException, (NIMBObject exception), (exception))                                 \
     X(void*, GetEventInstance, (NIMBObject instance, intptr_t hostWord), (instance, hostWord))          \
     X(bool, NIMBinRuntime, (), ())                                                                      \
+    X(uint64_t, NIMBGetChangeCount, (), ())                                                             \
     X(bool, NIMBGetPropValueInt, (NIMBObject object, const char* property, int32_t* value),             \
       (object, property, value))                                                                        \
     X(bool, lockPictureDescription, (NIMBObject picture, NIMBPictureDescription * description),        \

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "HostImpl.h"
+#include "Marshal.h"
 #include "Services.h"
 
 namespace orvex::host {
@@ -83,6 +84,8 @@ void* GetEventInstance(NIMBObject instance, intptr_t hostWord) { return H().Even
 
 bool NIMBinRuntime() { return H().Options().runtime; }
 
+uint64_t NIMBGetChangeCount() { return ModuleChangeCount(); }
+
 bool NIMBGetPropValueInt(NIMBObject object, const char* property, int32_t* value) {
     if (property == nullptr || value == nullptr) return false;
     CallResult r = H().GetProperty(object, property);
@@ -126,6 +129,7 @@ const std::map<std::string, void*>& CoreServiceTable() {
         ORVEX_CORE_SERVICE(GetEventInstance),
         ORVEX_CORE_SERVICE(NIMBinRuntime),
         ORVEX_CORE_SERVICE(NIMBGetPropValueInt),
+        ORVEX_CORE_SERVICE(NIMBGetChangeCount),
     };
 #undef ORVEX_CORE_SERVICE
     return *table;

@@ -199,6 +199,7 @@ void* Host::EventFunction(ObjectRef object, intptr_t hostWord) {
 
 void Host::SetClassHandler(const ClassInfo* cls, const std::string& event, EventHandler handler) {
     if (cls == nullptr || impl_->knownClasses.count(cls) == 0) return;
+    NoteModuleChange();
     auto& handlers = impl_->classHandlers[cls];
     if (handler) handlers[event] = std::move(handler);
     else handlers.erase(event);
@@ -207,6 +208,7 @@ void Host::SetClassHandler(const ClassInfo* cls, const std::string& event, Event
 void Host::SetInstanceHandler(ObjectRef object, const std::string& event, EventHandler handler) {
     ObjectEntry* entry = impl_->Find(object);
     if (entry == nullptr || entry->dying) return;
+    NoteModuleChange();
     if (handler) entry->Extras().handlers[event] = std::move(handler);
     else if (entry->extras) entry->extras->handlers.erase(event);
 }

@@ -273,9 +273,17 @@ bool Prepare(PreparedCall& call, void* fn, std::vector<ffi_type*> types, ffi_typ
     return call.ready;
 }
 
+namespace {
+uint64_t gModuleChanges = 1;  // 0 is what a module reads from a host without the service
+}  // namespace
+
+void NoteModuleChange() { ++gModuleChanges; }
+uint64_t ModuleChangeCount() { return gModuleChanges; }
+
 bool CallPrepared(const PreparedCall& call, void** values, RawValue& out) {
     out.bits = 0;
     if (!call.ready || call.function == nullptr || call.function == NIMB_STANDARD_ACCESSOR) return false;
+    NoteModuleChange();
     if (call.direct) {
         call.direct(call.function, values, out);
         return true;

@@ -92,6 +92,14 @@ bool Prepare(PreparedCall& call, void* fn, std::vector<ffi_type*> types, ffi_typ
 // Calls a prepared row; false when it has no function to call.
 bool CallPrepared(const PreparedCall& call, void** values, RawValue& out);
 
+// The count offered to modules as NIMBGetChangeCount: raised before every
+// way module state can change from outside the module (a row's function
+// called, a field written for a standard accessor, an event handler set),
+// so that a module may keep what it derived from its state while the count
+// stands still.
+void NoteModuleChange();
+uint64_t ModuleChangeCount();
+
 // Checks that an object can take member calls; answers an error text or "".
 std::string CheckReceiver(const Host& host, ObjectRef object);
 

@@ -57,6 +57,7 @@ Value ReadField(Host& host, TypeKind kind, const char* field) {
 
 // Object-like fields hold one lock on what they reference.
 void WriteField(Host& host, TypeKind kind, char* field, const Value& value) {
+    NoteModuleChange();
     if (!IsReference(kind)) {
         RawValue raw;
         if (EncodeScalar(value, kind, raw)) std::memcpy(field, &raw, ValueWidth(kind));
@@ -178,6 +179,7 @@ bool Host::WriteScalar(ObjectRef object, const PropertyInfo& prop, const Value& 
         return false;
     const NIMBPropertyDefinition& row = *prop.row;
     if (row.setter == NIMB_STANDARD_ACCESSOR) {
+        NoteModuleChange();
         std::memcpy(record + row.param, &arg, ValueWidth(prop.kind));
         return true;
     }

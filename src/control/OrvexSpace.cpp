@@ -3,6 +3,7 @@
 #include "control/OrvexSpace.h"
 
 #include "OsWindows.h"
+#include "control/LeafTree.h"
 #include "control/Light3D.h"
 #include "control/SpaceCapture.h"
 #include "control/SpaceLights.h"
@@ -118,6 +119,9 @@ void DisposeEngineObjects(OrvexSpaceData& view) {
 // The scene objects and lights the view holds locks on. Each field is
 // cleared before its lock goes, since a destructor that runs may read it.
 void ReleaseSceneObjects(OrvexSpaceData& view) {
+    // It names scene elements without holding them.
+    delete view.PickLeaves;
+    view.PickLeaves = nullptr;
     UnlockAndClear(view.Background);
     UnlockAndClear(view.Camera);
     UnlockAndClear(view.Objects);

@@ -18,6 +18,8 @@
 namespace orvex {
 
 // A world-space plane of the visible volume: n . p + d >= 0 inside.
+class LeafTree;
+
 struct FrustumPlane {
     TQ3Vector3D normal;
     float d;
@@ -79,6 +81,9 @@ struct OrvexSpaceData {
     // The planes again in double precision, valid with FrustumPlanes: culling
     // tests against them.
     VolumePlane VolumePlanes[kPlaneCount];
+
+    // The leaves of the last pick walk, owned; nullptr until the first pick.
+    LeafTree* PickLeaves;
 };
 static_assert(offsetof(OrvexSpaceData, Yon) == offsetof(OrvexSpaceData, Hither) + 4 &&
                   offsetof(OrvexSpaceData, Background) % sizeof(void*) == 0 &&

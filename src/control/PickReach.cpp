@@ -53,6 +53,8 @@ void PickReach::StartPass(TQ3PickObject pick) {
     held_.clear();
     hitOrder_.clear();
     found_ = false;
+    recordable_ = true;
+    reached_.clear();
 }
 
 void PickReach::Submit(const Leaf& leaf, uint32_t order, TQ3ViewObject view) {
@@ -84,12 +86,14 @@ void PickReach::Reached(const Leaf& leaf, TQ3ViewObject view) {
     switch (LeafWorldBox(leaf, &box)) {
         case LeafGeometry::kNothing: return;  // nothing to hit
         case LeafGeometry::kUnknown:
+            recordable_ = false;
             FlushHeld(view);
             holding_ = false;
             Submit(leaf, order, view);
             return;
         case LeafGeometry::kBox: break;
     }
+    if (recordable_) reached_.push_back(BoxedLeaf{leaf, box, order});
     if (BoxOutside(planes_, kPlaneCount, box)) return;
     if (!holding_) {
         Submit(leaf, order, view);
@@ -108,6 +112,13 @@ void PickReach::FinishWalk(TQ3ViewObject view) {
         Submit(held.leaf, held.order, view);
     }
     held_.clear();
+}
+
+void PickReach::SubmitFrom(LeafTree& tree, TQ3ViewObject view) {
+    meeting_.clear();
+    tree.Meeting(planes_, kPlaneCount, meeting_);
+    for (const BoxedLeaf* boxed : meeting_) held_.push_back(Held{boxed->leaf, DistanceToBox(eye_, boxed->box), boxed->order});
+    FinishWalk(view);
 }
 
 int64_t PickReach::ChosenHit(TQ3PickObject pick) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Q3Engine.h"
+#include "control/LeafTree.h"
 #include "control/OrvexSpace.h"
 #include "scene/Submission.h"
 #include "values/WorldBox.h"
@@ -28,6 +29,16 @@ public:
     void Reached(const Leaf& leaf, TQ3ViewObject view) override;
     // Submits what was held back, nearest first; run after the walk.
     void FinishWalk(TQ3ViewObject view);
+    // In place of a walk and FinishWalk: submits the leaves of a tree that
+    // holds as a walk would (Reached by every one, then FinishWalk).
+    void SubmitFrom(LeafTree& tree, TQ3ViewObject view);
+
+    // Whether the leaves are skipped by the reach (not all submitted).
+    bool On() const { return on_; }
+    // Every leaf with a box the last pass reached, when that pass reached
+    // no leaf a script draws (and so a tree of them can stand for a walk).
+    bool Recorded() const { return on_ && recordable_; }
+    std::vector<BoxedLeaf> TakeReached() { return std::move(reached_); }
 
     // The index of the hit a walk of everything answers as the first: the
     // nearest, of equal distances the one submitted first in scene order.
@@ -53,6 +64,9 @@ private:
     std::vector<uint32_t> hitOrder_;  // scene order of each hit, in the pick's list order
     double best_ = 0;
     bool found_ = false;
+    bool recordable_ = true;
+    std::vector<BoxedLeaf> reached_;
+    std::vector<const BoxedLeaf*> meeting_;
 };
 
 }  // namespace orvex

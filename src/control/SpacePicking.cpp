@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "control/LeafTree.h"
 #include "control/PickReach.h"
 #include "control/SpaceRedraw.h"
 #include "plugin/HostServices.h"
@@ -40,8 +41,9 @@ bool InScene(const OrvexSpaceData& view, NIMBObject element) {
            (view.Objects != nullptr && Reaches(view.Objects, element));
 }
 
+// stillInScene: no script ran during the pass, so every element hit is in the scene.
 void ReadHit(const OrvexSpaceData& view, TQ3PickObject pick, int64_t chosen, bool elementWanted, bool pointWanted,
-             PickResult& result) {
+             bool stillInScene, PickResult& result) {
     if (chosen < 0) return;
     const TQ3Uns32 index = static_cast<TQ3Uns32>(chosen);
     constexpr TQ3PickDetail kBoth = kQ3PickDetailMaskPickID | kQ3PickDetailMaskXYZ;
@@ -51,7 +53,7 @@ void ReadHit(const OrvexSpaceData& view, TQ3PickObject pick, int64_t chosen, boo
         TQ3PickID id = 0;
         Q3Pick_GetPickDetailData(pick, index, kQ3PickDetailMaskPickID, &id);
         NIMBObject element = reinterpret_cast<NIMBObject>(id);
-        if (!InScene(view, element)) return;
+        if (!stillInScene && !InScene(view, element)) return;
         nimb::NIMBLockObject(element);
         result.element = element;
     }
@@ -129,6 +131,9 @@ PickResult PickAt(OrvexSpaceData& view, int32_t x, int32_t y, bool elementWanted
     // Only the control's own pixels show the scene.
     if (!InsideControl(view, x, y)) return result;
     PickingNow picking;
+    // Taken before anything here can change the state (placing the camera edits the engine).
+    const SceneState before = CurrentSceneState(view.Background, view.Objects);
+    if (view.PickLeaves == nullptr) view.PickLeaves = new LeafTree;
     PlaceCamera(view);
     const TQ3ViewObject engineView = view.EngineView;
 
@@ -146,17 +151,34 @@ PickResult PickAt(OrvexSpaceData& view, int32_t x, int32_t y, bool elementWanted
 
     if (Q3View_StartPicking(engineView, pick) == kQ3Success) {
         PickReach reach(engineView, data.point, kPickTolerance);
+        const bool kept = reach.On() && view.PickLeaves->Holds(before);
         RunPasses(
             [&] {
                 reach.StartPass(pick);
                 Q3BackfacingStyle_Submit(static_cast<TQ3BackfacingStyle>(view.BackfacingStyle), engineView);
+                if (kept) {
+                    reach.SubmitFrom(*view.PickLeaves, engineView);  // only the module's handlers run
+                    return;
+                }
                 // Read afresh each pass: a Render handler may have replaced them.
                 if (view.Background != nullptr) SubmitElement(view.Background, engineView, &reach);
                 if (view.Objects != nullptr) SubmitElement(view.Objects, engineView, &reach);
                 reach.FinishWalk(engineView);
             },
             [&] { return Q3View_EndPicking(engineView); });
-        ReadHit(view, pick, reach.ChosenHit(pick), elementWanted, pointWanted, result);
+        ReadHit(view, pick, reach.ChosenHit(pick), elementWanted, pointWanted, kept, result);
+        // A script's handler may have closed the view, and the leaves with it.
+        if (LeafTree* leaves = view.PickLeaves) {
+            const SceneState after = CurrentSceneState(view.Background, view.Objects);
+            if (kept)
+                leaves->Restamp(after);
+            else if (reach.Recorded())
+                leaves->Keep(reach.TakeReached(), after);
+            else
+                leaves->Drop();
+        }
+    } else {
+        view.PickLeaves->Drop();
     }
     Q3Pick_EmptyHitList(pick);
     Q3Object_Dispose(pick);

@@ -1,5 +1,6 @@
-// Shapes of an Object3D from 3DMF bytes (a host string or a whole file) and
-// from engine handles a script holds.
+// Shapes of an Object3D from 3DMF bytes (a host string or a whole file), from
+// a model file in another format (through the engine's importer) and from
+// engine handles a script holds.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,20 +24,18 @@ std::string_view StringBytes(NIMBObject string) {
     return std::string_view(text, length);
 }
 
-}  // namespace
-
-void AddShapeFromBuffer(NIMBObject self, const unsigned char* bytes, uint32_t length, int32_t insertPos) {
-    Object3DData* object = ObjectRecord(self);
-    if (object == nullptr || !CheckInsertPosition(*object, insertPos)) return;
+// The top-level objects of 3DMF bytes in a new display group. Bytes that are
+// no 3DMF give an empty group, or 0 when onlyMetafile (so another reader may try).
+TQ3GroupObject ReadShapes(const unsigned char* bytes, uint32_t length, bool onlyMetafile) {
     TQ3GroupObject group = Q3DisplayGroup_New();
-    if (group == 0) return;
+    if (group == 0) return 0;
     TQ3FileObject file = Q3File_New();
     // The storage reads the bytes in place; the file keeps its own reference to it.
     TQ3StorageObject storage = Q3MemoryStorage_NewBuffer(const_cast<unsigned char*>(bytes), length, length);
     Q3File_SetStorage(file, storage);
     if (storage != 0) Q3Object_Dispose(storage);
     TQ3FileMode mode = 0;
-    Q3File_OpenRead(file, &mode);
+    const bool opened = Q3File_OpenRead(file, &mode) == kQ3Success;
     // Every object takes at least one byte, so a reader that stops advancing
     // cannot keep the loop going past the end of the data.
     for (uint64_t reads = 0; reads <= length && Q3File_IsEndOfFile(file) == kQ3False; ++reads) {
@@ -45,9 +44,30 @@ void AddShapeFromBuffer(NIMBObject self, const unsigned char* bytes, uint32_t le
             Q3Object_Dispose(read);
         }
     }
-    InsertShape(*object, group, insertPos);
     Q3File_Close(file);
     if (file != 0) Q3Object_Dispose(file);
+    if (!opened && onlyMetafile) {
+        Q3Object_Dispose(group);
+        Q3Error_Get(nullptr);  // the refusal only means another reader is asked
+        return 0;
+    }
+    return group;
+}
+
+// A model in another format, read by the engine's importer. One it cannot
+// read is an empty shape, as a file of nothing the readers know always gave.
+TQ3GroupObject ImportShapes(const std::string& path) {
+    if (TQ3GroupObject group = Q3Import_ReadFile(path.c_str(), nullptr)) return group;
+    Q3Error_Get(nullptr);  // a file that is no model is no failure of the engine
+    return Q3DisplayGroup_New();
+}
+
+}  // namespace
+
+void AddShapeFromBuffer(NIMBObject self, const unsigned char* bytes, uint32_t length, int32_t insertPos) {
+    Object3DData* object = ObjectRecord(self);
+    if (object == nullptr || !CheckInsertPosition(*object, insertPos)) return;
+    if (TQ3GroupObject group = ReadShapes(bytes, length, false)) InsertShape(*object, group, insertPos);
 }
 
 // The reader works on the host's bytes themselves: nothing it runs can give
@@ -76,7 +96,19 @@ void AddShapeFromFile(NIMBObject self, NIMBObject file, int32_t insertPos) {
     CloseHandle(handle);
     // Only what the read delivered is parsed; nothing read is an empty file.
     if (read > static_cast<DWORD>(size)) read = 0;
-    if (buffer != nullptr && read > 0) AddShapeFromBuffer(self, buffer, read, insertPos);
+    // Bytes that are no 3DMF are a model in another format: the importer reads
+    // it from its path, so the files beside it (buffers, textures) are found.
+    Object3DData* object = ObjectRecord(self);
+    if (buffer != nullptr && read > 0 && CheckInsertPosition(*object, insertPos)) {
+        TQ3GroupObject group = ReadShapes(buffer, read, true);
+        if (group == 0) {
+            // The importer reads the file itself; its bytes here are let go first.
+            std::free(buffer);
+            buffer = nullptr;
+            group = ImportShapes(path);
+        }
+        if (group != 0) InsertShape(*object, group, insertPos);
+    }
     std::free(buffer);
 }
 

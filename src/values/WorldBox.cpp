@@ -60,7 +60,7 @@ bool VolumePlanes(const double corners[8][3], VolumePlane planes[6]) {
     return true;
 }
 
-bool BoxOutside(const VolumePlane* planes, int count, const WorldBox& box) {
+bool BoxOutside(const VolumePlane* planes, int count, const WorldBox& box, double slack) {
     const double centre[3] = {(box.min[0] + box.max[0]) * 0.5, (box.min[1] + box.max[1]) * 0.5,
                               (box.min[2] + box.max[2]) * 0.5};
     const double half[3] = {(box.max[0] - box.min[0]) * 0.5, (box.max[1] - box.min[1]) * 0.5,
@@ -72,7 +72,7 @@ bool BoxOutside(const VolumePlane* planes, int count, const WorldBox& box) {
         // The corner farthest along the normal: if even it is outside, all are.
         const double reach = std::fabs(p.n[0]) * half[0] + std::fabs(p.n[1]) * half[1] + std::fabs(p.n[2]) * half[2];
         const double distance = p.n[0] * centre[0] + p.n[1] * centre[1] + p.n[2] * centre[2] + p.d;
-        const double margin = kRelativeMargin * (scale + std::fabs(p.d));
+        const double margin = slack * kRelativeMargin * (scale + std::fabs(p.d));
         if (distance + reach + margin < 0) return true;  // a NaN anywhere compares false: kept
     }
     return false;

@@ -35,9 +35,9 @@ bool PlaneThrough(const double a[3], const double b[3], const double c[3], Volum
 bool VolumePlanes(const double corners[8][3], VolumePlane planes[6]);
 
 // Whether the box lies wholly on the outer side of some plane, with a margin
-// that covers the rounding of single-precision drawing. A box or plane that
-// is not a number is never outside.
-bool BoxOutside(const VolumePlane* planes, int count, const WorldBox& box);
+// that covers the rounding of single-precision drawing (times slack). A box
+// or plane that is not a number is never outside.
+bool BoxOutside(const VolumePlane* planes, int count, const WorldBox& box, double slack = 1);
 
 // The distance from p to the nearest point of the box (0 inside).
 double DistanceToBox(const double p[3], const WorldBox& box);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 
 #include "HostFixture.h"
 
@@ -149,6 +150,39 @@ TEST_F(PropertiesTest, ExceptionsFromAccessorsArriveAfterReturn) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.exceptionClass, "OutOfBoundsException");
     EXPECT_EQ(host().GetProperty(s_, "Count").exceptionClass, "");
+}
+
+// The count a module trusts what it derived by moves on every way a script
+// can change module state, and stands still on reads of standard fields.
+TEST_F(PropertiesTest, TheChangeCountMovesOnEveryWriteAndCallOnly) {
+    auto count = reinterpret_cast<uint64_t (*)()>(Host::Resolve("NIMBGetChangeCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_NE(count(), 0u);
+    const PropertyInfo* ratio = host().FindProperty(host().FindClass("Sample"), "Ratio");
+    ASSERT_NE(ratio, nullptr);
+    const ObjectRef other = Make("Sample");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"standard scalar write", [&] { host().SetProperty(s_, "Count", Value::Int(3)); }, true},
+        {"standard reference write", [&] { host().SetProperty(s_, "Other", Value::Obj(other)); }, true},
+        {"scalar write by row", [&] { std::string raised; host().WriteScalar(s_, *ratio, Value::Dbl(2), &raised); }, true},
+        {"setter", [&] { host().SetProperty(s_, "Own", Value::Int(4)); }, true},
+        {"getter", [&] { host().GetProperty(s_, "Half"); }, true},
+        {"method", [&] { host().Call(s_, "Flip", {}); }, true},
+        {"handler set", [&] { host().SetInstanceHandler(s_, "Ping", [](ObjectRef, const std::vector<Value>&) { return Value::Int(1); }); }, true},
+        {"standard read", [&] { host().GetProperty(s_, "Count"); }, false},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = count();
+        c.act();
+        EXPECT_EQ(count() != before, c.moves) << c.what;
+    }
+    host().SetProperty(s_, "Other", Value::Nil());
+    host().Unlock(other);
 }
 
 }  // namespace

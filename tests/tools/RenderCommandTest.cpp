@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramTest.h"
 #include "RenderRun.h"
 
 namespace {
@@ -12,19 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace render_run;
 
-class RenderCommand : public ::testing::Test {
+class RenderCommand : public programtest::ProgramTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("orvex_render_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
     Outcome Render(const std::string& args) { return render_run::Render(dir_, args); }
 
     PictureImage Picture(const fs::path& path) {
@@ -45,8 +35,6 @@ protected:
         EXPECT_GT(fill, 0.55) << what << ": the subject is too small";
         EXPECT_LE(fill, 1.0) << what;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(RenderCommand, BundledSceneAndEveryExampleModelAreFramed) {

@@ -33,18 +33,23 @@ inline std::string ReadAll(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs `orvex render ARGS` (ARGS as the shell reads them) with the module
-// under test; stdout and stderr go through files in `dir`.
-inline Outcome Render(const fs::path& dir, const std::string& args, const std::string& prefix = "") {
+// Runs `orvex ARGS` (ARGS as the shell reads them); stdout and stderr go
+// through files in `dir`.
+inline Outcome RunOrvex(const fs::path& dir, const std::string& args, const std::string& prefix = "") {
     const fs::path out = dir / "stdout", err = dir / "stderr";
-    const std::string command = prefix + std::string(ORVEX_PROGRAM) + " render --module " + ORVEX_MODULE_PATH + " " +
-                                args + " >" + out.string() + " 2>" + err.string();
+    const std::string command =
+        prefix + std::string(ORVEX_PROGRAM) + " " + args + " >" + out.string() + " 2>" + err.string();
     Outcome outcome;
     const int status = std::system(command.c_str());
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.out = ReadAll(out);
     outcome.err = ReadAll(err);
     return outcome;
+}
+
+// Runs `orvex render ARGS` with the module under test.
+inline Outcome Render(const fs::path& dir, const std::string& args, const std::string& prefix = "") {
+    return RunOrvex(dir, "render --module " + std::string(ORVEX_MODULE_PATH) + " " + args, prefix);
 }
 
 // The pixels that differ from the sky, as a bounding rectangle.

@@ -33,6 +33,15 @@ int RunScript(const Args& args);
 inline constexpr const char kRenderUsage[] = "orvex render [MODEL.3dmf...] -o OUT.png|FOLDER/|- [OPTIONS]";
 int RunRender(const Args& args);
 
+// `orvex info` (Info.cpp): what a model file holds (format, objects by kind,
+// triangles, vertices, materials, textures, bounds, what was left out); 2
+// for a wrong command line, 1 when the model cannot be read.
+inline constexpr const char kInfoUsage[] = "orvex info MODEL [--json]";
+int RunInfo(const Args& args);
+
+// `orvex formats` (Formats.cpp): the model formats orvex reads and writes.
+inline constexpr const char kFormatsUsage[] = "orvex formats";
+int RunFormats(const Args& args);
 // `orvex view` (View.cpp): a window on models, turned with the mouse; 2
 // for anything the user can mend (no display among them), 1 when the
 // module fails.
@@ -59,6 +68,8 @@ inline const std::vector<Command>& Commands() {
         {"classes", &RunClasses, "orvex classes [--module PATH]"},
         {"run", &RunScript, kRunUsage},
         {"render", &RunRender, kRenderUsage},
+        {"info", &RunInfo, kInfoUsage},
+        {"formats", &RunFormats, kFormatsUsage},
         {"view", &RunView, kViewUsage},
     };
     return commands;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,17 @@ namespace orvex::tool {
 namespace {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Whether the file's name says 3DMF: such a file that is none is refused as
+// no 3DMF, whatever else it may hold.
+bool NamedMetafile(const std::string& path) {
+    const size_t dot = path.rfind('.'), slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string names = std::string(" ") + kMetafileExtensions + " ";
+    return !extension.empty() && names.find(" " + extension + " ") != std::string::npos;
+}
 
 // The answer of the engine's reader for the bytes.
 ModelCheck Examine(const std::string& path, std::vector<unsigned char>& bytes) {
@@ -37,6 +49,18 @@ ModelCheck Examine(const std::string& path, std::vector<unsigned char>& bytes) {
     if (bytes.empty()) std::strcpy(report.looksLike, "an empty file");
     if (!read) {
         check.refusal = "cannot examine " + Quoted(path) + ": the engine did not start";
+    } else if (report.isMetafile == kQ3False && !NamedMetafile(path) && !bytes.empty()) {
+        // A file named for another format goes to the engine's importer, as
+        // the module's AddShapeFromFile sends it.
+        TQ3ImportReport imported{};
+        TQ3GroupObject model = Q3Import_ReadFile(path.c_str(), &imported);
+        if (model != 0) {
+            Q3Object_Dispose(model);
+        } else {
+            std::string why = imported.message;
+            if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+            check.refusal = Quoted(path) + " is not a model orvex reads (" + why + ")";
+        }
     } else if (report.isMetafile == kQ3False) {
         // The one place that says which files the readers take.
         check.refusal = Quoted(path) + " is not a 3DMF file";

@@ -8,6 +8,9 @@
 
 namespace orvex::tool {
 
+// The extensions that name a 3DMF file, lower case, space-separated.
+inline constexpr const char kMetafileExtensions[] = "3dmf 3dm q3d b3d";
+
 struct ModelCheck {
     // Refused: nothing can be drawn ("'X' is not a 3DMF file (...)"), with
     // the message; otherwise "".
@@ -18,7 +21,8 @@ struct ModelCheck {
 };
 
 // Reads the file at path through the engine's reader (framing each object,
-// building none). The engine is started for the check and stopped after it.
+// building none); a file that is no 3DMF and not named as one, through the
+// engine's importer. The engine is started for the check and stopped after it.
 ModelCheck CheckModelFile(const std::string& path);
 
 }  // namespace orvex::tool

@@ -136,6 +136,74 @@ function ComparePicks(frame)
   end
 end
 
+-- One edit through a path a kept tree of the last pick's leaves must notice.
+function EditOnce(target)
+  local s = scene
+  local e = target or Pick(s.all)
+  local what = math.random(8)
+  if what == 1 then
+    e.Visible = not e.Visible
+  elseif what == 2 then
+    e.Position = Pick(s.shared)
+  elseif what == 3 and ClassOf(e) == "Object3D" and e.ShapeCount > 0 then
+    -- Edited in the engine alone, after a pick that kept the leaves.
+    local handle = e:GetShapeHandle(e.Shape)
+    s.view:FindObject(0, 0)
+    GrowShape(handle)
+  elseif what == 4 then
+    local g = Pick(s.groups)
+    g.Visible = not g.Visible
+  elseif what == 5 then
+    -- A handler given to an element the kept leaves hold as drawing nothing.
+    local plain = Element3D.new()
+    plain.Position = Vector3D.new(0, 0, -math.random(10, 100))
+    Pick(s.groups):Append(plain)
+    for i = 1, 3 do s.view:FindObject(math.random(0, 63), math.random(0, 47)) end
+    plain.Render = function(self, v) SubmitSlab(v) end
+  elseif what == 6 then
+    Pick(s.shared).Z = -math.random(5, 200)
+  elseif what == 7 then
+    e.ScaleVector = Vector3D.new(math.random(1, 3), math.random(1, 3), 1)
+  else
+    Edit()
+  end
+end
+
+-- Picks in a row with skipping on (the later ones reuse what the first
+-- kept), one edit, more picks in a row, then the same points picked with
+-- skipping off: the picks after the edit must find what picking everything does.
+function PicksAcrossEdits(frame)
+  local v = scene.view
+  Culling(true)
+  -- The edit goes to an element these picks found, and the picks after it
+  -- come back to their points: a stale answer shows.
+  local points, found, at, target = {}, {}, {}, nil
+  for i = 1, 6 do
+    points[i] = {math.random(0, 63), math.random(0, 47)}
+    local o = v:FindObject(points[i][1], points[i][2])
+    target = target or o
+  end
+  -- A redraw keeps what the picks kept, and carries the groups' moves over.
+  if math.random(2) == 1 then scene.win:Redraw() end
+  EditOnce(target)
+  if math.random(2) == 1 then scene.win:Redraw() end
+  for i = 7, 12 do points[i] = {math.random(-3, 66), math.random(-3, 50)} end
+  for i = 1, 12 do found[i] = v:FindObject(points[i][1], points[i][2]) end
+  for i = 1, 12 do at[i] = v:FindPoint(points[i][1], points[i][2]) end
+  Culling(false)
+  for i = 1, 12 do
+    local x, y = points[i][1], points[i][2]
+    local where = string.format("frame %d at %d, %d", frame, x, y)
+    local b, pb = v:FindObject(x, y), v:FindPoint(x, y)
+    assert(found[i] == b, where .. ": " .. tostring(found[i]) .. " found, " .. tostring(b) .. " by picking everything")
+    assert((at[i] == nil) == (pb == nil), where)
+    if pb then
+      assert(at[i].X == pb.X and at[i].Y == pb.Y and at[i].Z == pb.Z, where)
+      picksHitAcrossEdits = (picksHitAcrossEdits or 0) + 1
+    end
+  end
+end
+
 function Snapshot()
   local pic, pixels = scene.win:Picture(), {}
   for y = 0, pic.Height - 1 do for x = 0, pic.Width - 1 do pixels[#pixels + 1] = pic:Pixel(x, y) end end
@@ -182,12 +250,22 @@ int GrowShape(lua_State* L) {
     return 0;
 }
 
+// SubmitSlab(view): a Render handler's drawing, the box GrowShape adds, into
+// the view handle the handler was given.
+int SubmitSlab(lua_State* L) {
+    const auto view = static_cast<TQ3ViewObject>(luaL_checkinteger(L, 1));
+    const TQ3BoxData data{{-40, -40, -1}, {0, 0, 2}, {0, 80, 0}, {80, 0, 0}, nullptr, 0};
+    Q3Box_Submit(&data, view);
+    return 0;
+}
+
 class CullingTest : public ScriptedViewTest {
 protected:
     void SetUp() override {
         ScriptedViewTest::SetUp();
         lua_register(runtime_->State(), "Culling", &SetCulling);
         lua_register(runtime_->State(), "GrowShape", &GrowShape);
+        lua_register(runtime_->State(), "SubmitSlab", &SubmitSlab);
     }
     void TearDown() override {
         unsetenv("ORVEX_CULLING");
@@ -238,6 +316,23 @@ TEST_F(CullingTest, RandomScenesPickTheSameWithAndWithoutSkipping) {
             << "seed " << seed;
     }
     ASSERT_EQ(Run("assert(picksHit > 300, picksHit)"), "");
+}
+
+// The leaves a pick keeps for the next ones are given up whenever anything
+// may have changed: edits through every path between picks in a row.
+TEST_F(CullingTest, RandomScenesPickTheSameWhenEditedBetweenPicks) {
+    ASSERT_EQ(Run(kScenes), "");
+    for (int seed = 1; seed <= 8; ++seed) {
+        EXPECT_EQ(Run("MakeScene(" + std::to_string(100 + seed) + ", " + (seed % 4 ? "true" : "false") + R"lua()
+            Culling(false)
+            scene.win:Redraw()
+            for frame = 1, 12 do PicksAcrossEdits(frame) end
+            scene = nil
+        )lua"),
+                  "")
+            << "seed " << seed;
+    }
+    ASSERT_EQ(Run("assert(picksHitAcrossEdits > 80, picksHitAcrossEdits)"), "");
 }
 
 // A shape edited in the engine behind the module's back (a member added to

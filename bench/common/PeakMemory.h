@@ -1,0 +1,60 @@
+// Peak resident memory of work run in a child process, for the benchmarks'
+// memory figures.
+#pragma once
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace benchcommon {
+
+inline long StatusKb(const char* field) {
+    long value = -1;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t n = std::strlen(field);
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+                value = std::atol(line + n + 1);
+                break;
+            }
+        std::fclose(status);
+    }
+    return value;
+}
+
+// The peak resident memory (kB) of a child that runs work, from where the
+// child starts: freed memory it inherited is given back first and the peak
+// reset (clear_refs 5), so only what it holds counts.
+inline long PeakInChild(const std::function<void()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);
+            std::fclose(clear);
+        }
+        work();
+        const long peak = StatusKb("VmHWM");
+        if (write(fds[1], &peak, sizeof peak) != sizeof peak) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    long peak = -1;
+    if (pid < 0 || read(fds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return peak;
+}
+
+}  // namespace benchcommon
