@@ -357,6 +357,9 @@ std::string CallFrame::Finish() {
     return name;
 }
 
-CallFrame::~CallFrame() { Finish(); }
+// Frames are nearly always finished already: that case builds no string.
+CallFrame::~CallFrame() {
+    if (!finished_) Finish();
+}
 
 }  // namespace orvex::host
