@@ -24,11 +24,14 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
+# Node runs the glTF validator the tests check written files with; any
+# node and npm on the path will do, Debian's where there are none.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
-if [ "$(id -u)" -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ]; then
+  :
+elif [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
@@ -36,4 +39,11 @@ else
   echo "Missing packages. Run as root:" >&2
   echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
+fi
+
+# The validator itself, at the version the lock file pins, into the
+# project's own folder (never a global install).
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ ! -d "$root/tests/gltf/node_modules/gltf-validator" ]; then
+  (cd "$root/tests/gltf" && npm ci --no-audit --no-fund --loglevel=error)
 fi

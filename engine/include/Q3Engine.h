@@ -16,5 +16,6 @@
 #include "Q3View.h"
 #include "Q3Pick.h"
 #include "Q3Import.h"
+#include "Q3Export.h"
 
 #endif

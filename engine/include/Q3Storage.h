@@ -41,6 +41,22 @@ Q3_EXTERN TQ3Boolean Q3File_IsEndOfFile(TQ3FileObject file);
 Q3_EXTERN TQ3Boolean Q3File_IsOpen(TQ3FileObject file);
 Q3_EXTERN TQ3Status Q3File_Close(TQ3FileObject file);
 
+/* How Q3Metafile_Write lays a metafile out. */
+typedef enum TQ3MetafileEncoding {
+    kQ3MetafileBinaryBigEndian = 0,
+    kQ3MetafileBinaryLittleEndian = 1,
+    kQ3MetafileText = 2
+} TQ3MetafileEncoding;
+
+/* Writes the objects as a metafile's top-level objects into a new memory
+ * storage, in the layouts the reader reads, so that reading it gives the same
+ * objects again. An object met more than once is written once and referred
+ * to after that; a file without such objects is a stream. Objects the reader
+ * steps over (lights, cameras, views) are left out: leftOut (may be 0)
+ * counts them. 0 on failure (a bad handle, or more than 4 GB of output). */
+Q3_EXTERN TQ3StorageObject Q3Metafile_Write(const TQ3Object* objects, TQ3Uns32 count, TQ3MetafileEncoding encoding,
+                                            TQ3Uns32* leftOut);
+
 /* What opening and reading a file found, for callers that tell their users
  * why a file gave what it gave. isMetafile says whether the last
  * Q3File_OpenRead took the bytes as 3DMF; when it did not, looksLike names

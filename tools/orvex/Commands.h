@@ -42,6 +42,12 @@ int RunInfo(const Args& args);
 // `orvex formats` (Formats.cpp): the model formats orvex reads and writes.
 inline constexpr const char kFormatsUsage[] = "orvex formats";
 int RunFormats(const Args& args);
+
+// `orvex convert` (Convert.cpp): models written in another format; 2 for a
+// wrong command line, 1 when a model cannot be read or written.
+inline constexpr const char kConvertUsage[] = "orvex convert IN OUT | IN... -o FOLDER/ --to EXT [--text] [--little-endian]";
+int RunConvert(const Args& args);
+
 // `orvex view` (View.cpp): a window on models, turned with the mouse; 2
 // for anything the user can mend (no display among them), 1 when the
 // module fails.
@@ -70,6 +76,7 @@ inline const std::vector<Command>& Commands() {
         {"render", &RunRender, kRenderUsage},
         {"info", &RunInfo, kInfoUsage},
         {"formats", &RunFormats, kFormatsUsage},
+        {"convert", &RunConvert, kConvertUsage},
         {"view", &RunView, kViewUsage},
     };
     return commands;

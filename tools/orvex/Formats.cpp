@@ -6,9 +6,12 @@
 
 #include "Commands.h"
 #include "ModelFile.h"
-#include "Q3Import.h"
+#include "Q3Engine.h"
 
 namespace orvex::tool {
+namespace {
+const char k3dmfName[] = "3DMF (binary, either byte order, and text)";
+}
 
 void FormatTable::Add(const std::string& name, const std::string& extensions, bool reads, bool writes) {
     for (FormatRow& row : rows_)
@@ -21,7 +24,7 @@ void FormatTable::Add(const std::string& name, const std::string& extensions, bo
 }
 
 void AddReadFormats(FormatTable& table) {
-    table.Add("3DMF (binary, either byte order, and text)", kMetafileExtensions, true, false);
+    table.Add(k3dmfName, kMetafileExtensions, true, false);
     for (TQ3Uns32 i = 0, n = Q3Import_CountFormats(); i < n; ++i) {
         TQ3ImportFormat format{};
         if (Q3Import_GetFormat(i, &format) != kQ3Success) continue;
@@ -35,9 +38,20 @@ void AddReadFormats(FormatTable& table) {
     }
 }
 
+void AddWriteFormats(FormatTable& table) {
+    for (TQ3Uns32 i = 0, n = Q3Export_CountFormats(); i < n; ++i) {
+        TQ3ExportFormat format{};
+        if (Q3Export_GetFormat(i, &format) != kQ3Success) continue;
+        // 3DMF is read and written alike: one row.
+        if (std::string(format.extension) == "3dmf") table.Add(k3dmfName, "", false, true);
+        else table.Add(format.name, format.extension, false, true);
+    }
+}
+
 FormatTable AllFormats() {
     FormatTable table;
     AddReadFormats(table);
+    AddWriteFormats(table);
     return table;
 }
 

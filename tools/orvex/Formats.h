@@ -28,6 +28,9 @@ private:
 // What the engine reads: 3DMF with its own reader, the rest through the importer.
 void AddReadFormats(FormatTable& table);
 
+// What the engine writes: 3DMF with its own writer, the rest through the exporter.
+void AddWriteFormats(FormatTable& table);
+
 // Every format orvex handles, in the order the sides add them.
 FormatTable AllFormats();
 

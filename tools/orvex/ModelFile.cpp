@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <vector>

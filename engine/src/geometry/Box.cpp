@@ -8,6 +8,7 @@
 #include <array>
 
 #include "core/Engine.h"
+#include "geometry/Records.h"
 #include "core/Memory.h"
 #include "geometry/MeshBuilder.h"
 
@@ -114,6 +115,17 @@ bool ValidFace(TQ3Uns32 face) {
 }
 
 }  // namespace
+
+bool BoxRecord(TQ3Object box, TQ3BoxData& data, const TQ3AttributeSet*& faces) {
+    Object* object = Peek(box);
+    if (!object || object->LeafType() != kQ3GeometryTypeBox) return false;
+    const Box& b = *static_cast<const Box*>(object);
+    data = b.data;
+    data.boxAttributeSet = b.attributeSet;
+    faces = b.hasFaces ? b.faces.data() : nullptr;
+    return true;
+}
+
 }  // namespace q3
 
 using namespace q3;

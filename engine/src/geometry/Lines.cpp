@@ -2,6 +2,7 @@
 #include <new>
 
 #include "core/Engine.h"
+#include "geometry/Records.h"
 #include "core/Memory.h"
 #include "geometry/MeshBuilder.h"
 
@@ -100,6 +101,23 @@ private:
 };
 
 }  // namespace
+
+bool LinearRecordOf(TQ3Object geometry, LinearRecord& record) {
+    Object* object = Peek(geometry);
+    if (!object) return false;
+    const TQ3ObjectType kind = object->LeafType();
+    if (kind != kQ3GeometryTypeLine && kind != kQ3GeometryTypePolyLine && kind != kQ3GeometryTypePoint &&
+        kind != kQ3GeometryTypeMarker && kind != kQ3GeometryTypePixmapMarker)
+        return false;
+    const LinearGeometry& g = *static_cast<const LinearGeometry*>(object);
+    record.vertices = &g.vertices;
+    record.segmentSets = &g.segmentSets;
+    record.marker = &g.marker;
+    record.bitmap = &g.bitmap;
+    record.pixmap = g.pixmap;
+    return true;
+}
+
 }  // namespace q3
 
 using namespace q3;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/Engine.h"
+#include "geometry/Records.h"
 #include "core/Memory.h"
 #include "geometry/MeshBuilder.h"
 
@@ -155,6 +156,31 @@ bool ValidPoints(const TQ3RationalPoint4D* points, size_t count) {
 }
 
 }  // namespace
+
+bool NurbRecordOf(TQ3Object geometry, NurbRecord& record) {
+    Object* object = Peek(geometry);
+    if (!object) return false;
+    record = NurbRecord();
+    if (object->LeafType() == kQ3GeometryTypeNURBCurve) {
+        const NurbCurve& g = *static_cast<const NurbCurve*>(object);
+        record.uOrder = g.basis.order;
+        record.uCount = g.basis.count;
+        record.uKnots = g.basis.knots.data();
+        record.points = g.points.data();
+        return true;
+    }
+    if (object->LeafType() != kQ3GeometryTypeNURBPatch) return false;
+    const NurbPatch& g = *static_cast<const NurbPatch*>(object);
+    record.uOrder = g.u.order;
+    record.uCount = g.u.count;
+    record.uKnots = g.u.knots.data();
+    record.vOrder = g.v.order;
+    record.vCount = g.v.count;
+    record.vKnots = g.v.knots.data();
+    record.points = g.points.data();
+    return true;
+}
+
 }  // namespace q3
 
 using namespace q3;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/Engine.h"
+#include "geometry/Records.h"
 #include "core/Memory.h"
 #include "geometry/MeshBuilder.h"
 #include "geometry/Triangulate.h"
@@ -144,6 +145,21 @@ Contour Sequence(TQ3Uns32 first, TQ3Uns32 count) {
 }
 
 }  // namespace
+
+bool FacedRecord(TQ3Object geometry, const std::vector<TQ3Vertex3D>*& vertices, std::vector<FaceRecord>& faces) {
+    Object* object = Peek(geometry);
+    if (!object) return false;
+    const TQ3ObjectType kind = object->LeafType();
+    if (kind != kQ3GeometryTypeTriangle && kind != kQ3GeometryTypePolygon && kind != kQ3GeometryTypeGeneralPolygon &&
+        kind != kQ3GeometryTypeMesh)
+        return false;
+    const FacedGeometry& g = *static_cast<const FacedGeometry*>(object);
+    vertices = &g.vertices;
+    faces.clear();
+    for (const Face& face : g.faces) faces.push_back({&face.contours, face.set});
+    return true;
+}
+
 }  // namespace q3
 
 using namespace q3;

@@ -17,24 +17,13 @@ float Clamp01(float v) { return std::isnan(v) ? 0.0f : std::min(1.0f, std::max(0
 bool Reader::AddAttribute(TQ3AttributeSet set, const Node& node) {
     auto fields = form_->Data(node);
     float values[6] = {0, 0, 0, 0, 0, 0};
-    TQ3AttributeType type;
-    switch (node.type) {
-        case cls::kSurfaceUV: type = kQ3AttributeTypeSurfaceUV; break;
-        case cls::kShadingUV: type = kQ3AttributeTypeShadingUV; break;
-        case cls::kNormal: type = kQ3AttributeTypeNormal; break;
-        case cls::kAmbient: type = kQ3AttributeTypeAmbientCoefficient; break;
-        case cls::kDiffuse: type = kQ3AttributeTypeDiffuseColor; break;
-        case cls::kSpecular: type = kQ3AttributeTypeSpecularColor; break;
-        case cls::kSpecularControl: type = kQ3AttributeTypeSpecularControl; break;
-        case cls::kTransparency: type = kQ3AttributeTypeTransparencyColor; break;
-        case cls::kTangent: type = kQ3AttributeTypeSurfaceTangent; break;
-        case cls::kHighlightState: {
-            uint32_t state;
-            if (!fields->Enum(names::kBoolean, state)) return false;
-            TQ3Switch value = state ? kQ3On : kQ3Off;
-            return Q3AttributeSet_Add(set, kQ3AttributeTypeHighlightState, &value) == kQ3Success;
-        }
-        default: return false;
+    const TQ3AttributeType type = AttributeOfClass(node.type);
+    if (type == 0) return false;
+    if (type == kQ3AttributeTypeHighlightState) {
+        uint32_t state;
+        if (!fields->Enum(names::kBoolean, state)) return false;
+        TQ3Switch value = state ? kQ3On : kQ3Off;
+        return Q3AttributeSet_Add(set, kQ3AttributeTypeHighlightState, &value) == kQ3Success;
     }
     uint32_t count = Q3Attribute_GetSize(type) / sizeof(float);
     if (count == 0 || count > 6 || !fields->Floats(values, count)) return false;

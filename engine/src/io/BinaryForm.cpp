@@ -34,6 +34,8 @@ __attribute__((target("avx2"))) void SwapWordsWide(const uint8_t* in, uint32_t* 
 #define ORVEX_HAVE_WIDE_SWAP 1
 #endif
 
+}  // namespace
+
 // Big-endian words to host order, four at a time where SSE2 is there.
 void SwapWords(const uint8_t* in, uint32_t* out, size_t count) {
 #ifdef ORVEX_HAVE_WIDE_SWAP
@@ -54,6 +56,8 @@ void SwapWords(const uint8_t* in, uint32_t* out, size_t count) {
 #endif
     for (; i < count; ++i) out[i] = Load32<true>(in + 4 * i);
 }
+
+namespace {
 
 template <bool Big>
 class BinaryFields final : public Fields {

@@ -9,6 +9,10 @@
 
 namespace q3::io {
 
+// Reverses the bytes of count words (out aligned for its words), the fastest
+// way the processor has.
+void SwapWords(const uint8_t* in, uint32_t* out, size_t count);
+
 class BinaryForm : public Form {
 public:
     // Checks the header; null when the bytes are not a binary metafile.

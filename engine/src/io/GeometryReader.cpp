@@ -56,15 +56,11 @@ TQ3Object Reader::MakeBox(const Node& root, Members members, int depth) {
     GeometryParts parts;
     parts.faceCount = 6;
     ReadParts(members, parts, depth);
-    // Files list the faces at the tip of orientation, majorAxis and minorAxis,
-    // each followed by its opposite; the engine's order is left, right (the
-    // minorAxis pair), front, back (majorAxis), top, bottom (orientation).
-    static const int kEngineFace[6] = {4, 5, 2, 3, 1, 0};
     TQ3AttributeSet faces[6] = {0, 0, 0, 0, 0, 0};
     bool anyFace = false;
     for (size_t i = 0; i < 6 && i < parts.faceSets.size(); ++i) {
-        faces[kEngineFace[i]] = parts.faceSets[i].Get();
-        anyFace = anyFace || faces[kEngineFace[i]];
+        faces[kBoxEngineFace[i]] = parts.faceSets[i].Get();
+        anyFace = anyFace || faces[kBoxEngineFace[i]];
     }
     data.faceAttributeSet = anyFace ? faces : nullptr;
     data.boxAttributeSet = parts.set.Get();

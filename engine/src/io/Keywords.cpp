@@ -64,6 +64,44 @@ TQ3ObjectType ClassOfKeyword(const char* keyword, size_t length) {
     return 0;
 }
 
+const char* KeywordOfClass(TQ3ObjectType type) {
+    for (const ClassName& entry : kClasses)
+        if (entry.type == type) return entry.name;
+    return nullptr;
+}
+
+const char* NameOf(const EnumName* names, uint32_t value) {
+    for (; names->name; ++names)
+        if (names->value == value) return names->name;
+    return nullptr;
+}
+
+const AttributeClass kAttributeClasses[] = {
+    {cls::kSurfaceUV, kQ3AttributeTypeSurfaceUV},
+    {cls::kShadingUV, kQ3AttributeTypeShadingUV},
+    {cls::kNormal, kQ3AttributeTypeNormal},
+    {cls::kAmbient, kQ3AttributeTypeAmbientCoefficient},
+    {cls::kDiffuse, kQ3AttributeTypeDiffuseColor},
+    {cls::kSpecular, kQ3AttributeTypeSpecularColor},
+    {cls::kSpecularControl, kQ3AttributeTypeSpecularControl},
+    {cls::kTransparency, kQ3AttributeTypeTransparencyColor},
+    {cls::kTangent, kQ3AttributeTypeSurfaceTangent},
+    {cls::kHighlightState, kQ3AttributeTypeHighlightState},
+};
+const size_t kAttributeClassCount = sizeof kAttributeClasses / sizeof kAttributeClasses[0];
+
+TQ3AttributeType AttributeOfClass(TQ3ObjectType type) {
+    for (const AttributeClass& entry : kAttributeClasses)
+        if (entry.type == type) return entry.attribute;
+    return 0;
+}
+
+TQ3ObjectType ClassOfAttribute(TQ3AttributeType attribute) {
+    for (const AttributeClass& entry : kAttributeClasses)
+        if (entry.attribute == attribute) return entry.type;
+    return 0;
+}
+
 bool LookUp(const EnumName* names, const char* word, size_t length, uint32_t& value) {
     for (; names->name; ++names) {
         if (SameWord(names->name, word, length)) {

@@ -62,8 +62,27 @@ constexpr TQ3ObjectType kLightData = Code("lght"), kAmbientLight = Code("ambn"),
 // for the names of custom classes.
 TQ3ObjectType ClassOfKeyword(const char* keyword, size_t length);
 
+// The text keyword of a class code (the first name the table gives it);
+// null when the class has none.
+const char* KeywordOfClass(TQ3ObjectType type);
+
 // Case-insensitive match of a keyword against a table; false when absent.
 bool LookUp(const EnumName* names, const char* word, size_t length, uint32_t& value);
+
+// The keyword a table gives a value (its first); null when it has none.
+const char* NameOf(const EnumName* names, uint32_t value);
+
+// The class of each attribute a set holds in files, and the engine's
+// attribute type for it (the surface shader stands as the shader itself).
+struct AttributeClass {
+    TQ3ObjectType type;
+    TQ3AttributeType attribute;
+};
+extern const AttributeClass kAttributeClasses[];
+extern const size_t kAttributeClassCount;
+// 0 when the class is no attribute, or the attribute has no class of its own.
+TQ3AttributeType AttributeOfClass(TQ3ObjectType type);
+TQ3ObjectType ClassOfAttribute(TQ3AttributeType attribute);
 
 namespace names {
 extern const EnumName kBoolean[], kEndian[], kAxis[], kFileMode[], kPacking[], kShapeHint[], kCaps[],

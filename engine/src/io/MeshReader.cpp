@@ -40,12 +40,17 @@ bool IsColor(TQ3AttributeType type) {
 // Files carry zero-length and overlong normals; the renderer wants unit ones.
 void Normalize(float* v, size_t count) {
     for (size_t i = 0; i + 2 < count; i += 3) {
-        float x = v[i], y = v[i + 1], z = v[i + 2];
-        float length = std::sqrt(x * x + y * y + z * z);
-        if (std::isfinite(length) && length > 1e-20f) {
-            v[i] = x / length;
-            v[i + 1] = y / length;
-            v[i + 2] = z / length;
+        // In double, so that tiny and huge components neither underflow nor
+        // overflow: what comes out is unit to the last bit a float holds.
+        const double x = v[i], y = v[i + 1], z = v[i + 2];
+        const double length = std::sqrt(x * x + y * y + z * z);
+        // Unit ones are kept as they are: normalising again would move their
+        // last bits, and a file written back would not read the same.
+        if (std::fabs(length - 1.0) <= 1e-6) continue;
+        if (std::isfinite(length) && length > 1e-20) {
+            v[i] = float(x / length);
+            v[i + 1] = float(y / length);
+            v[i + 2] = float(z / length);
         } else {
             v[i] = 0;
             v[i + 1] = 0;

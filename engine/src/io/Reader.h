@@ -152,6 +152,12 @@ void Reader::ForEach(Members members, F&& visit) {
 // the image storage comes back in image. False when they are unsound.
 bool ReadStoragePixmap(Fields& fields, TQ3StoragePixmap& pixmap, Owned& image);
 
+// Files list a box's faces at the tip of orientation, majorAxis and
+// minorAxis, each followed by its opposite; the engine's order is left,
+// right (the minorAxis pair), front, back (majorAxis), top, bottom
+// (orientation). The engine's face for each file face:
+constexpr int kBoxEngineFace[6] = {4, 5, 2, 3, 1, 0};
+
 // Width of a mesh index over `range` elements in binary files.
 inline uint32_t IndexBytes(uint32_t range) { return range <= 0xFF ? 1 : range <= 0xFFFF ? 2 : 4; }
 

@@ -49,10 +49,12 @@ TQ3Object Reader::MakeTransform(const Node& node) {
             TQ3RotateAboutAxisTransformData d{};
             ok = fields->Vectors(&d.origin, 1) && fields->Vectors(&d.orientation, 1) && fields->F32(d.radians);
             if (ok) {
-                float length = std::sqrt(d.orientation.x * d.orientation.x + d.orientation.y * d.orientation.y +
-                                         d.orientation.z * d.orientation.z);
+                const double x = d.orientation.x, y = d.orientation.y, z = d.orientation.z;
+                const double length = std::sqrt(x * x + y * y + z * z);
                 if (std::isfinite(length) && length > 0) {
-                    d.orientation = {d.orientation.x / length, d.orientation.y / length, d.orientation.z / length};
+                    // A unit axis is kept as it is (as the engine makes it).
+                    if (std::fabs(length - 1.0) > 1e-6)
+                        d.orientation = {float(x / length), float(y / length), float(z / length)};
                     transform = Q3RotateAboutAxisTransform_New(&d);
                 } else {
                     ok = false;

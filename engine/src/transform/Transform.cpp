@@ -66,8 +66,8 @@ TQ3Matrix4x4 AboutAxis(const TQ3RotateTransformData& data) {
     return m;
 }
 
-TQ3TransformObject NewTransform(TQ3ObjectType kind, const TQ3Matrix4x4& m) {
-    return Register(std::make_unique<Transform>(kind, m));
+TQ3TransformObject NewTransform(TQ3ObjectType kind, const TQ3Matrix4x4& m, const TransformRecord& record = {}) {
+    return Register(std::make_unique<Transform>(kind, m, record));
 }
 
 Transform* TransformOf(TQ3TransformObject transform) { return Get<Transform>(transform, kQ3ShapeTypeTransform); }
@@ -137,7 +137,9 @@ Q3_EXTERN TQ3TransformObject Q3ScaleTransform_New(const TQ3Vector3D* scale) {
 
 Q3_EXTERN TQ3TransformObject Q3QuaternionTransform_New(const TQ3Quaternion* quaternion) {
     if (!NotNull(quaternion)) return 0;
-    return NewTransform(kQ3TransformTypeQuaternion, Rotation(*quaternion));
+    TransformRecord record;
+    record.quaternion = *quaternion;
+    return NewTransform(kQ3TransformTypeQuaternion, Rotation(*quaternion), record);
 }
 
 Q3_EXTERN TQ3TransformObject Q3MatrixTransform_New(const TQ3Matrix4x4* matrix) {
@@ -147,7 +149,10 @@ Q3_EXTERN TQ3TransformObject Q3MatrixTransform_New(const TQ3Matrix4x4* matrix) {
 
 Q3_EXTERN TQ3TransformObject Q3RotateTransform_New(const TQ3RotateTransformData* data) {
     if (!ValidAxis(data)) return 0;
-    return NewTransform(kQ3TransformTypeRotate, AboutAxis(*data));
+    TransformRecord record;
+    record.axis = data->axis;
+    record.radians = data->radians;
+    return NewTransform(kQ3TransformTypeRotate, AboutAxis(*data), record);
 }
 
 Q3_EXTERN TQ3TransformObject Q3RotateAboutAxisTransform_New(const TQ3RotateAboutAxisTransformData* data) {
@@ -155,7 +160,11 @@ Q3_EXTERN TQ3TransformObject Q3RotateAboutAxisTransform_New(const TQ3RotateAbout
     TQ3Vector3D axis = Normalized(data->orientation);
     TQ3Matrix4x4 m;
     Q3Matrix4x4_SetRotateAboutAxis(&m, &data->origin, &axis, data->radians);
-    return NewTransform(kQ3TransformTypeRotateAboutAxis, m);
+    TransformRecord record;
+    record.radians = data->radians;
+    record.origin = data->origin;
+    record.orientation = data->orientation;
+    return NewTransform(kQ3TransformTypeRotateAboutAxis, m, record);
 }
 
 Q3_EXTERN TQ3TransformObject Q3ResetTransform_New(void) { return NewTransform(kQ3TransformTypeReset, Identity()); }

@@ -13,6 +13,7 @@
 
 #include "EngineFixture.h"
 #include "geometry/Geometry.h"
+#include "ModelFiles.h"
 #include "ReadHelpers.h"
 
 namespace fs = std::filesystem;
@@ -33,16 +34,7 @@ std::vector<uint8_t> Load(const fs::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<fs::path> Samples() {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(ORVEX_SAMPLES_DIR)) {
-        std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-        if (entry.is_regular_file() && ext == ".3dmf") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<fs::path> Samples() { return MetafilesUnder(ORVEX_SAMPLES_DIR); }
 
 // The one sample whose path ends so (the logo model comes in two forms).
 fs::path SampleEndingWith(const std::string& tail) {
