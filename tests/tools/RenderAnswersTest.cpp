@@ -66,6 +66,8 @@ TEST_F(RenderAnswers, EachRefusalAndWarningIsOneLineWithItsStatus) {
     const std::string twoAndCut = BinaryTriangles(3, 20);  // 24 + 2 x 44 whole, then 20 bytes
     const std::string files[][2] = {
         {"picture.3dmf", png},
+        {"picture.png", png},
+        {"notes.txt", "these are not the droids\n"},
         {"model.3dmf", "# exported\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"},
         {"notes.3dmf", "these are not the droids\n"},
         {"noise.3dmf", std::string("\x01\x02\xfe\xff\x00\x10 random", 14)},
@@ -90,6 +92,8 @@ TEST_F(RenderAnswers, EachRefusalAndWarningIsOneLineWithItsStatus) {
     const Case cases[] = {
         {path["picture.3dmf"], 2, q + path["picture.3dmf"] + "' is not a 3DMF file (it looks like a PNG image)", false},
         {path["model.3dmf"], 2, q + path["model.3dmf"] + "' is not a 3DMF file (it looks like OBJ text)", false},
+        {path["picture.png"], 2, q + path["picture.png"] + "' is not a model orvex reads (it looks like a PNG image)", false},
+        {path["notes.txt"], 2, q + path["notes.txt"] + "' is not a model orvex reads (it looks like plain text)", false},
         {path["notes.3dmf"], 2, q + path["notes.3dmf"] + "' is not a 3DMF file (it looks like plain text)", false},
         {path["noise.3dmf"], 2, q + path["noise.3dmf"] + "' is not a 3DMF file", false},
         {path["empty.3dmf"], 2, q + path["empty.3dmf"] + "' is not a 3DMF file (it is empty)", false},

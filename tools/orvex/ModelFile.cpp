@@ -60,6 +60,9 @@ ModelCheck Examine(const std::string& path, std::vector<unsigned char>& bytes) {
         } else {
             std::string why = imported.message;
             if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+            // No reader took it at all: what the first bytes look like says more.
+            const std::string looks = report.looksLike;
+            if (!looks.empty() && why.rfind("No suitable reader", 0) == 0) why = "it looks like " + looks;
             check.refusal = Quoted(path) + " is not a model orvex reads (" + why + ")";
         }
     } else if (report.isMetafile == kQ3False) {
