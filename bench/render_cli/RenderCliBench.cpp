@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PixmapView.h"
 #include "Q3Engine.h"
 
 namespace {
@@ -81,38 +82,10 @@ bool EngineReadAndDraw(const std::string& path, std::vector<uint8_t>& pixels) {
     Q3File_Close(file);
     Q3Object_Dispose(file);
 
-    TQ3ViewObject view = Q3View_New();
-    TQ3ViewAngleAspectCameraData cd{};
-    cd.cameraData.placement = {{0, 0, 12}, {0, 0, 0}, {0, 1, 0}};
-    cd.cameraData.range = {1.0f, 100.0f};
-    cd.cameraData.viewPort = {{-1, 1}, 2, 2};
-    cd.fov = 50.0f * kQ3Pi / 180.0f;
-    cd.aspectRatioXToY = float(kWidth) / kHeight;
-    TQ3CameraObject camera = Q3ViewAngleAspectCamera_New(&cd);
-    TQ3PixmapDrawContextData dd{};
-    dd.drawContextData.clearImageMethod = kQ3ClearMethodWithColor;
-    dd.drawContextData.clearImageColor = {0, 0.8f, 0.8f, 1.0f};
-    dd.pixmap = {pixels.data(), kWidth, kHeight, kWidth * 3, 24, kQ3PixelTypeRGB24, kQ3EndianBig, kQ3EndianLittle};
-    TQ3DrawContextObject context = Q3PixmapDrawContext_New(&dd);
-    TQ3RendererObject renderer = Q3Renderer_NewFromType(kQ3RendererTypeInteractive);
-    Q3View_SetCamera(view, camera);
-    Q3View_SetDrawContext(view, context);
-    Q3View_SetRenderer(view, renderer);
-    bool ok = Q3View_StartRendering(view) == kQ3Success;
-    do {
-        Q3Object_Submit(group, view);
-    } while (Q3View_EndRendering(view) == kQ3ViewStatusRetraverse);
-    for (TQ3Object o : {view, camera, context, renderer, group}) Q3Object_Dispose(o);
+    benchcommon::PixmapView view(pixels, kWidth, kHeight);
+    const bool ok = view.Draw(group);
+    Q3Object_Dispose(group);
     return ok;
-}
-
-struct Spread {
-    double median, low, high;
-};
-
-Spread Of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
 }
 
 }  // namespace
@@ -162,7 +135,7 @@ int main(int argc, char** argv) {
     }
     Q3Exit();
     fs::remove_all(dir);
-    const Spread f = Of(floor), p = Of(childFloor), c = Of(cli);
+    const benchcommon::Spread f = benchcommon::SpreadOf(floor), p = benchcommon::SpreadOf(childFloor), c = benchcommon::SpreadOf(cli);
     std::printf("orvex render of %u triangles at %ux%u, end to end: %.3f s (%.3f-%.3f)\n",
                 2 * (kGrid - 1) * (kGrid - 1), kWidth, kHeight, c.median, c.low, c.high);
     std::printf("floor, the engine's read of the file and one render pass, in a process of its own: %.3f s "

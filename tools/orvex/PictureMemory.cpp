@@ -9,10 +9,16 @@
 namespace orvex::tool {
 namespace {
 
-// Copies of the picture a render holds at once: the view's surface, and
-// the engine's framebuffer (colour and depth, with the driver's own
-// overhead). Measured at 4096x4096 and 8192x8192.
-constexpr double kPictureCopies = 4.0;
+// Copies of the picture a render holds at once: the control's surface and
+// the drawing overlay of its redraw. Measured with the tiles below: 2.75x
+// at 4096x4096, 2.19x at 8192x8192, 2.05x at 16384x16384.
+constexpr double kPictureCopies = 2.0;
+// The engine draws pictures of more than two 2048 x 2048 tiles' pixels in
+// tiles of at most that side: a framebuffer (colour and depth) of one tile,
+// plus what the software rasteriser keeps beside it, whatever the picture's
+// size. Smaller pictures, drawn whole, hold at most as much again as the
+// two copies and never come near kAlwaysFits.
+constexpr uint64_t kTileBytes = uint64_t{2048} * 2048 * 4 * 4;
 // Pictures below this size are never refused: what they need is small
 // beside the program itself.
 constexpr uint64_t kAlwaysFits = uint64_t{256} << 20;
@@ -43,7 +49,7 @@ std::string Gib(uint64_t bytes) {
 
 uint64_t PictureMemoryNeeded(long width, long height) {
     const double picture = double(width) * double(height) * 4.0;
-    return uint64_t(picture * kPictureCopies);
+    return uint64_t(picture * kPictureCopies) + kTileBytes;
 }
 
 uint64_t MemoryAvailable() {

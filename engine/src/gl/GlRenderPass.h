@@ -1,7 +1,7 @@
 // The OpenGL rendering pass: every geometry the view submits is drawn
 // straight from the MeshView's arrays (client-side vertex arrays, no copy)
-// into a framebuffer the size of the draw context's area; Finish copies the
-// pixels into the draw context's target. RenderPass.cpp starts and finishes
+// into a framebuffer the size of the draw context's area (or of one tile of
+// a big area); Finish copies the pixels into the draw context's target. RenderPass.cpp starts and finishes
 // passes, PassDraw.cpp draws lines, points and markers and holds what every
 // draw shares, PassTriangles.cpp draws triangles in named stages, and
 // PassTransparent.cpp keeps transparent triangles for the pass's end.
@@ -152,9 +152,10 @@ public:
     ~GlRenderPass() override;
 
     bool Start(DrawContext* target, const TQ3Matrix4x4& worldToFrustum, const TQ3Matrix4x4& worldToView,
-               TQ3GroupObject lightGroup);
+               TQ3GroupObject lightGroup, TQ3Uns32 tile);
     void Draw(const DrawState& state, const MeshView& mesh) override;
     TQ3Status Finish() override;
+    TQ3Uns32 Tiles() const override { return tiles_; }
 
 private:
     void DrawMesh(const DrawState& state, const MeshView& mesh);
@@ -186,11 +187,14 @@ private:
     uint64_t epoch_;
     TQ3DrawContextObject target_;
     bool wireframe_;
-    PixelRect area_;
+    PixelRect area_;   // the whole picture, in target pixels
+    PixelRect tile_;   // the part of it this pass draws (all of it, mostly)
+    TQ3Uns32 tiles_ = 1;
     Framebuffer framebuffer_;
     GLuint lightTexture_ = 0;
     PassLights lights_;
-    TQ3Matrix4x4 worldToClip_;   // world to GL clip space
+    TQ3Matrix4x4 worldToClip_;   // world to GL clip space of the tile
+    TQ3Matrix4x4 wholeToClip_;   // world to GL clip space of the whole picture
     float eyeDepth_[4] = {0, 0, 0, 0};
     Expanded expanded_;
     std::vector<ShaderBatch> batches_;

@@ -51,9 +51,11 @@ private:
 }  // namespace
 
 void MarkerPixels(const MarkerImage& image, const TQ3Point3D& location, const TQ3Matrix4x4& objectToClip,
-                  int32_t width, int32_t height, const TQ3ColorRGB& color, std::vector<TQ3Point3D>* points,
+                  const MarkerWindow& window, const TQ3ColorRGB& color, std::vector<TQ3Point3D>* points,
                   std::vector<TQ3ColorRGB>* colors) {
-    if (width <= 0 || height <= 0 || (!image.pixmap && !image.bits)) return;
+    const int32_t width = window.width, height = window.height;
+    if (width <= 0 || height <= 0 || window.tileWidth <= 0 || window.tileHeight <= 0 || (!image.pixmap && !image.bits))
+        return;
     const auto& m = objectToClip.value;
     double clip[4];
     for (int j = 0; j < 4; ++j)
@@ -63,19 +65,21 @@ void MarkerPixels(const MarkerImage& image, const TQ3Point3D& location, const TQ
     // Far off the screen (or not a number) the corner cannot reach the area.
     const double reach = 1e6;
     if (!(z >= -1.0 && z <= 1.0) || !(std::fabs(x) < reach) || !(std::fabs(y) < reach)) return;
-    // The anchor pixel, counted from the area's upper-left corner.
-    const int64_t left = int64_t(std::floor((x + 1.0) * 0.5 * width)) + image.xOffset;
-    const int64_t top = int64_t(std::floor((1.0 - y) * 0.5 * height)) + image.yOffset;
+    // The anchor pixel, counted from the picture's upper-left corner, then
+    // from the tile's.
+    const int64_t left = int64_t(std::floor((x + 1.0) * 0.5 * width)) + image.xOffset - window.left;
+    const int64_t top = int64_t(std::floor((1.0 - y) * 0.5 * height)) + image.yOffset - window.top;
+    const int32_t tileWidth = window.tileWidth, tileHeight = window.tileHeight;
     const ImageReader reader(image, color);
-    // Only the part inside the area is visited, however large the image.
-    const int64_t c0 = std::max<int64_t>(0, -left), c1 = std::min<int64_t>(reader.Width(), width - left);
-    const int64_t r0 = std::max<int64_t>(0, -top), r1 = std::min<int64_t>(reader.Height(), height - top);
+    // Only the part inside the tile is visited, however large the image.
+    const int64_t c0 = std::max<int64_t>(0, -left), c1 = std::min<int64_t>(reader.Width(), tileWidth - left);
+    const int64_t r0 = std::max<int64_t>(0, -top), r1 = std::min<int64_t>(reader.Height(), tileHeight - top);
     for (int64_t r = r0; r < r1; ++r) {
-        const float py = float(1.0 - (double(top + r) + 0.5) * 2.0 / height);
+        const float py = float(1.0 - (double(top + r) + 0.5) * 2.0 / tileHeight);
         for (int64_t c = c0; c < c1; ++c) {
             TQ3ColorRGB shown;
             if (!reader.At(uint32_t(c), uint32_t(r), &shown)) continue;
-            const float px = float((double(left + c) + 0.5) * 2.0 / width - 1.0);
+            const float px = float((double(left + c) + 0.5) * 2.0 / tileWidth - 1.0);
             points->push_back({px, py, float(z)});
             colors->push_back(shown);
         }

@@ -173,13 +173,14 @@ void GlRenderPass::DrawMarkerImages(const DrawState& state, const MeshView& mesh
     };
     points.clear();
     colors.clear();
-    const TQ3Matrix4x4 objectToClip = Multiply(state.localToWorld, worldToClip_);
+    // Markers are placed in the whole picture, then cut to this pass's tile.
+    const TQ3Matrix4x4 objectToClip = Multiply(state.localToWorld, wholeToClip_);
+    const MarkerWindow window{area_.width, area_.height, tile_.x - area_.x, tile_.y - area_.y, tile_.width, tile_.height};
     constexpr size_t kChunk = size_t(1) << 20;
     for (TQ3Uns32 i = 0; i < mesh.numMarkers; ++i) {
         const TQ3Uns32 index = mesh.markers[i];
         const TQ3ColorRGB color = !state.overrideColors && mesh.colors ? mesh.colors[index] : state.diffuse;
-        MarkerPixels(mesh.markerImages[i], mesh.points[index], objectToClip, area_.width, area_.height, color, &points,
-                     &colors);
+        MarkerPixels(mesh.markerImages[i], mesh.points[index], objectToClip, window, color, &points, &colors);
         if (points.size() >= kChunk) flush();
     }
     flush();

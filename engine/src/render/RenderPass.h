@@ -70,15 +70,29 @@ struct RenderSetup {
     TQ3GroupObject lightGroup = 0;
     TQ3DrawContextObject drawContext = 0;
     TQ3RendererObject renderer = 0;
+    // Which tile of the picture this pass draws (see RenderPass::Tiles).
+    TQ3Uns32 tile = 0;
 };
 
 class RenderPass {
 public:
     virtual ~RenderPass() = default;
     virtual void Draw(const DrawState& state, const MeshView& mesh) = 0;
-    // Writes the image into the draw context's target.
+    // Writes the image (or this pass's tile of it) into the draw context's target.
     virtual TQ3Status Finish() = 0;
+    // How many passes the picture takes: a big one is drawn one tile a
+    // pass, each tile the same scene through its share of the frustum, so
+    // that no framebuffer the size of the picture is ever held.
+    virtual TQ3Uns32 Tiles() const { return 1; }
 };
+
+// Pictures of more pixels than two tiles of this side (a 4K screen is
+// fewer), or larger on a side than the GL can draw into at once, are drawn
+// in tiles of at most this side (smaller when the GL's limits are). 0 sets
+// the default back; tests set a small side to compare tiled and whole
+// pictures cheaply.
+constexpr TQ3Int32 kDefaultTileSide = 2048;
+void SetPictureTileSide(TQ3Int32 side);
 
 // Starts a pass; null (with the engine error set) when there is no GL
 // context, no draw context or no renderer.

@@ -112,6 +112,7 @@ TQ3Status StartRenderPass(TQ3ViewObject view, View* v) {
     setup.lightGroup = v->lightGroup;
     setup.drawContext = v->drawContext;
     setup.renderer = v->renderer;
+    setup.tile = v->tile;
     if (!v->camera) {
         PostError(kQ3ErrorNoCamera);
     } else if (!v->drawContext) {
@@ -134,6 +135,7 @@ extern "C" {
 Q3_EXTERN TQ3Status Q3View_StartRendering(TQ3ViewObject view) {
     View* v = ViewOf(view);
     if (!v) return kQ3Failure;
+    v->tile = 0;
     return StartRenderPass(view, v);
 }
 
@@ -142,7 +144,15 @@ Q3_EXTERN TQ3ViewStatus Q3View_EndRendering(TQ3ViewObject view) {
     if (!v) return kQ3ViewStatusError;
     TQ3ViewStatus status = kQ3ViewStatusError;
     if (v->renderPass && v->renderPass->Finish() == kQ3Success) status = kQ3ViewStatusDone;
+    const TQ3Uns32 tiles = v->renderPass ? v->renderPass->Tiles() : 1;
     v->EndPass();
+    // The picture's next tile: the caller submits the same scene again.
+    if (status == kQ3ViewStatusDone && v->tile + 1 < tiles) {
+        ++v->tile;
+        StartRenderPass(view, v);
+        return kQ3ViewStatusRetraverse;
+    }
+    v->tile = 0;
     if (!v->TakeRetraverseRequest()) return status;
     StartRenderPass(view, v);
     return kQ3ViewStatusRetraverse;

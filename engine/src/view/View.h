@@ -46,6 +46,7 @@ public:
     int depth = 0;                          // nesting of group submission
     bool passFailed = false;                // the pass started without a renderer pass
     std::unique_ptr<RenderPass> renderPass;
+    TQ3Uns32 tile = 0;                      // the tile the rendering pass draws
     TQ3ComputeBounds computeBounds = kQ3ComputeBoundsExact;
     TQ3BoundingBox box{};
     std::vector<TQ3Point3D> points;         // world points of a bounding-sphere pass
