@@ -306,7 +306,19 @@ void Writer::PutStyle(TQ3Object object, int depth) {
         sink_.Begin(cls::kContainer);
         sink_.Begin(cls::kHighlight);
         sink_.End();
-        Put(v.highlight, depth + 1);
+        // A set of its own goes flattened into the style's container, as files
+        // write it: a nested container would put its attributes two levels
+        // deeper, past the reader's depth limit when the style sits near it,
+        // so a style read whole would read back empty. A shared set must stay
+        // an object of its own, to be referred to.
+        auto uses = uses_.find(v.highlight);
+        if (uses != uses_.end() && uses->second > 1) {
+            Put(v.highlight, depth + 1);
+        } else {
+            sink_.Begin(cls::kAttributeSet);
+            sink_.End();
+            PutAttributes(v.highlight, depth + 1);
+        }
         sink_.End();
         return;
     }

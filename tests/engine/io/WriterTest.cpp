@@ -189,6 +189,35 @@ TEST_F(WriterTest, EveryKindReadsBackAsTheSameObjectsInEachEncoding) {
     for (TQ3Object o : objects) Q3Object_Dispose(o);
 }
 
+// A highlight style's own set, however deep its groups, reads back whole:
+// the writer must not nest it deeper than the form it was read from, or near
+// the reader's depth limit its attributes are dropped.
+TEST_F(WriterTest, HighlightSetReadsBackWholeAtEveryGroupDepth) {
+    const char* const kStyles[] = {
+        "Container ( HighlightStyle ( ) AttributeSet ( ) DiffuseColor ( 1 1 0.3 ) )\n",
+        "Container ( HighlightStyle ( ) Container ( AttributeSet ( ) DiffuseColor ( 1 1 0.3 ) ) )\n",
+    };
+    for (const char* style : kStyles) {
+        for (int depth = 0; depth <= 64; ++depth) {
+            SCOPED_TRACE(std::string(style) + " in groups " + std::to_string(depth) + " deep");
+            std::string fixture = "3DMetafile ( 1 6 Normal tableofcontents0> )\n";
+            for (int i = 0; i < depth; ++i) fixture += "BeginGroup ( DisplayGroup ( ) )\n";
+            fixture += style;
+            for (int i = 0; i < depth; ++i) fixture += "EndGroup ( )\n";
+            ReadResult read;
+            ReadAll(fixture, read);
+            const std::string text = AsText(WriteObjects(read.objects, kQ3MetafileText));
+            if (depth == 0) {
+                ASSERT_NE(text.find("DiffuseColor"), std::string::npos);
+            }
+            for (TQ3MetafileEncoding encoding : kEncodings) {
+                SCOPED_TRACE(EncodingName(encoding));
+                EXPECT_EQ(TextOfRead(WriteObjects(read.objects, encoding)), text);
+            }
+        }
+    }
+}
+
 TEST_F(WriterTest, BadArgumentsFailWithAnError) {
     TQ3Object none = 0;
     EXPECT_EQ(Q3Metafile_Write(&none, 1, kQ3MetafileText, nullptr), 0u);
