@@ -16,6 +16,7 @@
 
 #include "Q3Import.h"
 #include "core/Engine.h"
+#include "import/IsolatedRead.h"
 #include "import/ModelFiles.h"
 #include "import/SceneChecks.h"
 #include "import/SceneConverter.h"
@@ -85,21 +86,22 @@ TQ3GroupObject Refuse(TQ3ImportReport& report, const std::string& what, const st
     return 0;
 }
 
-// The reader's scene, made fit for validation, then validated and post-processed.
-const aiScene* PostProcess(Assimp::Importer& importer, const aiScene* read, TQ3ImportReport& report) {
-    if (read == nullptr) return nullptr;
-    if (RemoveFacelessMeshes(*const_cast<aiScene*>(read))) report.leftOut |= kQ3ImportLeftOutPoints;
-    return importer.ApplyPostProcessing(kPostProcessing);
+// The reader's scene, made fit for validation, then validated and
+// post-processed, all where a fault of the library cannot end the caller.
+IsolatedRead Read(Assimp::Importer& importer, const std::string& name, uint64_t inputBytes, TQ3ImportReport& report) {
+    IsolatedRead read = ReadIsolated(importer, name, kPostProcessing, inputBytes);
+    if (read.facelessRemoved) report.leftOut |= kQ3ImportLeftOutPoints;
+    return read;
 }
 
-TQ3GroupObject Finish(Assimp::Importer& importer, const aiScene* scene, const ModelFiles& files,
-                      TQ3ImportReport& report, const std::string& what) {
-    if (scene == nullptr) {
-        const char* reason = importer.GetErrorString();
-        SetMessage(report, what + ": " + (reason != nullptr && *reason != '\0' ? reason : "the model could not be read"));
+TQ3GroupObject Finish(const IsolatedRead& read, const ModelFiles& files, TQ3ImportReport& report,
+                      const std::string& what) {
+    if (read.scene == nullptr) {
+        SetMessage(report, what + ": " + read.error);
         PostError(kQ3ErrorInvalidMetafile);
         return 0;
     }
+    const aiScene* scene = read.scene;
     SceneConverter converter(*scene, files, report);
     TQ3GroupObject group = converter.Convert();
     if (group == 0) {
@@ -219,9 +221,9 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* re
         } else if (!InputSound(start.data(), start.size(), fileSize, false, why)) {
             return Refuse(r, file, why);
         }
-        const aiScene* scene = PostProcess(importer, importer.ReadFile(file, 0), r);
+        const IsolatedRead read = Read(importer, file, fileSize, r);
         SetFormat(importer, Extension(file), r);
-        return Finish(importer, scene, *files, r, file);
+        return Finish(read, *files, r, file);
     });
 }
 
@@ -250,9 +252,9 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32
         std::string why;
         if (!InputSound(data, size, size, MaybeObj(importer, hint, data, size), why))
             return Refuse(r, what, why);
-        const aiScene* scene = PostProcess(importer, importer.ReadFile(name, 0), r);
+        const IsolatedRead read = Read(importer, name, size, r);
         SetFormat(importer, hint, r);
-        return Finish(importer, scene, *files, r, what);
+        return Finish(read, *files, r, what);
     });
 }
 

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImportHelpers.h"
@@ -277,6 +280,50 @@ TEST_F(ImportTest, BrokenInputsGiveOneErrorLine) {
     EXPECT_EQ(Q3Import_ReadFile(nullptr, &report), 0u);
     EXPECT_EQ(Q3Import_ReadMemory(nullptr, 0, "obj", &report), 0u);
     Q3Error_Get(nullptr);
+}
+
+// A file on which the import library itself faults (it reads address 0 in its
+// glTF reader) gives the one error line, from a file or memory, on any thread,
+// and leaves no child process or descriptor behind.
+TEST_F(ImportTest, FaultsOfTheImportLibraryGiveOneErrorLine) {
+    // The fuzz input: its first byte picks the format (here glTF binary).
+    const std::string input =
+        Slurp(std::string(ORVEX_SOURCE_DIR) + "/engine/fuzz/corpus/fuzz_import/7f947119bd8d6a21bf7e43c626da2f6a3f6d5a7b");
+    ASSERT_GT(input.size(), 1u);
+    const std::string bytes = input.substr(1);
+    TempFolder folder;
+    const std::string path = folder / "fault.glb";
+    Write(path, bytes);
+    const auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+    };
+    const auto before = descriptors();
+    const std::string fault = ": the import library failed on it (signal 11";
+    struct Case {
+        const char* how;
+        bool fromMemory, onThread;
+    } cases[] = {{"file", false, false}, {"memory", true, false}, {"file on a thread", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TQ3GroupObject group = 0;
+        const auto read = [&] {
+            group = c.fromMemory ? Q3Import_ReadMemory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                       TQ3Uns32(bytes.size()), "glb", &report)
+                                 : Q3Import_ReadFile(path.c_str(), &report);
+        };
+        if (c.onThread)
+            std::thread(read).join();
+        else
+            read();
+        EXPECT_EQ(group, 0u);
+        if (group != 0) Q3Object_Dispose(group);
+        const std::string message = report.message;
+        EXPECT_EQ(message.rfind((c.fromMemory ? std::string("model in memory") : path) + fault, 0), 0u) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+        EXPECT_EQ(LastError(), kQ3ErrorInvalidMetafile);
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "the child was reaped";
+        EXPECT_EQ(descriptors(), before);
+    }
 }
 
 // The same measures for a model read from 3DMF as for an imported one.
