@@ -177,8 +177,14 @@ struct Host::Impl {
     const ClassInfo* folderItemClass = nullptr;
     const ClassInfo* exceptionClass = nullptr;
 
-    ObjectEntry* Find(const void* object);
-    const ObjectEntry* Find(const void* object) const;
+    // The entry of a block the host made, or nullptr; a recent one is found
+    // without hashing.
+    ObjectEntry* Find(const void* object) {
+        const FoundEntry& found = recent[RecentSlot(object)];
+        return found.key == object && object != nullptr ? found.entry : FindInTable(object);
+    }
+    const ObjectEntry* Find(const void* object) const { return const_cast<Host::Impl*>(this)->Find(object); }
+    ObjectEntry* FindInTable(const void* object);
     ClassInfo* NewClass();
     // Takes over a class made apart (kept out until its rows were accepted).
     ClassInfo* Adopt(std::unique_ptr<ClassInfo> cls);
@@ -198,15 +204,43 @@ struct Host::Impl {
 };
 
 // Call frames for pending exceptions: every member access runs inside one.
+// Nearly every frame ends with nothing raised: that case is inline and
+// builds no string.
 class CallFrame {
 public:
-    explicit CallFrame(Host& host);
-    ~CallFrame();
+    explicit CallFrame(Host& host) : pending_(host.impl().pending), host_(host) { pending_.emplace_back(); }
+    ~CallFrame() {
+        if (!finished_) Finish();
+    }
     // The class name of the exception raised during the frame ("" if none);
     // releases the host's lock on it.
-    std::string Finish();
+    std::string Finish() {
+        if (finished_) return {};
+        finished_ = true;
+        const Host::Impl::PendingException& p = pending_.back();
+        if (p.ref == nullptr && p.className.empty()) {
+            pending_.pop_back();
+            return {};
+        }
+        return FinishRaised();
+    }
+    // The same, with the class name going to raised, and only when one was
+    // raised: answers whether one was.
+    bool Finish(std::string* raised) {
+        if (finished_) return false;
+        finished_ = true;
+        const Host::Impl::PendingException& p = pending_.back();
+        if (p.ref == nullptr && p.className.empty()) {
+            pending_.pop_back();
+            return false;
+        }
+        *raised = FinishRaised();
+        return true;
+    }
 
 private:
+    std::string FinishRaised();
+    std::vector<Host::Impl::PendingException>& pending_;
     Host& host_;
     bool finished_ = false;
 };

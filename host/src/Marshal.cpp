@@ -273,25 +273,10 @@ bool Prepare(PreparedCall& call, void* fn, std::vector<ffi_type*> types, ffi_typ
     return call.ready;
 }
 
-namespace {
-uint64_t gModuleChanges = 1;  // 0 is what a module reads from a host without the service
-}  // namespace
-
-void NoteModuleChange() { ++gModuleChanges; }
-uint64_t ModuleChangeCount() { return gModuleChanges; }
-
-bool CallPrepared(const PreparedCall& call, void** values, RawValue& out) {
-    out.bits = 0;
-    if (!call.ready || call.function == nullptr || call.function == NIMB_STANDARD_ACCESSOR) return false;
-    NoteModuleChange();
-    if (call.direct) {
-        call.direct(call.function, values, out);
-        return true;
-    }
+void CallThroughFfi(const PreparedCall& call, void** values, RawValue& out) {
     // libffi reads the interface only; it is shared by every call of the row.
     auto* cif = const_cast<ffi_cif*>(&call.cif);
     ffi_call(cif, FFI_FN(call.function), cif->rtype == &ffi_type_void ? nullptr : &out, values);
-    return true;
 }
 
 std::string CheckReceiver(const Host& host, ObjectRef object) {

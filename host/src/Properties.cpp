@@ -15,7 +15,8 @@ char* FindRecord(Host& host, ObjectRef object, const PropertyInfo& prop) {
     const ObjectEntry* entry = host.impl().Find(object);
     if (entry == nullptr || entry->dying || entry->kind != ObjectKind::Instance) return nullptr;
     // The row must be one of the object's chain, whose record holds its field.
-    const ClassInfo* record = RecordClass(prop.owner);
+    const ClassInfo* record = prop.owner;
+    if (record != nullptr && record->isScriptClass) record = RecordClass(record);
     for (const ClassInfo* c = entry->cls; c != nullptr; c = c->super)
         if (c == record) return reinterpret_cast<char*>(object) + record->recordOffset;
     return nullptr;
@@ -158,8 +159,13 @@ bool Host::ReadScalar(ObjectRef object, const PropertyInfo& prop, double* value,
     raw.bits = 0;
     if (row.getter == NIMB_STANDARD_ACCESSOR) {
         std::memcpy(&raw, record + row.param, ValueWidth(prop.kind));
-    } else {
-        *raised = CallGetter(*this, object, prop, raw);
+    } else if (prop.getter) {
+        void* self = object;
+        int32_t param = row.param;
+        void* values[] = {&self, &param};
+        CallFrame frame(*this);
+        CallPrepared(*prop.getter, values, raw);
+        frame.Finish(raised);
     }
     switch (prop.kind) {
     case TypeKind::Integer: *value = raw.i; break;

@@ -11,7 +11,9 @@ namespace orvex::host::lua {
 
 namespace {
 
-char kClassesKey;
+char kClassesKey, kClassMetaKey;  // the latter marks the metatables of class tables
+
+void NoteClassTablesChange() { ++gClassTablesChanges; }
 
 // The classes this state has tables for. A class pointer read back from Lua
 // (a metatable field, an upvalue: both within reach of `debug`) is used
@@ -145,6 +147,7 @@ int ClassNewIndex(lua_State* L) {
         if (std::memchr(key, 0, n)) Fail("%s member names cannot hold NUL bytes", cls->name.c_str());
         e = FindEvent(cls, key);
     }
+    NoteClassTablesChange();
     if (!e) {
         lua_rawset(L, 1);
         return 0;
@@ -182,7 +185,23 @@ int ClassToString(lua_State* L) {
     return 1;
 }
 
+// rawset as the base library has it, telling member look-ups when a key
+// may have appeared in a class table.
+int RawSet(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checkany(L, 2);
+    luaL_checkany(L, 3);
+    lua_settop(L, 3);
+    if (lua_getmetatable(L, 1)) {
+        if (lua_rawgetp(L, -1, &kClassMetaKey) != LUA_TNIL) NoteClassTablesChange();
+        lua_settop(L, 3);
+    }
+    lua_rawset(L, 1);
+    return 1;
+}
+
 void MakeClassTable(lua_State* L, const ClassInfo* cls) {
+    NoteClassTablesChange();
     KnownClasses().insert(cls);
     lua_newtable(L);
     lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
@@ -204,6 +223,8 @@ void MakeClassTable(lua_State* L, const ClassInfo* cls) {
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, &ClassToString);
     lua_setfield(L, -2, "__tostring");
+    lua_pushboolean(L, 1);
+    lua_rawsetp(L, -2, &kClassMetaKey);
     ProtectMetatable(L);
     lua_setmetatable(L, -2);
 }
@@ -241,6 +262,8 @@ void PushClassTable(lua_State* L, const ClassInfo* cls) {
 
 void InstallClasses(lua_State* L) {
     KnownClasses().clear();
+    lua_pushcfunction(L, &RawSet);
+    lua_setglobal(L, "rawset");
     Host& host = Host::Get();
     for (const ClassInfo* cls : host.Classes()) {
         PushClassTable(L, cls);

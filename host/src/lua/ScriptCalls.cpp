@@ -150,7 +150,7 @@ int PushProperty(lua_State* L, ObjectRef self, const PropertyInfo& p) {
     double scalar = 0;
     std::string raised;
     if (host.ReadScalar(self, p, &scalar, &raised)) {
-        CheckScalar(L, raised, p);
+        if (!raised.empty() || HasPendingError(L)) CheckScalar(L, raised, p);
         switch (p.kind) {
         case TypeKind::Double: lua_pushnumber(L, scalar); break;
         case TypeKind::Boolean: lua_pushboolean(L, scalar != 0); break;
