@@ -163,12 +163,13 @@ struct Host::Impl {
 
     // One pending exception per call in progress; [0] collects those raised
     // outside any call.
-    // The class name is kept apart, so that a module that gives up the
-    // host's lock on the exception still has it reported.
+    // The class is kept apart (classes last as long as the host), so that a
+    // module that gives up the host's lock on the exception still has it
+    // reported.
     struct PendingException {
         ObjectRef ref = nullptr;
         uint64_t serial = 0;
-        std::string className;
+        const ClassInfo* cls = nullptr;
     };
     std::vector<PendingException> pending{PendingException{}};
     void ReleasePending(PendingException& p, Host& host);
@@ -218,7 +219,7 @@ public:
         if (finished_) return {};
         finished_ = true;
         const Host::Impl::PendingException& p = pending_.back();
-        if (p.ref == nullptr && p.className.empty()) {
+        if (p.cls == nullptr) {
             pending_.pop_back();
             return {};
         }
@@ -230,7 +231,7 @@ public:
         if (finished_) return false;
         finished_ = true;
         const Host::Impl::PendingException& p = pending_.back();
-        if (p.ref == nullptr && p.className.empty()) {
+        if (p.cls == nullptr) {
             pending_.pop_back();
             return false;
         }

@@ -318,7 +318,7 @@ void Host::RaiseException(ObjectRef exception) {
     if (!IsLive(exception) || !IsA(exception, "RuntimeException")) return;
     Lock(exception);
     Impl::PendingException old = impl_->pending.back();
-    impl_->pending.back() = {exception, SerialOf(exception), ClassOf(exception)->name};
+    impl_->pending.back() = {exception, SerialOf(exception), ClassOf(exception)};
     impl_->ReleasePending(old, *this);
 }
 
@@ -331,7 +331,7 @@ void Host::Impl::ReleasePending(PendingException& p, Host& host) {
 
 std::string Host::TakePendingException() {
     Impl::PendingException& p = impl_->pending.back();
-    std::string name = p.className;
+    std::string name = p.cls != nullptr ? p.cls->name : std::string();
     impl_->ReleasePending(p, *this);
     return name;
 }

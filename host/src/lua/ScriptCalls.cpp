@@ -175,7 +175,7 @@ void StoreProperty(lua_State* L, ObjectRef self, const PropertyInfo& p, int valu
     Value v = ToHost(L, valueIdx);
     std::string raised;
     if (host.WriteScalar(self, p, v, &raised)) {
-        CheckScalar(L, raised, p);
+        if (!raised.empty() || HasPendingError(L)) CheckScalar(L, raised, p);
         return;
     }
     // The host refuses a value that does not fit; only then is it asked why.
