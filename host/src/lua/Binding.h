@@ -141,6 +141,8 @@ Member* RememberedMember(const ClassInfo* cls, const char* key, size_t length);
 Member* RememberMember(lua_State* L, const ClassInfo* cls, const char* key, size_t length, const Member& member);
 // Forgets every member: their references belong to a state that ends.
 void ForgetMembers();
+// Forgets the methods, giving up their helpers.
+void ForgetHelpers(lua_State* L);
 
 // Members along a class chain (most derived first); names compare without case.
 bool SameName(const std::string& a, const std::string& b);

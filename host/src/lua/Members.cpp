@@ -58,6 +58,14 @@ Member* RememberMember(lua_State* L, const ClassInfo* cls, const char* key, size
     return &s.member;
 }
 
+void ForgetHelpers(lua_State* L) {
+    for (size_t i = 0; i < kSlots; ++i)
+        if (gSlots[i].member.helper != LUA_NOREF) {
+            luaL_unref(L, LUA_REGISTRYINDEX, gSlots[i].member.helper);
+            gSlots[i] = Slot{};
+        }
+}
+
 void ForgetMembers() {
     Slot* slots = gSlots;
     for (size_t i = 0; i < kSlots; ++i) slots[i] = Slot{};

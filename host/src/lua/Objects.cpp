@@ -267,11 +267,14 @@ std::string MemberName(lua_State* L, int idx, const ClassInfo* cls) {
 
 // The method name a helper remembers, after skip characters. A script with
 // `debug` may have put anything in its place: it is checked, as every value
-// read back from Lua.
+// read back from Lua, and a helper that fails it is handed out no more.
 std::string_view ThunkName(lua_State* L, size_t skip) {
     size_t n = 0;
     const char* s = lua_type(L, lua_upvalueindex(1)) == LUA_TSTRING ? lua_tolstring(L, lua_upvalueindex(1), &n) : nullptr;
-    if (!s || n <= skip) Fail("this method helper no longer names a method");
+    if (!s || n <= skip) {
+        ForgetHelpers(L);
+        Fail("this method helper no longer names a method");
+    }
     return std::string_view(s + skip, n - skip);
 }
 
@@ -365,15 +368,16 @@ void PushHelper(lua_State* L, Member::Kind kind) {
 }
 
 // Hands out what the member remembered for the key at 2 names: the
-// property's value, the method's helper, or nil. A helper that is no longer
-// one (a script changed it with `debug`) is replaced by a fresh one.
+// property's value, the method's helper, or nil. A helper is checked when
+// it runs (ThunkName); one that is no longer a function (a script changed
+// the registry with `debug`) is replaced by a fresh one.
 int Deliver(lua_State* L, ObjectRef self, const ClassInfo* cls, const Member& member) {
     switch (member.kind) {
     case Member::Kind::Property: return PushProperty(L, self, *member.property);
     case Member::Kind::Method:
     case Member::Kind::Assign: {
         const Member::Kind kind = member.kind;
-        if (lua_rawgeti(L, LUA_REGISTRYINDEX, member.helper) == LUA_TFUNCTION && HelperOf(L, -1, 2)) return 1;
+        if (lua_rawgeti(L, LUA_REGISTRYINDEX, member.helper) == LUA_TFUNCTION) return 1;
         lua_pop(L, 1);
         PushHelper(L, kind);
         // Making it may have run finalizers that took the slot: its reference is read again.
