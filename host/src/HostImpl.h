@@ -129,6 +129,15 @@ struct Host::Impl {
 
     std::vector<std::unique_ptr<ClassInfo>> ownedClasses;
     std::unordered_set<const ClassInfo*> knownClasses;  // to check class references
+    // Whether a class reference is one of the host's; the last one found is
+    // told without hashing (classes last as long as the host).
+    bool Known(const ClassInfo* cls) const {
+        if (cls != nullptr && cls == lastKnown) return true;
+        if (cls == nullptr || knownClasses.count(cls) == 0) return false;
+        lastKnown = cls;
+        return true;
+    }
+    mutable const ClassInfo* lastKnown = nullptr;
     std::vector<const ClassInfo*> registered;           // module classes and controls
     std::map<std::string, const ClassInfo*, NameLess> byName;
     std::vector<std::string> registrationErrors;

@@ -185,7 +185,7 @@ void Host::Impl::DestroyAll(Host& host) {
 ObjectRef Host::New(const std::string& className) { return New(FindClass(className)); }
 
 ObjectRef Host::New(const ClassInfo* cls) {
-    if (cls == nullptr || impl_->knownClasses.count(cls) == 0) return nullptr;
+    if (!impl_->Known(cls)) return nullptr;
     if (cls == impl_->stringClass) return NewString("");
     if (cls == impl_->folderItemClass) return NewFolderItem("");
     ObjectRef object = impl_->Allocate(cls, ObjectKind::Instance, InstanceBytes(cls));

@@ -139,7 +139,7 @@ bool SameKey(const ResolveEntry& e, const ClassInfo* cls, std::string_view membe
 
 Resolution Host::Resolve(const ClassInfo* cls, std::string_view member, const Value* args, size_t count,
                          const ResolveOptions& options) {
-    if (cls == nullptr || impl_->knownClasses.count(cls) == 0) {
+    if (!impl_->Known(cls)) {
         Resolution none;
         none.failure = ResolveFailure::NoMember;
         return none;

@@ -23,6 +23,7 @@
 // a method no event shares a name with, is never among an object's fields
 // (assignments go to the property, or are refused), so reading one looks
 // at neither fields nor tables while that stands.
+#include <array>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -505,10 +506,29 @@ int NewIndex(lua_State* L) {
 int ToString(lua_State* L);
 
 // Pushes the metatable of the objects of cls, made on first use.
+// Registry references of the metatables pushed last, by class: objects of
+// a class are made in runs, and one reference is one look-up.
+struct MetaRef {
+    const ClassInfo* cls = nullptr;
+    int ref = LUA_NOREF;
+};
+std::array<MetaRef, 16> gMetaRefs;
+
+MetaRef& MetaRefOf(const ClassInfo* cls) { return gMetaRefs[(reinterpret_cast<uintptr_t>(cls) >> 5) & 15]; }
+
 void PushObjectMeta(lua_State* L, const ClassInfo* cls) {
+    MetaRef& remembered = MetaRefOf(cls);
+    if (remembered.cls == cls) {
+        if (lua_rawgeti(L, LUA_REGISTRYINDEX, remembered.ref) == LUA_TTABLE) return;
+        lua_pop(L, 1);
+    }
     PushRegistryTable(L, &kMetasKey, nullptr);
     if (lua_rawgetp(L, -1, cls) == LUA_TTABLE) {
         lua_remove(L, -2);
+        // Kept by a reference of its own (the slot's last one is given up).
+        if (remembered.cls) luaL_unref(L, LUA_REGISTRYINDEX, remembered.ref);
+        lua_pushvalue(L, -1);
+        remembered = MetaRef{cls, luaL_ref(L, LUA_REGISTRYINDEX)};
         return;
     }
     lua_pop(L, 1);
@@ -606,6 +626,7 @@ void InstallObjects(lua_State* L) {
     t.unreported = 0;
     gStateClosing = false;
     ForgetMembers();
+    gMetaRefs = {};
     Host::Get().SetLockObserver([](ObjectRef ref, int locks) { Objects().Observe(ref, locks); });
     PushRegistryTable(L, &kCacheKey, "v");
     PushRegistryTable(L, &kAnchorsKey, nullptr);
