@@ -19,7 +19,7 @@
 #include "import/IsolatedRead.h"
 #include "import/ModelFiles.h"
 #include "import/SceneChecks.h"
-#include "import/SceneConverter.h"
+#include "import/SceneDump.h"
 
 namespace q3::import {
 namespace {
@@ -86,26 +86,25 @@ TQ3GroupObject Refuse(TQ3ImportReport& report, const std::string& what, const st
     return 0;
 }
 
-// The reader's scene, made fit for validation, then validated and
-// post-processed, all where a fault of the library cannot end the caller.
-IsolatedRead Read(Assimp::Importer& importer, const std::string& name, uint64_t inputBytes, TQ3ImportReport& report) {
-    IsolatedRead read = ReadIsolated(importer, name, kPostProcessing, inputBytes);
-    if (read.facelessRemoved) report.leftOut |= kQ3ImportLeftOutPoints;
-    return read;
-}
-
-TQ3GroupObject Finish(const IsolatedRead& read, const ModelFiles& files, TQ3ImportReport& report,
-                      const std::string& what) {
-    if (read.scene == nullptr) {
-        SetMessage(report, what + ": " + read.error);
-        PostError(kQ3ErrorInvalidMetafile);
-        return 0;
+// The reader's scene, made fit for validation, then validated, post-processed
+// and dumped, all where a fault of the library cannot end the caller (or, for
+// fuzzing the child's steps, in this process); the engine objects made from
+// the dump.
+TQ3GroupObject ReadAndBuild(Assimp::Importer& importer, const std::string& name, uint64_t inputBytes,
+                            const ModelFiles& files, TQ3ImportReport& report, const std::string& what,
+                            bool inProcess, bool* libraryFailed) {
+    IsolatedRead read;
+    dump::HeapBuffer heap;
+    if (inProcess) {
+        if (ReadAndDump(importer, name, kPostProcessing, files, heap, read.error))
+            read.dump = std::shared_ptr<const uint8_t>(heap.Data(), [](const uint8_t*) {}), read.size = heap.Size();
+    } else {
+        read = ReadIsolated(importer, name, kPostProcessing, inputBytes, files);
     }
-    const aiScene* scene = read.scene;
-    SceneConverter converter(*scene, files, report);
-    TQ3GroupObject group = converter.Convert();
+    if (libraryFailed != nullptr) *libraryFailed = read.libraryFailed;
+    TQ3GroupObject group = read.dump != nullptr ? ReadSceneDump(read.dump.get(), read.size, report) : 0;
     if (group == 0) {
-        SetMessage(report, what + ": " + report.message);
+        SetMessage(report, what + ": " + (read.dump != nullptr ? std::string(report.message) : read.error));
         PostError(kQ3ErrorInvalidMetafile);
     }
     return group;
@@ -194,7 +193,43 @@ const FormatList& Formats() {
 using namespace q3;
 using namespace q3::import;
 
+TQ3GroupObject q3::import::ReadMemoryModel(const unsigned char* data, TQ3Uns32 size, const char* extension,
+                                           TQ3ImportReport* report, bool inProcess, bool* libraryFailed) {
+    if (libraryFailed != nullptr) *libraryFailed = false;
+    // The hint is a short word of letters and digits, as the library reads it.
+    std::string hint;
+    for (const char* c = extension; c != nullptr && *c != '\0' && hint.size() < 15; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) hint += char(std::tolower(static_cast<unsigned char>(*c)));
+    const std::string what = "model in memory";
+    if (data == nullptr || size == 0) {
+        if (data == nullptr && size != 0) PostError(kQ3ErrorNULLParameter);
+        if (report != nullptr) {
+            *report = TQ3ImportReport{};
+            SetMessage(*report, what + ": no data");
+        }
+        return 0;
+    }
+    return Guarded(report, what, [&](TQ3ImportReport& r) -> TQ3GroupObject {
+        Assimp::Importer importer;
+        // Read as a file of that name from our own file system, so a model in
+        // memory takes the very path a model file does and opens nothing else.
+        const std::string name = "model." + (hint.empty() ? std::string("bin") : hint);
+        auto* files = new ModelFiles(name, data, size);
+        importer.SetIOHandler(files);
+        std::string why;
+        if (!InputSound(data, size, size, MaybeObj(importer, hint, data, size), why))
+            return Refuse(r, what, why);
+        SetFormat(importer, hint, r);
+        return ReadAndBuild(importer, name, size, *files, r, what, inProcess, libraryFailed);
+    });
+}
+
 extern "C" {
+
+Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32 size, const char* extension,
+                                            TQ3ImportReport* report) {
+    return ReadMemoryModel(data, size, extension, report, false, nullptr);
+}
 
 Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* report) {
     if (path == nullptr) return NoPath(report);
@@ -221,40 +256,8 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* re
         } else if (!InputSound(start.data(), start.size(), fileSize, false, why)) {
             return Refuse(r, file, why);
         }
-        const IsolatedRead read = Read(importer, file, fileSize, r);
         SetFormat(importer, Extension(file), r);
-        return Finish(read, *files, r, file);
-    });
-}
-
-Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32 size, const char* extension,
-                                            TQ3ImportReport* report) {
-    // The hint is a short word of letters and digits, as the library reads it.
-    std::string hint;
-    for (const char* c = extension; c != nullptr && *c != '\0' && hint.size() < 15; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c))) hint += char(std::tolower(static_cast<unsigned char>(*c)));
-    const std::string what = "model in memory";
-    if (data == nullptr || size == 0) {
-        if (data == nullptr && size != 0) PostError(kQ3ErrorNULLParameter);
-        if (report != nullptr) {
-            *report = TQ3ImportReport{};
-            SetMessage(*report, what + ": no data");
-        }
-        return 0;
-    }
-    return Guarded(report, what, [&](TQ3ImportReport& r) -> TQ3GroupObject {
-        Assimp::Importer importer;
-        // Read as a file of that name from our own file system, so a model in
-        // memory takes the very path a model file does and opens nothing else.
-        const std::string name = "model." + (hint.empty() ? std::string("bin") : hint);
-        auto* files = new ModelFiles(name, data, size);
-        importer.SetIOHandler(files);
-        std::string why;
-        if (!InputSound(data, size, size, MaybeObj(importer, hint, data, size), why))
-            return Refuse(r, what, why);
-        const IsolatedRead read = Read(importer, name, size, r);
-        SetFormat(importer, hint, r);
-        return Finish(read, *files, r, what);
+        return ReadAndBuild(importer, file, fileSize, *files, r, file, false, nullptr);
     });
 }
 
