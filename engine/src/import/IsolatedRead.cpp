@@ -54,7 +54,8 @@ protected:
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
         capacity = (capacity + page - 1) / page * page;
         if (ftruncate(fd_, off_t(capacity)) != 0) return false;
-        void* mapped = data_ == nullptr ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0)
+        // Pages made in one go cost less than one fault each.
+        void* mapped = data_ == nullptr ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, 0)
                                         : mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
         if (mapped == MAP_FAILED) return false;
         data_ = static_cast<uint8_t*>(mapped);

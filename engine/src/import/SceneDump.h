@@ -97,6 +97,10 @@ public:
     // Room for bytes more at the end, 8-aligned; its offset, or SIZE_MAX when
     // no memory is left. Pointers into the block are invalid after it.
     size_t Append(size_t bytes);
+    // Makes room for bytes in all at once (an estimate; Append still grows past it).
+    void Expect(size_t bytes) {
+        if (bytes > capacity_) Reserve(bytes);
+    }
     // Drops what follows offset (the unused end of an array written short).
     void Truncate(size_t offset) {
         if (offset < size_) size_ = offset;

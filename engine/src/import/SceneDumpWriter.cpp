@@ -305,6 +305,12 @@ uint32_t DumpWriter::Node(const aiNode& node, int depth) {
 }
 
 bool DumpWriter::Write(std::string& error) {
+    // The meshes' arrays are nearly all of a dump: room for them at once saves growing it.
+    size_t expected = sizeof(dump::Header) + 4096;
+    for (uint32_t i = 0; scene_.mMeshes != nullptr && i < scene_.mNumMeshes; ++i)
+        if (const aiMesh* mesh = scene_.mMeshes[i])
+            expected += size_t(mesh->mNumVertices) * 44 + size_t(mesh->mNumFaces) * 12 + sizeof(dump::Mesh) + 64;
+    out_.Expect(expected);
     const size_t headerAt = Append(sizeof(dump::Header));
     if (scene_.mNumAnimations > 0) leftOut_ |= kQ3ImportLeftOutAnimation;
     if (scene_.mNumCameras > 0) leftOut_ |= kQ3ImportLeftOutCameras;
