@@ -3,7 +3,11 @@
 // the import library's own ReadFile, with the post-processing the importer
 // asks of it (the floor) and with none; prints time and peak memory of each
 // as ratios to the floor, measured in the same run, the peaks in child
-// processes.
+// processes. The importer's peak counts both of its processes: the library
+// runs in a child of the importing process, and the memory the machine holds
+// at once is at most the larger of the importing process's peak and the
+// child's peak plus what the importing process held when it forked (an upper
+// bound: pages the two share are counted twice).
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -16,6 +20,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "Q3Engine.h"
 #include "../common/PeakMemory.h"
@@ -90,6 +96,44 @@ bool LibraryRead(const std::string& path, unsigned flags) {
     return scene != nullptr && scene->mNumMeshes == 1 && scene->mMeshes[0]->mNumFaces == kTriangles;
 }
 
+struct Peaks {
+    long parent = -1, child = -1, atStart = -1;  // kB
+    long HeldAtOnce() const { return std::max(parent, child + atStart); }
+};
+
+// Peaks of an import run in a fresh process, as PeakInChild measures them,
+// with the import's own child's peak (the only child that process reaps).
+Peaks ImportPeaks(const std::string& path) {
+    Peaks peaks;
+    int fds[2];
+    if (pipe(fds) != 0) return peaks;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", clear);
+            std::fclose(clear);
+        }
+        Peaks measured;
+        measured.atStart = benchcommon::StatusKb("VmRSS");
+        Import(path);
+        measured.parent = benchcommon::StatusKb("VmHWM");
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        measured.child = children.ru_maxrss;
+        if (write(fds[1], &measured, sizeof measured) != sizeof measured) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    if (pid < 0 || read(fds[0], &peaks, sizeof peaks) != sizeof peaks) peaks = Peaks{};
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return peaks;
+}
+
 template <typename F>
 double Seconds(F&& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -141,9 +185,11 @@ int main() {
     Spread memory;
     for (int run = 0; run < kRuns; ++run) {
         const long floor = benchcommon::PeakInChild([&] { LibraryRead(path, kLibraryFlags); });
-        const long ours = benchcommon::PeakInChild([&] { Import(path); });
-        memory.Add(double(ours) / double(floor));
-        std::printf("run %d: peak import %ld kB, library ReadFile %ld kB\n", run + 1, ours, floor);
+        const Peaks ours = ImportPeaks(path);
+        memory.Add(double(ours.HeldAtOnce()) / double(floor));
+        std::printf("run %d: peak import %ld kB held at once (importing process %ld kB, its child %ld kB, "
+                    "%ld kB at the fork), library ReadFile %ld kB\n",
+                    run + 1, ours.HeldAtOnce(), ours.parent, ours.child, ours.atStart, floor);
     }
     const double peak = memory.Median();
     std::printf("import peak memory / library ReadFile: %.3f (spread %.3f-%.3f; target <= 1.5)\n", peak, memory.low,
