@@ -286,11 +286,7 @@ TQ3GroupObject DumpReader::Read() {
 }  // namespace
 
 TQ3GroupObject ReadSceneDump(const uint8_t* bytes, size_t size, TQ3ImportReport& report) {
-    if (bytes == nullptr) {
-        std::snprintf(report.message, sizeof report.message, "no model was handed back from the import library");
-        return 0;
-    }
-    return DumpReader(bytes, size, report).Read();
+    return DumpReader(bytes, bytes != nullptr ? size : 0, report).Read();
 }
 
 }  // namespace q3::import
