@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 #include "Q3Import.h"
 #include "core/Engine.h"
+#include "import/CheckedModel.h"
 #include "import/IsolatedRead.h"
 #include "import/ModelFiles.h"
 #include "import/SceneChecks.h"
@@ -90,6 +92,15 @@ TQ3GroupObject Refuse(TQ3ImportReport& report, const std::string& what, const st
 // and dumped, all where a fault of the library cannot end the caller (or, for
 // fuzzing the child's steps, in this process); the engine objects made from
 // the dump.
+TQ3GroupObject Build(const IsolatedRead& read, TQ3ImportReport& report, const std::string& what) {
+    TQ3GroupObject group = read.dump != nullptr ? ReadSceneDump(read.dump.get(), read.size, report) : 0;
+    if (group == 0) {
+        SetMessage(report, what + ": " + (read.dump != nullptr ? std::string(report.message) : read.error));
+        PostError(kQ3ErrorInvalidMetafile);
+    }
+    return group;
+}
+
 TQ3GroupObject ReadAndBuild(Assimp::Importer& importer, const std::string& name, uint64_t inputBytes,
                             const ModelFiles& files, TQ3ImportReport& report, const std::string& what,
                             bool inProcess, bool* libraryFailed) {
@@ -102,12 +113,52 @@ TQ3GroupObject ReadAndBuild(Assimp::Importer& importer, const std::string& name,
         read = ReadIsolated(importer, name, kPostProcessing, inputBytes, files);
     }
     if (libraryFailed != nullptr) *libraryFailed = read.libraryFailed;
-    TQ3GroupObject group = read.dump != nullptr ? ReadSceneDump(read.dump.get(), read.size, report) : 0;
-    if (group == 0) {
-        SetMessage(report, what + ": " + (read.dump != nullptr ? std::string(report.message) : read.error));
+    return Build(read, report, what);
+}
+
+// A model file read; or, with check, read and checked as a read would build
+// it, building nothing (answering 1 for a model that reads) and kept for the
+// read of the same file that follows.
+TQ3GroupObject ReadModelFile(const std::string& file, TQ3ImportReport& r, bool check) {
+    FileIdentity identity;
+    const bool identified = IdentifyFile(file, identity);
+    if (identified)
+        if (std::optional<CheckedModel> checked = TakeChecked(identity); checked && !check) {
+            r = checked->report;
+            return Build(checked->read, r, file);
+        }
+    Assimp::Importer importer;
+    // The importer owns the file system; it lives while the importer does.
+    auto* files = new ModelFiles(file);
+    importer.SetIOHandler(files);
+    std::vector<uint8_t> start;
+    uint64_t fileSize = 0;
+    if (!ReadRegularFilePrefix(file, kGuardedStart, start, &fileSize)) {
+        SetMessage(r, file + ": cannot read the file");
         PostError(kQ3ErrorInvalidMetafile);
+        return 0;
     }
-    return group;
+    std::string why;
+    const bool obj = MaybeObj(importer, Extension(file), start.data(), start.size());
+    if (obj || StartsLikeOff(start.data(), start.size())) {
+        // Text whose faces are checked is checked whole, and let go before the library reads it.
+        std::vector<uint8_t> text;
+        if (ReadRegularFile(file, text) && !InputSound(text.data(), text.size(), text.size(), obj, why))
+            return Refuse(r, file, why);
+    } else if (!InputSound(start.data(), start.size(), fileSize, false, why)) {
+        return Refuse(r, file, why);
+    }
+    SetFormat(importer, Extension(file), r);
+    IsolatedRead read = ReadIsolated(importer, file, kPostProcessing, fileSize, *files);
+    if (!check) return Build(read, r, file);
+    const TQ3ImportReport before = r;
+    if (read.dump == nullptr || !CheckSceneDump(read.dump.get(), read.size, r)) {
+        SetMessage(r, file + ": " + (read.dump != nullptr ? std::string(r.message) : read.error));
+        PostError(kQ3ErrorInvalidMetafile);
+        return 0;
+    }
+    if (identified) KeepChecked({identity, std::move(read), before});
+    return 1;
 }
 
 // Runs a read, turning what escapes it (no memory) into a failed read.
@@ -234,31 +285,17 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32
 Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* report) {
     if (path == nullptr) return NoPath(report);
     const std::string file(path);
-    return Guarded(report, file, [&](TQ3ImportReport& r) -> TQ3GroupObject {
-        Assimp::Importer importer;
-        // The importer owns the file system; it lives while the importer does.
-        auto* files = new ModelFiles(file);
-        importer.SetIOHandler(files);
-        std::vector<uint8_t> start;
-        uint64_t fileSize = 0;
-        if (!ReadRegularFilePrefix(file, kGuardedStart, start, &fileSize)) {
-            SetMessage(r, file + ": cannot read the file");
-            PostError(kQ3ErrorInvalidMetafile);
-            return 0;
-        }
-        std::string why;
-        const bool obj = MaybeObj(importer, Extension(file), start.data(), start.size());
-        if (obj || StartsLikeOff(start.data(), start.size())) {
-            // Text whose faces are checked is checked whole, and let go before the library reads it.
-            std::vector<uint8_t> text;
-            if (ReadRegularFile(file, text) && !InputSound(text.data(), text.size(), text.size(), obj, why))
-                return Refuse(r, file, why);
-        } else if (!InputSound(start.data(), start.size(), fileSize, false, why)) {
-            return Refuse(r, file, why);
-        }
-        SetFormat(importer, Extension(file), r);
-        return ReadAndBuild(importer, file, fileSize, *files, r, file, false, nullptr);
-    });
+    return Guarded(report, file, [&](TQ3ImportReport& r) { return ReadModelFile(file, r, false); });
+}
+
+Q3_EXTERN TQ3Status Q3Import_CheckFile(const char* path, TQ3ImportReport* report) {
+    if (path == nullptr) {
+        NoPath(report);
+        return kQ3Failure;
+    }
+    const std::string file(path);
+    return Guarded(report, file, [&](TQ3ImportReport& r) { return ReadModelFile(file, r, true); }) != 0 ? kQ3Success
+                                                                                                       : kQ3Failure;
 }
 
 Q3_EXTERN TQ3GroupObject Q3Model_ReadFile(const char* path, TQ3ImportReport* report) {

@@ -136,5 +136,8 @@ bool WriteSceneDump(const aiScene& scene, const ModelFiles& files, uint32_t left
 // with the report's counts and left-out bits; 0 with report.message set (one
 // line) when the dump is not whole and consistent.
 TQ3GroupObject ReadSceneDump(const uint8_t* bytes, size_t size, TQ3ImportReport& report);
+// The same checks of the dump, building nothing: true with the report's
+// counts as a read would make them, or false as ReadSceneDump refuses it.
+bool CheckSceneDump(const uint8_t* bytes, size_t size, TQ3ImportReport& report);
 
 }  // namespace q3::import

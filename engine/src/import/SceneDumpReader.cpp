@@ -23,6 +23,7 @@ public:
     DumpReader& operator=(const DumpReader&) = delete;
 
     TQ3GroupObject Read();
+    bool CheckOnly();
 
 private:
     // The array a range names, when it lies within the dump; count 0 gives a
@@ -250,10 +251,12 @@ TQ3GroupObject DumpReader::MakeNodes() {
                 Q3Group_AddObject(group, transform);
                 Q3Object_Dispose(transform);
             }
-        const auto* meshes = reinterpret_cast<const uint32_t*>(bytes_ + node.meshes.offset);
+        // An empty range's offset is never checked: no pointer is made of it.
+        const auto* meshes = node.meshes.count != 0 ? reinterpret_cast<const uint32_t*>(bytes_ + node.meshes.offset) : nullptr;
         for (uint64_t i = 0; i < node.meshes.count; ++i)
             if (made_[meshes[i]] != 0) Q3Group_AddObject(group, made_[meshes[i]]);
-        const auto* children = reinterpret_cast<const uint32_t*>(bytes_ + node.children.offset);
+        const auto* children =
+            node.children.count != 0 ? reinterpret_cast<const uint32_t*>(bytes_ + node.children.offset) : nullptr;
         for (uint64_t i = 0; i < node.children.count; ++i) {
             TQ3GroupObject& child = groups[children[i]];
             uint32_t members = 0;
@@ -269,12 +272,17 @@ TQ3GroupObject DumpReader::MakeNodes() {
     return root;
 }
 
-TQ3GroupObject DumpReader::Read() {
+bool DumpReader::CheckOnly() {
     if (!Check()) {
         std::snprintf(report_.message, sizeof report_.message,
                       "the model handed back from the import library is broken (%s)", why_);
-        return 0;
+        return false;
     }
+    return true;
+}
+
+TQ3GroupObject DumpReader::Read() {
+    if (!CheckOnly()) return 0;
     report_.leftOut |= header_.leftOut;
     made_.assign(size_t(header_.meshes.count), 0);
     for (size_t m = 0; m < made_.size(); ++m) made_[m] = MakeMesh(meshes_[m]);
@@ -284,6 +292,24 @@ TQ3GroupObject DumpReader::Read() {
 }
 
 }  // namespace
+
+bool CheckSceneDump(const uint8_t* bytes, size_t size, TQ3ImportReport& report) {
+    DumpReader reader(bytes, bytes != nullptr ? size : 0, report);
+    if (!reader.CheckOnly()) return false;
+    // What a read would make of it, as the dump holds it.
+    dump::Header header{};
+    std::memcpy(&header, bytes, sizeof header);
+    report.leftOut |= header.leftOut;
+    report.numMeshes = TQ3Uns32(header.meshes.count);
+    report.numMaterials = TQ3Uns32(header.materials.count);
+    report.numTextures = TQ3Uns32(header.textures.count);
+    for (uint64_t m = 0; m < header.meshes.count; ++m) {
+        const auto* meshes = reinterpret_cast<const dump::Mesh*>(bytes + header.meshes.offset);
+        report.numTriangles += TQ3Uns32(meshes[m].triangles.count);
+        report.numPoints += TQ3Uns32(meshes[m].points.count);
+    }
+    return true;
+}
 
 TQ3GroupObject ReadSceneDump(const uint8_t* bytes, size_t size, TQ3ImportReport& report) {
     return DumpReader(bytes, bytes != nullptr ? size : 0, report).Read();

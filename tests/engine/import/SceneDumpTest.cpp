@@ -123,6 +123,18 @@ TEST_F(SceneDumpTest, RefusesEveryInconsistency) {
         change(bytes);
         ExpectRefused(bytes, what);
     }
+    // An empty range says nothing of where it lies: a dump whose empty ranges
+    // point far outside it still reads.
+    std::vector<uint8_t> far_empty = whole;
+    for (uint64_t n = 0; n < HeaderOf(far_empty).nodes.count; ++n) {
+        dump::Node& node = At<dump::Node>(far_empty, HeaderOf(far_empty).nodes.offset + n * sizeof(dump::Node));
+        if (node.meshes.count == 0) node.meshes.offset = far;
+        if (node.children.count == 0) node.children.offset = far;
+    }
+    TQ3ImportReport report{};
+    TQ3GroupObject group = ReadSceneDump(far_empty.data(), far_empty.size(), report);
+    EXPECT_NE(group, 0u) << report.message;
+    if (group != 0) Q3Object_Dispose(group);
     // Any cut of the dump is refused, however short.
     for (size_t size = 0; size < whole.size(); size += 1 + size / 4)
         ExpectRefused(std::vector<uint8_t>(whole.begin(), whole.begin() + long(size)), "cut at " + std::to_string(size));
