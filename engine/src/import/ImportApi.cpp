@@ -157,6 +157,7 @@ TQ3GroupObject ReadModelFile(const std::string& file, TQ3ImportReport& r, bool c
         PostError(kQ3ErrorInvalidMetafile);
         return 0;
     }
+    read.reaper.reset();  // no child outlives the check
     if (identified) KeepChecked({identity, std::move(read), before});
     return 1;
 }

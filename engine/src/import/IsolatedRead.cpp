@@ -48,6 +48,12 @@ public:
     explicit SharedBuffer(int fd) : fd_(fd) {}
     // The file cut to what was written, for the caller to map whole.
     bool Finish() { return ftruncate(fd_, off_t(size_)) == 0; }
+    // Lets go of the mapping, so the caller can seal the file against writes
+    // while this process still exits.
+    void Release() {
+        if (data_ != nullptr) munmap(data_, capacity_);
+        data_ = nullptr;
+    }
 
 protected:
     bool Reserve(size_t capacity) override {
@@ -119,6 +125,7 @@ void LimitMemory(uint64_t inputBytes) {
     std::string error;
     SharedBuffer dump(memory);
     const bool written = ReadAndDump(importer, name, postProcessing, files, dump, error) && dump.Finish();
+    dump.Release();
     if (!written && error.empty()) error = "the model could not be handed back from the import library";
     bool sent;
     if (written) {
@@ -133,8 +140,10 @@ void LimitMemory(uint64_t inputBytes) {
 }
 
 // Reads what the child sends until it closes its end, it has exited (another
-// thread's fork may hold a copy of the write end open) or the time is up.
-bool Collect(int in, pid_t pid, int timeLimitMs, std::vector<char>& bytes, int& status, bool& timedOut) {
+// thread's fork may hold a copy of the write end open), the time is up, or
+// (handedOver) it has said its dump is written, when all it has left is to exit.
+bool Collect(int in, pid_t pid, int timeLimitMs, std::vector<char>& bytes, int& status, bool& timedOut,
+             bool& handedOver) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
     bool reaped = false;
     char buffer[1 << 16];
@@ -142,6 +151,11 @@ bool Collect(int in, pid_t pid, int timeLimitMs, std::vector<char>& bytes, int& 
         const ssize_t n = read(in, buffer, sizeof buffer);
         if (n > 0) {
             bytes.insert(bytes.end(), buffer, buffer + n);
+            Header header{};
+            if (bytes.size() == sizeof header && (std::memcpy(&header, bytes.data(), sizeof header), header.hasDump != 0)) {
+                handedOver = true;
+                return false;
+            }
             continue;
         }
         if (n == 0) break;
@@ -161,6 +175,34 @@ bool Collect(int in, pid_t pid, int timeLimitMs, std::vector<char>& bytes, int& 
         poll(&wait, 1, int(std::min<long long>(left.count(), 50)));
     }
     return reaped;
+}
+
+// Maps the dump the header in bytes announces, once sealed: no process can
+// write, grow or shrink it any more (the seal fails while one maps it
+// writable). The result's reaper reaps child, when one is named.
+bool MapSealed(int memory, const std::vector<char>& bytes, pid_t child, IsolatedRead& result) {
+    Header header{};
+    if (bytes.size() != sizeof header) return false;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    struct stat info{};
+    if (header.hasDump == 0 ||
+        fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
+        fstat(memory, &info) != 0 || info.st_size <= 0 || uint64_t(info.st_size) != header.length)
+        return false;
+    void* mapped = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, memory, 0);
+    if (mapped == MAP_FAILED) return false;
+    const size_t size = size_t(info.st_size);
+    result.size = size;
+    result.dump.reset(static_cast<const uint8_t*>(mapped),
+                      [size](const uint8_t* p) { munmap(const_cast<uint8_t*>(p), size); });
+    if (child > 0)
+        result.reaper = std::shared_ptr<void>(nullptr, [child](void*) {
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+        });
+    result.libraryFailed = false;
+    return true;
 }
 
 }  // namespace
@@ -213,8 +255,16 @@ IsolatedRead ReadIsolated(Assimp::Importer& importer, const std::string& name, u
     std::vector<char> bytes;
     int status = 0;
     bool timedOut = false;
-    const bool reaped = Collect(fds[0], pid, TimeLimitMs(inputBytes), bytes, status, timedOut);
+    bool handedOver = false;
+    const bool reaped = Collect(fds[0], pid, TimeLimitMs(inputBytes), bytes, status, timedOut, handedOver);
     close(fds[0]);
+    // The dump is read while the child's memory is let go (most of the time
+    // its exit takes), once the seal shows it no longer maps the dump; the
+    // child is reaped when the result's reaper goes.
+    if (handedOver && MapSealed(memory, bytes, pid, result)) {
+        close(memory);
+        return result;
+    }
     if (!reaped) {
         if (timedOut) kill(pid, SIGKILL);
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -240,20 +290,8 @@ IsolatedRead ReadIsolated(Assimp::Importer& importer, const std::string& name, u
         result.error.assign(bytes.data() + sizeof header, header.length);
     } else {
         result.libraryFailed = false;
-        // The child is gone; sealed, the file can no longer change under the mapping.
-        struct stat info{};
-        void* mapped = MAP_FAILED;
-        if (fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0 &&
-            fstat(memory, &info) == 0 && info.st_size > 0 && uint64_t(info.st_size) == header.length)
-            mapped = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, memory, 0);
-        if (mapped == MAP_FAILED) {
+        if (!MapSealed(memory, bytes, 0, result))
             result.error = "the scene handed back from the import library could not be read";
-        } else {
-            const size_t size = size_t(info.st_size);
-            result.size = size;
-            result.dump.reset(static_cast<const uint8_t*>(mapped),
-                              [size](const uint8_t* p) { munmap(const_cast<uint8_t*>(p), size); });
-        }
     }
     close(memory);
     return result;

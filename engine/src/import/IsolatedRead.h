@@ -22,6 +22,9 @@ struct IsolatedRead {
     size_t size = 0;
     std::string error;           // why the read failed, one line
     bool libraryFailed = false;  // the child crashed, ran out of time or memory (rather than refusing)
+    // Waits for the child when it goes: the dump is handed over before the
+    // child has exited, so that the caller builds from it meanwhile.
+    std::shared_ptr<void> reaper;
 };
 
 // The child's steps, wherever they run: reads name through the importer's
