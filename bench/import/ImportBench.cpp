@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "Q3Engine.h"
 #include "../common/PeakMemory.h"
 
@@ -96,43 +94,9 @@ bool LibraryRead(const std::string& path, unsigned flags) {
     return scene != nullptr && scene->mNumMeshes == 1 && scene->mMeshes[0]->mNumFaces == kTriangles;
 }
 
-struct Peaks {
-    long parent = -1, child = -1, atStart = -1;  // kB
-    long HeldAtOnce() const { return std::max(parent, child + atStart); }
-};
-
-// Peaks of an import run in a fresh process, as PeakInChild measures them,
-// with the import's own child's peak (the only child that process reaps).
-Peaks ImportPeaks(const std::string& path) {
-    Peaks peaks;
-    int fds[2];
-    if (pipe(fds) != 0) return peaks;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-        malloc_trim(0);
-        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", clear);
-            std::fclose(clear);
-        }
-        Peaks measured;
-        measured.atStart = benchcommon::StatusKb("VmRSS");
-        Import(path);
-        measured.parent = benchcommon::StatusKb("VmHWM");
-        rusage children{};
-        getrusage(RUSAGE_CHILDREN, &children);
-        measured.child = children.ru_maxrss;
-        if (write(fds[1], &measured, sizeof measured) != sizeof measured) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    if (pid < 0 || read(fds[0], &peaks, sizeof peaks) != sizeof peaks) peaks = Peaks{};
-    close(fds[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return peaks;
-}
+// What the machine holds at once for an import: the importing process's
+// peak, or its child's with what the importing process held when it forked.
+long HeldAtOnce(const benchcommon::Peaks& peaks) { return std::max(peaks.self, peaks.children + peaks.atStart); }
 
 template <typename F>
 double Seconds(F&& work) {
@@ -185,11 +149,11 @@ int main() {
     Spread memory;
     for (int run = 0; run < kRuns; ++run) {
         const long floor = benchcommon::PeakInChild([&] { LibraryRead(path, kLibraryFlags); });
-        const Peaks ours = ImportPeaks(path);
-        memory.Add(double(ours.HeldAtOnce()) / double(floor));
+        const benchcommon::Peaks ours = benchcommon::PeaksInChild([&] { Import(path); });
+        memory.Add(double(HeldAtOnce(ours)) / double(floor));
         std::printf("run %d: peak import %ld kB held at once (importing process %ld kB, its child %ld kB, "
                     "%ld kB at the fork), library ReadFile %ld kB\n",
-                    run + 1, ours.HeldAtOnce(), ours.parent, ours.child, ours.atStart, floor);
+                    run + 1, HeldAtOnce(ours), ours.self, ours.children, ours.atStart, floor);
     }
     const double peak = memory.Median();
     std::printf("import peak memory / library ReadFile: %.3f (spread %.3f-%.3f; target <= 1.5)\n", peak, memory.low,
