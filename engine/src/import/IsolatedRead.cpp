@@ -2,8 +2,10 @@
 // caller made before the fork, then leaves with _exit: no destructors or exit
 // handlers of the caller's copy run there, and it starts no threads. Through
 // the pipe it sends a header (whether a dump was written, the length of the
-// dump or of the error text that follows). The caller seals the memory file
-// once the child is gone, so nothing can change or shrink it while it is read.
+// dump or of the error text that follows). The child lets go of its mapping
+// before it says the dump is written; the caller then seals the memory file
+// (which fails while any process maps it writable), so nothing can change or
+// shrink it while it is read.
 #include "import/IsolatedRead.h"
 
 #include <algorithm>
