@@ -147,9 +147,9 @@ int ClassNewIndex(lua_State* L) {
         if (std::memchr(key, 0, n)) Fail("%s member names cannot hold NUL bytes", cls->name.c_str());
         e = FindEvent(cls, key);
     }
-    NoteClassTablesChange();
     if (!e) {
         lua_rawset(L, 1);
+        NoteClassTablesChange();
         return 0;
     }
     if (!lua_isnil(L, 3) && !lua_isfunction(L, 3))
@@ -160,6 +160,7 @@ int ClassNewIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_rawset(L, -3);
+    NoteClassTablesChange();
     Host::Get().SetClassHandler(cls, e->decl.name, lua_isnil(L, 3) ? EventHandler() : MakeEventHandler(key));
     return 0;
 }
@@ -192,16 +193,17 @@ int RawSet(lua_State* L) {
     luaL_checkany(L, 2);
     luaL_checkany(L, 3);
     lua_settop(L, 3);
+    bool classTable = false;
     if (lua_getmetatable(L, 1)) {
-        if (lua_rawgetp(L, -1, &kClassMetaKey) != LUA_TNIL) NoteClassTablesChange();
+        classTable = lua_rawgetp(L, -1, &kClassMetaKey) != LUA_TNIL;
         lua_settop(L, 3);
     }
     lua_rawset(L, 1);
+    if (classTable) NoteClassTablesChange();
     return 1;
 }
 
 void MakeClassTable(lua_State* L, const ClassInfo* cls) {
-    NoteClassTablesChange();
     KnownClasses().insert(cls);
     lua_newtable(L);
     lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
@@ -227,6 +229,7 @@ void MakeClassTable(lua_State* L, const ClassInfo* cls) {
     lua_rawsetp(L, -2, &kClassMetaKey);
     ProtectMetatable(L);
     lua_setmetatable(L, -2);
+    NoteClassTablesChange();
 }
 
 }  // namespace

@@ -498,6 +498,7 @@ int NewIndex(lua_State* L) {
             found.kind = Member::Kind::Property;
             found.property = p;
             found.tables = ClosureTables(cls);
+            found.neverField = true;
             RememberMember(L, cls, key, length, found);
         }
     return 0;
@@ -505,7 +506,6 @@ int NewIndex(lua_State* L) {
 
 int ToString(lua_State* L);
 
-// Pushes the metatable of the objects of cls, made on first use.
 // Registry references of the metatables pushed last, by class: objects of
 // a class are made in runs, and one reference is one look-up.
 struct MetaRef {
@@ -516,6 +516,7 @@ std::array<MetaRef, 16> gMetaRefs;
 
 MetaRef& MetaRefOf(const ClassInfo* cls) { return gMetaRefs[(reinterpret_cast<uintptr_t>(cls) >> 5) & 15]; }
 
+// Pushes the metatable of the objects of cls, made on first use.
 void PushObjectMeta(lua_State* L, const ClassInfo* cls) {
     MetaRef& remembered = MetaRefOf(cls);
     if (remembered.cls == cls) {
