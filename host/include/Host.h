@@ -260,9 +260,9 @@ public:
     // CallMember for the usual calls, with no result record: no String or
     // FolderItem argument, and a row without ByRef parameters whose
     // parameters (given, or their defaults) and result are scalars or
-    // objects. raised gets the class of a host exception the module raised.
-    // False, having run nothing, for any other call: CallMember then makes
-    // it, or says why it cannot.
+    // objects. resolution gets the row called; raised, the class of a host
+    // exception the module raised. False, having run nothing, for any other
+    // call: CallMember then makes it, or says why it cannot.
     bool CallLean(ObjectRef object, const ClassInfo* cls, std::string_view member, const Value* args, size_t count,
                   const ResolveOptions& options, Resolution& resolution, LeanResult* result, std::string* raised);
     // Property access straight to a row found with FindProperty.

@@ -255,6 +255,11 @@ private:
     bool finished_ = false;
 };
 
+// Host::Resolve without the copy: the resolution kept in the cache, or
+// made (made then holds it). Valid until the next resolution.
+const Resolution& ResolveInto(Host& host, const ClassInfo* cls, std::string_view member, const Value* args,
+                              size_t count, const ResolveOptions& options, Resolution& made);
+
 // The host core's own services by name (CoreServices.cpp).
 const std::map<std::string, void*>& CoreServiceTable();
 // Init hooks registered by other host units (Services.cpp).

@@ -190,9 +190,13 @@ bool Host::CallLean(ObjectRef object, const ClassInfo* cls, std::string_view mem
     if (cls == nullptr) cls = own;
     while (own != nullptr && own != cls) own = own->super;
     if (own == nullptr) return false;
-    resolution = Resolve(cls, member, args, count, options);
-    const MethodInfo* m = resolution.method;
-    if (m == nullptr || resolution.byRefGiven || !Lean(m->decl.resultKind) || m->call == nullptr) return false;
+    Resolution made;
+    const Resolution& chosen = ResolveInto(*this, cls, member, args, count, options, made);
+    const MethodInfo* m = chosen.method;
+    if (m == nullptr || chosen.byRefGiven || !Lean(m->decl.resultKind) || m->call == nullptr) return false;
+    // Only the row: a call made has nothing else to tell.
+    resolution.method = m;
+    resolution.declaredName = chosen.declaredName;
     const std::vector<ParamInfo>& params = m->decl.params;
     if (params.size() > kLeanParameters) return false;
     RawValue raw[kLeanParameters];
