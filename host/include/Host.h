@@ -153,6 +153,15 @@ struct Resolution {
     std::string_view declaredName;  // the member's name as its first row declares it
 };
 
+// What a lean call answers (Host::CallLean): nothing, a scalar, or an
+// object with one lock for the caller.
+struct LeanResult {
+    TypeKind kind = TypeKind::Void;
+    int64_t integer = 0;         // Integer, Color, Boolean (0 or 1)
+    double number = 0.0;         // Double
+    ObjectRef object = nullptr;  // Object (nullptr: nil)
+};
+
 struct ResolveOptions {
     bool assignment = false;        // only assignable rows
     bool byRefMayBeGiven = true;    // false: arguments never stand for ByRef parameters
@@ -248,6 +257,14 @@ public:
     CallResult CallMember(ObjectRef object, const ClassInfo* cls, std::string_view member, const Value* args,
                           size_t count, const ResolveOptions& options, Resolution& resolution,
                           const Value* assigned = nullptr);
+    // CallMember for the usual calls, with no result record: no String or
+    // FolderItem argument, and a row without ByRef parameters whose
+    // parameters (given, or their defaults) and result are scalars or
+    // objects. resolution gets the row called; raised, the class of a host
+    // exception the module raised. False, having run nothing, for any other
+    // call: CallMember then makes it, or says why it cannot.
+    bool CallLean(ObjectRef object, const ClassInfo* cls, std::string_view member, const Value* args, size_t count,
+                  const ResolveOptions& options, Resolution& resolution, LeanResult* result, std::string* raised);
     // Property access straight to a row found with FindProperty.
     const PropertyInfo* FindProperty(const ClassInfo* cls, std::string_view name) const;
     CallResult GetProperty(ObjectRef object, const PropertyInfo& property);

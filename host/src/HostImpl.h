@@ -129,6 +129,15 @@ struct Host::Impl {
 
     std::vector<std::unique_ptr<ClassInfo>> ownedClasses;
     std::unordered_set<const ClassInfo*> knownClasses;  // to check class references
+    // Whether a class reference is one of the host's; the last one found is
+    // told without hashing (classes last as long as the host).
+    bool Known(const ClassInfo* cls) const {
+        if (cls != nullptr && cls == lastKnown) return true;
+        if (cls == nullptr || knownClasses.count(cls) == 0) return false;
+        lastKnown = cls;
+        return true;
+    }
+    mutable const ClassInfo* lastKnown = nullptr;
     std::vector<const ClassInfo*> registered;           // module classes and controls
     std::map<std::string, const ClassInfo*, NameLess> byName;
     std::vector<std::string> registrationErrors;
@@ -163,12 +172,13 @@ struct Host::Impl {
 
     // One pending exception per call in progress; [0] collects those raised
     // outside any call.
-    // The class name is kept apart, so that a module that gives up the
-    // host's lock on the exception still has it reported.
+    // The class is kept apart (classes last as long as the host), so that a
+    // module that gives up the host's lock on the exception still has it
+    // reported.
     struct PendingException {
         ObjectRef ref = nullptr;
         uint64_t serial = 0;
-        std::string className;
+        const ClassInfo* cls = nullptr;
     };
     std::vector<PendingException> pending{PendingException{}};
     void ReleasePending(PendingException& p, Host& host);
@@ -177,8 +187,14 @@ struct Host::Impl {
     const ClassInfo* folderItemClass = nullptr;
     const ClassInfo* exceptionClass = nullptr;
 
-    ObjectEntry* Find(const void* object);
-    const ObjectEntry* Find(const void* object) const;
+    // The entry of a block the host made, or nullptr; a recent one is found
+    // without hashing.
+    ObjectEntry* Find(const void* object) {
+        const FoundEntry& found = recent[RecentSlot(object)];
+        return found.key == object && object != nullptr ? found.entry : FindInTable(object);
+    }
+    const ObjectEntry* Find(const void* object) const { return const_cast<Host::Impl*>(this)->Find(object); }
+    ObjectEntry* FindInTable(const void* object);
     ClassInfo* NewClass();
     // Takes over a class made apart (kept out until its rows were accepted).
     ClassInfo* Adopt(std::unique_ptr<ClassInfo> cls);
@@ -198,18 +214,51 @@ struct Host::Impl {
 };
 
 // Call frames for pending exceptions: every member access runs inside one.
+// Nearly every frame ends with nothing raised: that case is inline and
+// builds no string.
 class CallFrame {
 public:
-    explicit CallFrame(Host& host);
-    ~CallFrame();
+    explicit CallFrame(Host& host) : pending_(host.impl().pending), host_(host) { pending_.emplace_back(); }
+    ~CallFrame() {
+        if (!finished_) Finish();
+    }
     // The class name of the exception raised during the frame ("" if none);
     // releases the host's lock on it.
-    std::string Finish();
+    std::string Finish() {
+        if (finished_) return {};
+        finished_ = true;
+        const Host::Impl::PendingException& p = pending_.back();
+        if (p.cls == nullptr) {
+            pending_.pop_back();
+            return {};
+        }
+        return FinishRaised();
+    }
+    // The same, with the class name going to raised, and only when one was
+    // raised: answers whether one was.
+    bool Finish(std::string* raised) {
+        if (finished_) return false;
+        finished_ = true;
+        const Host::Impl::PendingException& p = pending_.back();
+        if (p.cls == nullptr) {
+            pending_.pop_back();
+            return false;
+        }
+        *raised = FinishRaised();
+        return true;
+    }
 
 private:
+    std::string FinishRaised();
+    std::vector<Host::Impl::PendingException>& pending_;
     Host& host_;
     bool finished_ = false;
 };
+
+// Host::Resolve without the copy: the resolution kept in the cache, or
+// made (made then holds it). Valid until the next resolution.
+const Resolution& ResolveInto(Host& host, const ClassInfo* cls, std::string_view member, const Value* args,
+                              size_t count, const ResolveOptions& options, Resolution& made);
 
 // The host core's own services by name (CoreServices.cpp).
 const std::map<std::string, void*>& CoreServiceTable();

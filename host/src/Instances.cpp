@@ -104,18 +104,12 @@ void BlockPool::Free(void* block, size_t bytes) {
     blocks.push_back(block);
 }
 
-ObjectEntry* Host::Impl::Find(const void* object) {
+ObjectEntry* Host::Impl::FindInTable(const void* object) {
     if (object == nullptr) return nullptr;
-    FoundEntry& found = recent[RecentSlot(object)];
-    if (found.key == object) return found.entry;
     auto it = objects.find(object);
     if (it == objects.end()) return nullptr;
-    found = FoundEntry{object, &it->second};
+    recent[RecentSlot(object)] = FoundEntry{object, &it->second};
     return &it->second;
-}
-
-const ObjectEntry* Host::Impl::Find(const void* object) const {
-    return const_cast<Host::Impl*>(this)->Find(object);
 }
 
 ObjectRef Host::Impl::Allocate(const ClassInfo* cls, ObjectKind kind, size_t bytes, bool zeroed) {
@@ -191,7 +185,7 @@ void Host::Impl::DestroyAll(Host& host) {
 ObjectRef Host::New(const std::string& className) { return New(FindClass(className)); }
 
 ObjectRef Host::New(const ClassInfo* cls) {
-    if (cls == nullptr || impl_->knownClasses.count(cls) == 0) return nullptr;
+    if (!impl_->Known(cls)) return nullptr;
     if (cls == impl_->stringClass) return NewString("");
     if (cls == impl_->folderItemClass) return NewFolderItem("");
     ObjectRef object = impl_->Allocate(cls, ObjectKind::Instance, InstanceBytes(cls));
@@ -324,7 +318,7 @@ void Host::RaiseException(ObjectRef exception) {
     if (!IsLive(exception) || !IsA(exception, "RuntimeException")) return;
     Lock(exception);
     Impl::PendingException old = impl_->pending.back();
-    impl_->pending.back() = {exception, SerialOf(exception), ClassOf(exception)->name};
+    impl_->pending.back() = {exception, SerialOf(exception), ClassOf(exception)};
     impl_->ReleasePending(old, *this);
 }
 
@@ -337,29 +331,15 @@ void Host::Impl::ReleasePending(PendingException& p, Host& host) {
 
 std::string Host::TakePendingException() {
     Impl::PendingException& p = impl_->pending.back();
-    std::string name = p.className;
+    std::string name = p.cls != nullptr ? p.cls->name : std::string();
     impl_->ReleasePending(p, *this);
     return name;
 }
 
-CallFrame::CallFrame(Host& host) : host_(host) { host_.impl().pending.emplace_back(); }
-
-std::string CallFrame::Finish() {
-    if (finished_) return {};
-    finished_ = true;
-    Host::Impl::PendingException& p = host_.impl().pending.back();
-    if (p.ref == nullptr && p.className.empty()) {
-        host_.impl().pending.pop_back();
-        return {};
-    }
+std::string CallFrame::FinishRaised() {
     std::string name = host_.TakePendingException();
-    host_.impl().pending.pop_back();
+    pending_.pop_back();
     return name;
-}
-
-// Frames are nearly always finished already: that case builds no string.
-CallFrame::~CallFrame() {
-    if (!finished_) Finish();
 }
 
 }  // namespace orvex::host

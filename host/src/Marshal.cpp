@@ -80,11 +80,15 @@ int RangeOf(int64_t v) {
     return v <= 0xFFFFFFFFll ? 2 : 3;
 }
 
-bool In(ArgTag tag, std::initializer_list<ArgTag> set) {
-    for (ArgTag t : set)
-        if (t == tag) return true;
-    return false;
+// Sets of scalar tags as bits, so that a test is one mask.
+constexpr uint64_t Set(std::initializer_list<ArgTag> tags) {
+    uint64_t bits = 0;
+    for (ArgTag t : tags) bits |= uint64_t(1) << t;
+    return bits;
 }
+static_assert(kLastTag <= 64, "scalar tags fit one mask");
+
+bool In(ArgTag tag, uint64_t set) { return tag < kLastTag && (set >> tag & 1) != 0; }
 
 }  // namespace
 
@@ -121,14 +125,14 @@ int FitTag(const Host& host, ArgTag tag, TypeKind kind, std::string_view type) {
     switch (kind) {
     case TypeKind::Void: return -1;
     case TypeKind::Integer:
-        if (In(tag, {kIntNegative, kIntLow})) return 0;
-        return In(tag, {kColorLow, kColorHigh, kWholeNegative, kWholeLow}) ? 1 : -1;
+        if (In(tag, Set({kIntNegative, kIntLow}))) return 0;
+        return In(tag, Set({kColorLow, kColorHigh, kWholeNegative, kWholeLow})) ? 1 : -1;
     case TypeKind::Color:
-        if (In(tag, {kColorLow, kColorHigh})) return 0;
-        return In(tag, {kIntLow, kIntHigh, kWholeLow, kWholeHigh}) ? 1 : -1;
+        if (In(tag, Set({kColorLow, kColorHigh}))) return 0;
+        return In(tag, Set({kIntLow, kIntHigh, kWholeLow, kWholeHigh})) ? 1 : -1;
     case TypeKind::Double:
-        if (In(tag, {kWholeNegative, kWholeLow, kWholeHigh, kFraction})) return 0;
-        return In(tag, {kIntNegative, kIntLow, kIntHigh, kIntWide}) ? 1 : -1;
+        if (In(tag, Set({kWholeNegative, kWholeLow, kWholeHigh, kFraction}))) return 0;
+        return In(tag, Set({kIntNegative, kIntLow, kIntHigh, kIntWide})) ? 1 : -1;
     case TypeKind::Boolean: return tag == kBool ? 0 : -1;
     case TypeKind::String:
         if (tag == kString || tag == ArgTag(d.stringClass)) return 0;
@@ -273,25 +277,10 @@ bool Prepare(PreparedCall& call, void* fn, std::vector<ffi_type*> types, ffi_typ
     return call.ready;
 }
 
-namespace {
-uint64_t gModuleChanges = 1;  // 0 is what a module reads from a host without the service
-}  // namespace
-
-void NoteModuleChange() { ++gModuleChanges; }
-uint64_t ModuleChangeCount() { return gModuleChanges; }
-
-bool CallPrepared(const PreparedCall& call, void** values, RawValue& out) {
-    out.bits = 0;
-    if (!call.ready || call.function == nullptr || call.function == NIMB_STANDARD_ACCESSOR) return false;
-    NoteModuleChange();
-    if (call.direct) {
-        call.direct(call.function, values, out);
-        return true;
-    }
+void CallThroughFfi(const PreparedCall& call, void** values, RawValue& out) {
     // libffi reads the interface only; it is shared by every call of the row.
     auto* cif = const_cast<ffi_cif*>(&call.cif);
     ffi_call(cif, FFI_FN(call.function), cif->rtype == &ffi_type_void ? nullptr : &out, values);
-    return true;
 }
 
 std::string CheckReceiver(const Host& host, ObjectRef object) {

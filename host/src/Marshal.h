@@ -89,16 +89,29 @@ struct PreparedCall {
 };
 // Prepares a call of fn; false when libffi cannot describe it.
 bool Prepare(PreparedCall& call, void* fn, std::vector<ffi_type*> types, ffi_type* result);
-// Calls a prepared row; false when it has no function to call.
-bool CallPrepared(const PreparedCall& call, void** values, RawValue& out);
 
 // The count offered to modules as NIMBGetChangeCount: raised before every
 // way module state can change from outside the module (a row's function
 // called, a field written for a standard accessor, an event handler set),
 // so that a module may keep what it derived from its state while the count
 // stands still.
-void NoteModuleChange();
-uint64_t ModuleChangeCount();
+inline uint64_t gModuleChanges = 1;  // 0 is what a module reads from a host without the service
+inline void NoteModuleChange() { ++gModuleChanges; }
+inline uint64_t ModuleChangeCount() { return gModuleChanges; }
+
+// Calls a prepared row; false when it has no function to call. The usual
+// shapes are called straight; the others through libffi.
+void CallThroughFfi(const PreparedCall& call, void** values, RawValue& out);
+inline bool CallPrepared(const PreparedCall& call, void** values, RawValue& out) {
+    out.bits = 0;
+    if (!call.ready || call.function == nullptr || call.function == NIMB_STANDARD_ACCESSOR) return false;
+    NoteModuleChange();
+    if (call.direct)
+        call.direct(call.function, values, out);
+    else
+        CallThroughFfi(call, values, out);
+    return true;
+}
 
 // Checks that an object can take member calls; answers an error text or "".
 std::string CheckReceiver(const Host& host, ObjectRef object);

@@ -15,7 +15,8 @@ char* FindRecord(Host& host, ObjectRef object, const PropertyInfo& prop) {
     const ObjectEntry* entry = host.impl().Find(object);
     if (entry == nullptr || entry->dying || entry->kind != ObjectKind::Instance) return nullptr;
     // The row must be one of the object's chain, whose record holds its field.
-    const ClassInfo* record = RecordClass(prop.owner);
+    const ClassInfo* record = prop.owner;
+    if (record != nullptr && record->isScriptClass) record = RecordClass(record);
     for (const ClassInfo* c = entry->cls; c != nullptr; c = c->super)
         if (c == record) return reinterpret_cast<char*>(object) + record->recordOffset;
     return nullptr;
@@ -27,25 +28,25 @@ std::string NoRecord(Host& host, ObjectRef object, const PropertyInfo& prop) {
     return error.empty() ? "class " + host.ClassOf(object)->name + " has no property " + prop.name : error;
 }
 
-// The module's getter or setter of a row, in a frame of its own: answers
-// the class of a host exception it raised, or "".
-std::string CallGetter(Host& host, ObjectRef object, const PropertyInfo& prop, RawValue& raw) {
-    CallFrame frame(host);
+// The module's getter or setter of a row, in a frame of its own: the class
+// of a host exception it raised goes to raised.
+void CallGetter(Host& host, ObjectRef object, const PropertyInfo& prop, RawValue& raw, std::string* raised) {
     void* self = object;
     int32_t param = prop.row->param;
     void* values[] = {&self, &param};
+    CallFrame frame(host);
     if (prop.getter) CallPrepared(*prop.getter, values, raw);
-    return frame.Finish();
+    frame.Finish(raised);
 }
 
-std::string CallSetter(Host& host, ObjectRef object, const PropertyInfo& prop, RawValue& arg) {
-    CallFrame frame(host);
+void CallSetter(Host& host, ObjectRef object, const PropertyInfo& prop, RawValue& arg, std::string* raised) {
     void* self = object;
     int32_t param = prop.row->param;
     void* values[] = {&self, &param, &arg};
     RawValue ignored;
+    CallFrame frame(host);
     if (prop.setter) CallPrepared(*prop.setter, values, ignored);
-    return frame.Finish();
+    frame.Finish(raised);
 }
 
 Value ReadField(Host& host, TypeKind kind, const char* field) {
@@ -115,7 +116,7 @@ CallResult Host::GetProperty(ObjectRef object, const PropertyInfo& prop) {
     }
     RawValue raw;
     raw.bits = 0;
-    r.exceptionClass = CallGetter(*this, object, prop, raw);
+    CallGetter(*this, object, prop, raw, &r.exceptionClass);
     r.result = Decode(*this, prop.kind, raw, true);
     return r;
 }
@@ -145,7 +146,7 @@ CallResult Host::SetProperty(ObjectRef object, const PropertyInfo& prop, const V
     std::string error;
     if (!Encode(value, prop.kind, arg, temps, &error))
         return Failure("property " + prop.owner->name + "." + prop.name + ": " + error);
-    r.exceptionClass = CallSetter(*this, object, prop, arg);
+    CallSetter(*this, object, prop, arg, &r.exceptionClass);
     return r;
 }
 
@@ -159,7 +160,7 @@ bool Host::ReadScalar(ObjectRef object, const PropertyInfo& prop, double* value,
     if (row.getter == NIMB_STANDARD_ACCESSOR) {
         std::memcpy(&raw, record + row.param, ValueWidth(prop.kind));
     } else {
-        *raised = CallGetter(*this, object, prop, raw);
+        CallGetter(*this, object, prop, raw, raised);
     }
     switch (prop.kind) {
     case TypeKind::Integer: *value = raw.i; break;
@@ -181,9 +182,9 @@ bool Host::WriteScalar(ObjectRef object, const PropertyInfo& prop, const Value& 
     if (row.setter == NIMB_STANDARD_ACCESSOR) {
         NoteModuleChange();
         std::memcpy(record + row.param, &arg, ValueWidth(prop.kind));
-        return true;
+    } else {
+        CallSetter(*this, object, prop, arg, raised);
     }
-    *raised = CallSetter(*this, object, prop, arg);
     return true;
 }
 

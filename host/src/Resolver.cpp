@@ -139,10 +139,16 @@ bool SameKey(const ResolveEntry& e, const ClassInfo* cls, std::string_view membe
 
 Resolution Host::Resolve(const ClassInfo* cls, std::string_view member, const Value* args, size_t count,
                          const ResolveOptions& options) {
-    if (cls == nullptr || impl_->knownClasses.count(cls) == 0) {
-        Resolution none;
-        none.failure = ResolveFailure::NoMember;
-        return none;
+    Resolution made;
+    return ResolveInto(*this, cls, member, args, count, options, made);
+}
+
+const Resolution& ResolveInto(Host& host, const ClassInfo* cls, std::string_view member, const Value* args,
+                              size_t count, const ResolveOptions& options, Resolution& made) {
+    Host::Impl& d = host.impl();
+    if (!d.Known(cls)) {
+        made.failure = ResolveFailure::NoMember;
+        return made;
     }
     ArgTag local[kMaxCachedArguments];
     std::vector<ArgTag> wide;
@@ -151,11 +157,11 @@ Resolution Host::Resolve(const ClassInfo* cls, std::string_view member, const Va
         wide.resize(count);
         tags = wide.data();
     }
-    for (size_t i = 0; i < count; ++i) tags[i] = TagOf(*this, args[i]);
-    if (count > kMaxCachedArguments) return Choose(*this, cls, member, tags, count, options);
+    for (size_t i = 0; i < count; ++i) tags[i] = TagOf(host, args[i]);
+    if (count > kMaxCachedArguments) return made = Choose(host, cls, member, tags, count, options);
 
     const uint32_t bits = OptionBits(options);
-    ResolveCache& cache = impl_->resolved;
+    ResolveCache& cache = d.resolved;
     ResolveCache::Recent* recent = nullptr;
     if (count <= ResolveCache::kRecentArguments) {
         size_t slot = (reinterpret_cast<uintptr_t>(cls) >> 4) ^ (reinterpret_cast<uintptr_t>(member.data()) >> 3) ^
@@ -166,14 +172,14 @@ Resolution Host::Resolve(const ClassInfo* cls, std::string_view member, const Va
         for (size_t i = 0; same && i < count; ++i) same = recent->tags[i] == tags[i];
         if (same && recent->member == member) return recent->resolution;
     }
-    auto remember = [&](const Resolution& made) {
+    auto remember = [&](const Resolution& found) {
         if (recent == nullptr) return;
         recent->cls = cls;
         recent->member.assign(member.data(), member.size());
         recent->options = bits;
         recent->count = uint32_t(count);
         std::copy(tags, tags + count, recent->tags);
-        recent->resolution = made;
+        recent->resolution = found;
     };
     const size_t hash = KeyHash(cls, member, bits, tags, count);
     auto bucket = cache.buckets.find(hash);
@@ -183,7 +189,7 @@ Resolution Host::Resolve(const ClassInfo* cls, std::string_view member, const Va
                 remember(e.resolution);
                 return e.resolution;
             }
-    Resolution made = Choose(*this, cls, member, tags, count, options);
+    made = Choose(host, cls, member, tags, count, options);
     // Names that are no member are not kept: any text could be asked for.
     if (made.failure == ResolveFailure::NoMember) return made;
     if (cache.size >= kMaxCachedResolutions) {

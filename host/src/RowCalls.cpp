@@ -170,4 +170,65 @@ CallResult Host::CallMember(ObjectRef object, const ClassInfo* cls, std::string_
     return Execute(*this, object, resolution, args, count, assigned);
 }
 
+namespace {
+
+// The kinds a lean call passes and answers: none that needs a temporary
+// host object or a copy of its bytes.
+bool Lean(TypeKind kind) { return kind != TypeKind::String && kind != TypeKind::FolderItem; }
+constexpr size_t kLeanParameters = 8;
+
+}  // namespace
+
+bool Host::CallLean(ObjectRef object, const ClassInfo* cls, std::string_view member, const Value* args, size_t count,
+                    const ResolveOptions& options, Resolution& resolution, LeanResult* result, std::string* raised) {
+    if (count > kLeanParameters || options.assignment) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (args[i].kind == ValueKind::String || args[i].kind == ValueKind::FolderItem) return false;
+    const ObjectEntry* entry = impl_->Find(object);
+    if (entry == nullptr || entry->dying || entry->kind != ObjectKind::Instance) return false;
+    const ClassInfo* own = entry->cls;
+    if (cls == nullptr) cls = own;
+    while (own != nullptr && own != cls) own = own->super;
+    if (own == nullptr) return false;
+    Resolution made;
+    const Resolution& chosen = ResolveInto(*this, cls, member, args, count, options, made);
+    const MethodInfo* m = chosen.method;
+    if (m == nullptr || chosen.byRefGiven || !Lean(m->decl.resultKind) || m->call == nullptr) return false;
+    // Only the row: a call made has nothing else to tell.
+    resolution.method = m;
+    resolution.declaredName = chosen.declaredName;
+    const std::vector<ParamInfo>& params = m->decl.params;
+    if (params.size() > kLeanParameters) return false;
+    RawValue raw[kLeanParameters];
+    void* values[kLeanParameters + 1];
+    void* self = object;
+    values[0] = &self;
+    for (size_t i = 0; i < params.size(); ++i) {
+        const ParamInfo& p = params[i];
+        const Value* value = i < count ? &args[i] : p.defaultValue ? &*p.defaultValue : nullptr;
+        if (p.byRef || !Lean(p.kind) || value == nullptr) return false;
+        raw[i].bits = 0;
+        if (IsReference(p.kind))
+            raw[i].p = value->object;
+        else
+            EncodeScalar(*value, p.kind, raw[i]);
+        values[i + 1] = &raw[i];
+    }
+    CallFrame frame(*this);
+    RawValue out;
+    if (!CallPrepared(*m->call, values, out)) return false;
+    *result = LeanResult{};
+    result->kind = m->decl.resultKind;
+    switch (m->decl.resultKind) {
+    case TypeKind::Integer: result->integer = out.i; break;
+    case TypeKind::Color: result->integer = static_cast<uint32_t>(out.i); break;
+    case TypeKind::Boolean: result->integer = out.b != 0 ? 1 : 0; break;
+    case TypeKind::Double: result->number = out.d; break;
+    case TypeKind::Object: result->object = Decode(*this, TypeKind::Object, out, true).object; break;
+    default: break;
+    }
+    frame.Finish(raised);
+    return true;
+}
+
 }  // namespace orvex::host

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,8 @@ struct BindingError {
 int Protected(lua_State* L, lua_CFunction fn);
 // True from ShutdownObjects on: binding entries then fail (with the error
 // of RefuseWhileClosing) and no new value is handed out.
-bool StateClosing();
+inline bool gStateClosing = false;
+inline bool StateClosing() { return gStateClosing; }
 int RefuseWhileClosing(lua_State* L);
 template <lua_CFunction F>
 int Entry(lua_State* L) {
@@ -43,11 +45,12 @@ int Entry(lua_State* L) {
 }
 
 // The state calls into the host come from; event handlers run on it.
-lua_State* CurrentState();
+inline lua_State* gCurrentState = nullptr;
+inline lua_State* CurrentState() { return gCurrentState; }
 class StateScope {
 public:
-    explicit StateScope(lua_State* L);
-    ~StateScope();
+    explicit StateScope(lua_State* L) : previous_(gCurrentState) { gCurrentState = L; }
+    ~StateScope() { gCurrentState = previous_; }
 
 private:
     lua_State* previous_;
@@ -64,7 +67,14 @@ void ProtectMetatable(lua_State* L);
 // no other library's userdata can start with one.
 enum class BoxKind : uint64_t { Object = 0x4f52565858424a54, Window = 0x4f5256585857494e };
 // The block of the userdata at idx when it is one of that kind and size.
-void* TestBox(lua_State* L, int idx, BoxKind kind, size_t size);
+inline void* TestBox(lua_State* L, int idx, BoxKind kind, size_t size) {
+    // A light userdata has no length, so it never passes for a block.
+    void* block = lua_touserdata(L, idx);
+    if (block == nullptr || lua_rawlen(L, idx) != size) return nullptr;
+    BoxKind found;
+    std::memcpy(&found, block, sizeof found);
+    return found == kind ? block : nullptr;
+}
 // The finalizer of every kind: it goes by the kind the block carries, so a
 // value is finalized as what it is, whichever of the metatables it has.
 int FinalizeBox(lua_State* L);
@@ -84,14 +94,24 @@ bool PushFields(lua_State* L, ObjectRef object, bool create);
 void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx);
 // Brings the anchors of objects with fields up to date with what the host
 // told about locks; run whenever control comes back to the binding.
-void SyncObjects(lua_State* L);
+inline bool gAnchorsStale = false;  // the host told of lock changes since the last sync
+void SyncAnchors(lua_State* L);
+inline void SyncObjects(lua_State* L) {
+    if (gAnchorsStale) SyncAnchors(L);
+}
 // Called before the state closes (finalizers then only release their locks)
 // and after it closed.
 void ShutdownObjects(lua_State* L);
 void FinishObjects();
 
 // Classes: global tables for every registered class; script subclasses.
+// InstallClasses also puts in a rawset that tells when a class table changes.
 void InstallClasses(lua_State* L);
+// Raised whenever a key may have appeared in a class table or its events
+// table (through its __newindex, rawset, or a new class table): a look-up
+// that found a key in none of a chain's tables stays right while the count
+// stands. Only `debug` can add a key unseen.
+inline uint64_t gClassTablesChanges = 1;
 // The table of a class (registered, host or script); pushes nil if none.
 void PushClassTable(lua_State* L, const ClassInfo* cls);
 // Pushes the table of a class and the table of its event functions (nil
@@ -100,6 +120,29 @@ void PushClassAndEvents(lua_State* L, const ClassInfo* cls);
 // Pushes what the class's own table holds under key (a function, an event
 // handler, any Lua value) and answers true; nothing and false when none.
 bool PushClassMember(lua_State* L, const ClassInfo* cls, const char* key);
+
+// What a key names on objects of a class, remembered by the key (Members.cpp).
+struct Member {
+    enum class Kind : uint8_t { Property, Method, Assign, Nothing } kind = Kind::Nothing;
+    const PropertyInfo* property = nullptr;  // Property
+    int helper = LUA_NOREF;                  // Method, Assign: registry reference of the helper
+    int tables = 0;                          // class tables in the class's __index closure; -1: none
+    uint64_t tablesLack = 0;                 // the gClassTablesChanges at which the class tables lacked the key
+    // No assignment ever stores the key among an object's fields: it names a
+    // property, or a method and no event (those take the assignment or refuse it).
+    bool neverField = false;
+};
+// The member remembered for the key's bytes (length of them, where the
+// string holding them is), or nullptr.
+Member* RememberedMember(const ClassInfo* cls, const char* key, size_t length);
+// Remembers a member, taking over its helper reference (that of the
+// member it replaces is given up); nullptr when the key is too long to be
+// remembered.
+Member* RememberMember(lua_State* L, const ClassInfo* cls, const char* key, size_t length, const Member& member);
+// Forgets every member: their references belong to a state that ends.
+void ForgetMembers();
+// Forgets the methods, giving up their helpers.
+void ForgetHelpers(lua_State* L);
 
 // Members along a class chain (most derived first); names compare without case.
 bool SameName(const std::string& a, const std::string& b);
@@ -174,7 +217,10 @@ void ReleaseResults(Host& host, const CallResult& result);
 void SetPendingError(lua_State* L);  // pops the error value
 void RaisePendingError(lua_State* L);
 [[noreturn]] void FailPending(lua_State* L);  // pops the error value
-bool HasPendingError(lua_State* L);
+// States with a pending error: while none has one, asking costs no look-up.
+inline int gPendingStates = 0;
+bool PendingErrorIn(lua_State* L);
+inline bool HasPendingError(lua_State* L) { return gPendingStates != 0 && PendingErrorIn(L); }
 
 // Event handlers: a host EventHandler that calls the Lua function found for
 // the event on the instance (its fields, then its class tables).

@@ -11,7 +11,9 @@ namespace orvex::host::lua {
 
 namespace {
 
-char kClassesKey;
+char kClassesKey, kClassMetaKey;  // the latter marks the metatables of class tables
+
+void NoteClassTablesChange() { ++gClassTablesChanges; }
 
 // The classes this state has tables for. A class pointer read back from Lua
 // (a metatable field, an upvalue: both within reach of `debug`) is used
@@ -147,6 +149,7 @@ int ClassNewIndex(lua_State* L) {
     }
     if (!e) {
         lua_rawset(L, 1);
+        NoteClassTablesChange();
         return 0;
     }
     if (!lua_isnil(L, 3) && !lua_isfunction(L, 3))
@@ -157,6 +160,7 @@ int ClassNewIndex(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_rawset(L, -3);
+    NoteClassTablesChange();
     Host::Get().SetClassHandler(cls, e->decl.name, lua_isnil(L, 3) ? EventHandler() : MakeEventHandler(key));
     return 0;
 }
@@ -182,6 +186,23 @@ int ClassToString(lua_State* L) {
     return 1;
 }
 
+// rawset as the base library has it, telling member look-ups when a key
+// may have appeared in a class table.
+int RawSet(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_checkany(L, 2);
+    luaL_checkany(L, 3);
+    lua_settop(L, 3);
+    bool classTable = false;
+    if (lua_getmetatable(L, 1)) {
+        classTable = lua_rawgetp(L, -1, &kClassMetaKey) != LUA_TNIL;
+        lua_settop(L, 3);
+    }
+    lua_rawset(L, 1);
+    if (classTable) NoteClassTablesChange();
+    return 1;
+}
+
 void MakeClassTable(lua_State* L, const ClassInfo* cls) {
     KnownClasses().insert(cls);
     lua_newtable(L);
@@ -204,8 +225,11 @@ void MakeClassTable(lua_State* L, const ClassInfo* cls) {
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, &ClassToString);
     lua_setfield(L, -2, "__tostring");
+    lua_pushboolean(L, 1);
+    lua_rawsetp(L, -2, &kClassMetaKey);
     ProtectMetatable(L);
     lua_setmetatable(L, -2);
+    NoteClassTablesChange();
 }
 
 }  // namespace
@@ -241,6 +265,8 @@ void PushClassTable(lua_State* L, const ClassInfo* cls) {
 
 void InstallClasses(lua_State* L) {
     KnownClasses().clear();
+    lua_pushcfunction(L, &RawSet);
+    lua_setglobal(L, "rawset");
     Host& host = Host::Get();
     for (const ClassInfo* cls : host.Classes()) {
         PushClassTable(L, cls);

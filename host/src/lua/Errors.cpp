@@ -12,8 +12,6 @@ namespace orvex::host::lua {
 namespace {
 
 char kPendingKey;
-// States with a pending error: while none has one, asking costs no look-up.
-int gPendingStates = 0;
 
 }  // namespace
 
@@ -53,8 +51,7 @@ void SetPendingError(lua_State* L) {
     lua_pop(L, 1);
 }
 
-bool HasPendingError(lua_State* L) {
-    if (gPendingStates == 0) return false;
+bool PendingErrorIn(lua_State* L) {
     bool pending = lua_rawgetp(L, LUA_REGISTRYINDEX, &kPendingKey) != LUA_TNIL;
     lua_pop(L, 1);
     return pending;

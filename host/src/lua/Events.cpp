@@ -7,8 +7,6 @@ namespace orvex::host::lua {
 
 namespace {
 
-lua_State* gCurrent = nullptr;
-
 // Pushes the Lua function handling the event for self, or returns false.
 // Tables are read raw: no metamethod of a script runs here.
 bool PushHandler(lua_State* L, ObjectRef self, const std::string& event) {
@@ -70,11 +68,6 @@ Value ZeroResult(const EventInfo* info) {
 }
 
 }  // namespace
-
-lua_State* CurrentState() { return gCurrent; }
-
-StateScope::StateScope(lua_State* L) : previous_(gCurrent) { gCurrent = L; }
-StateScope::~StateScope() { gCurrent = previous_; }
 
 EventHandler MakeEventHandler(const std::string& event) {
     return [event](ObjectRef self, const std::vector<Value>& args) -> Value {

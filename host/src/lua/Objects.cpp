@@ -15,11 +15,15 @@
 // new value holds, so that values made and dropped in a loop are collected
 // at the pace of the memory they really take.
 //
-// Each class has a metatable of its own for its objects, whose __index and
-// __newindex hold the class and a table from member names as scripts write
-// them to what they name (a property row, a method's function), so that a
-// repeated access is one look-up. Names the class tables or an object's
-// fields hold are looked up first, every time: scripts may change those.
+// Each class has a metatable of its own for its objects, whose __index
+// holds the class tables of the chain. A key reads the object's fields,
+// then the class tables, then the host's members; what a key names among
+// those is remembered (Members.cpp), and so is that the class tables lacked
+// it, until a class table gains a key (gClassTablesChanges). A property, or
+// a method no event shares a name with, is never among an object's fields
+// (assignments go to the property, or are refused), so reading one looks
+// at neither fields nor tables while that stands.
+#include <array>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -37,11 +41,10 @@ char kCacheKey, kAnchorsKey, kMethodsKey, kAssignsKey, kMetasKey;
 // Chains up to this depth keep their class tables in the closure of their
 // objects' __index; deeper ones are looked up along the chain each time.
 constexpr int kCachedLevels = 32;
-// Upvalues of __index and __newindex: the class, the table of members
-// found; __index then has the count of class tables to look in and those
-// tables: the table of each class of the chain, most derived first, each
-// followed by its events table where the chain from there up has events.
-constexpr int kClassUp = 1, kMembersUp = 2, kTablesUp = 3;
+// Upvalues of __index: the class, its name and the count of class tables
+// (those two for a reader with `debug`; never read back), then the class
+// tables (see ClosureTables).
+constexpr int kClassUp = 1, kTablesUp = 3;
 
 struct ObjectBox {
     BoxKind kind;
@@ -70,12 +73,15 @@ struct Tracker {
     std::unordered_map<ObjectRef, Held> held;
     std::unordered_set<ObjectRef> changed;  // objects with fields whose locks changed since the last sync
     size_t unreported = 0;                  // host bytes of new values not yet told to the collector
-    bool closing = false;
 
+    void Changed(ObjectRef ref) {
+        changed.insert(ref);
+        gAnchorsStale = true;
+    }
     void Observe(ObjectRef ref, int locks) {
         auto it = held.find(ref);
         if (it == held.end()) return;
-        if (it->second.fields) changed.insert(ref);
+        if (it->second.fields) Changed(ref);
         if (locks == 0) held.erase(it);
     }
 };
@@ -146,13 +152,16 @@ bool HasFields(lua_State* L, int udIdx) {
     return has;
 }
 
+}  // namespace
+
 // Anchors exactly the values with fields whose objects the host holds
 // beyond the locks of their Lua values.
 void SyncAnchors(lua_State* L) {
     Tracker& t = Objects();
-    if (t.changed.empty() || t.closing || !lua_checkstack(L, 6)) return;
+    if (t.changed.empty() || gStateClosing || !lua_checkstack(L, 6)) return;
     std::unordered_set<ObjectRef> changed;
     changed.swap(t.changed);
+    gAnchorsStale = false;
     Host& host = Host::Get();
     for (ObjectRef ref : changed) {
         auto it = t.held.find(ref);
@@ -166,6 +175,8 @@ void SyncAnchors(lua_State* L) {
     }
 }
 
+namespace {
+
 // Pushes the fields of the value at udIdx, made when there are none.
 void PushOwnFields(lua_State* L, int udIdx, ObjectRef object) {
     udIdx = lua_absindex(L, udIdx);
@@ -178,7 +189,7 @@ void PushOwnFields(lua_State* L, int udIdx, ObjectRef object) {
     if (it == Objects().held.end()) return;
     // The host may already hold the object: anchor it before Lua lets go.
     it->second.fields = true;
-    Objects().changed.insert(object);
+    Objects().Changed(object);
 }
 
 // Copies the fields of the value at from into those of the value at to,
@@ -257,11 +268,14 @@ std::string MemberName(lua_State* L, int idx, const ClassInfo* cls) {
 
 // The method name a helper remembers, after skip characters. A script with
 // `debug` may have put anything in its place: it is checked, as every value
-// read back from Lua.
+// read back from Lua, and a helper that fails it is handed out no more.
 std::string_view ThunkName(lua_State* L, size_t skip) {
     size_t n = 0;
     const char* s = lua_type(L, lua_upvalueindex(1)) == LUA_TSTRING ? lua_tolstring(L, lua_upvalueindex(1), &n) : nullptr;
-    if (!s || n <= skip) Fail("this method helper no longer names a method");
+    if (!s || n <= skip) {
+        ForgetHelpers(L);
+        Fail("this method helper no longer names a method");
+    }
     return std::string_view(s + skip, n - skip);
 }
 
@@ -311,155 +325,227 @@ void PushThunk(lua_State* L, const void* cacheKey, lua_CFunction fn) {
     lua_remove(L, -2);
 }
 
-// True when the members table of the closure serves objects of cls (a
-// script with `debug` may have changed the upvalues: they are checked).
-bool ServesClass(lua_State* L, const ClassInfo* cls) {
-    return cls && lua_touserdata(L, lua_upvalueindex(kClassUp)) == cls &&
-           lua_type(L, lua_upvalueindex(kMembersUp)) == LUA_TTABLE;
-}
-
-// The property row a members table gave, when it is one of the chain's.
-const PropertyInfo* RowOfChain(const ClassInfo* cls, const void* found) {
-    auto* p = static_cast<const PropertyInfo*>(found);
-    std::less<const PropertyInfo*> before;
+// True when a class of the chain from cls up declares events: then the
+// closure holds the events table of cls beside its class table.
+bool ChainHasEvents(const ClassInfo* cls) {
     for (; cls; cls = cls->super)
-        if (!cls->properties.empty() && !before(p, &cls->properties.front()) && !before(&cls->properties.back(), p))
-            return p;
-    return nullptr;
+        if (!cls->events.empty()) return true;
+    return false;
 }
 
-// Remembers what the key at 2 names, the value at the top (left there).
-void Remember(lua_State* L) {
-    lua_pushvalue(L, 2);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, lua_upvalueindex(kMembersUp));
+// The class tables the __index closure of the objects of cls holds: the
+// table of each class of the chain, each followed by its events table where
+// the chain from there up has events; -1 for a chain too deep to keep them.
+int ClosureTables(const ClassInfo* cls) {
+    int levels = 0;
+    for (const ClassInfo* c = cls; c; c = c->super)
+        if (++levels > kCachedLevels) return -1;
+    int tables = 0;
+    for (const ClassInfo* c = cls; c; c = c->super) tables += ChainHasEvents(c) ? 2 : 1;
+    return tables;
 }
 
+// Pushes what the class tables of the closure hold under the key at 2 and
+// answers true, or answers false. Read raw, as the tables may hold
+// anything: a script with `debug` may have replaced them. top: the stack's
+// height; the misses left above it are dropped now and then.
+bool PushFromClosureTables(lua_State* L, int tables, int top) {
+    for (int t = 1; t <= tables; ++t) {
+        const int up = lua_upvalueindex(kTablesUp + t);
+        if (lua_type(L, up) != LUA_TTABLE) continue;
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, up) != LUA_TNIL) return true;
+        if (t % 8 == 0) lua_settop(L, top);
+    }
+    return false;
+}
+
+// Pushes a fresh method helper for the key at 2.
+void PushHelper(lua_State* L, Member::Kind kind) {
+    if (kind == Member::Kind::Method)
+        PushThunk(L, &kMethodsKey, &Entry<MethodThunk>);
+    else
+        PushThunk(L, &kAssignsKey, &Entry<AssignThunk>);
+}
+
+// Hands out what the member remembered for the key at 2 names: the
+// property's value, the method's helper, or nil. A helper is checked when
+// it runs (ThunkName); one that is no longer a function (a script changed
+// the registry with `debug`) is replaced by a fresh one.
+int Deliver(lua_State* L, ObjectRef self, const ClassInfo* cls, const Member& member) {
+    switch (member.kind) {
+    case Member::Kind::Property: return PushProperty(L, self, *member.property);
+    case Member::Kind::Method:
+    case Member::Kind::Assign: {
+        const Member::Kind kind = member.kind;
+        if (lua_rawgeti(L, LUA_REGISTRYINDEX, member.helper) == LUA_TFUNCTION) return 1;
+        lua_pop(L, 1);
+        PushHelper(L, kind);
+        // Making it may have run finalizers that took the slot: its reference is read again.
+        size_t length = 0;
+        const char* key = lua_tolstring(L, 2, &length);
+        if (Member* again = RememberedMember(cls, key, length); again && again->kind == kind) {
+            lua_pushvalue(L, -1);
+            lua_rawseti(L, LUA_REGISTRYINDEX, again->helper);
+        }
+        return 1;
+    }
+    case Member::Kind::Nothing: break;
+    }
+    return 0;
+}
+
+// What the key at 2 names among the host's members of cls (a property, a
+// method or the Set helper of an assignable one, an event, which reads as
+// nil), remembered for the next access; fails where it names nothing.
+// tablesLack: the count of class table changes at which the class tables
+// were found to lack the key.
+int Learn(lua_State* L, ObjectRef self, const ClassInfo* cls, const std::string& key, int tables,
+          uint64_t tablesLack) {
+    Member found;
+    found.tables = tables;
+    found.tablesLack = tablesLack;
+    if (const PropertyInfo* p = FindProperty(cls, key)) {
+        found.kind = Member::Kind::Property;
+        found.property = p;
+        found.neverField = true;
+    } else if (!FindMethods(cls, key).empty()) {
+        found.kind = Member::Kind::Method;
+        found.neverField = !FindEvent(cls, key);
+    } else if (key.size() > 3 && SameName(key.substr(0, 3), "Set")) {
+        for (const MethodInfo* m : FindMethods(cls, key.substr(3)))
+            if (m->assignable) found.kind = Member::Kind::Assign;
+    }
+    if (found.kind == Member::Kind::Nothing && !FindEvent(cls, key)) {
+        Host& host = Host::Get();
+        if (host.IsFolderItem(self) && SameName(key, "Path")) {
+            std::string path = host.FolderItemPath(self);
+            lua_pushlstring(L, path.data(), path.size());
+            return 1;
+        }
+        if (!InScriptClass(cls)) Fail("%s has no member '%s'", ClassName(cls), key.c_str());
+    }
+    // Remembered by where the Lua string keeps the key's bytes.
+    const char* address = lua_tostring(L, 2);
+    if (found.kind == Member::Kind::Method || found.kind == Member::Kind::Assign) {
+        PushHelper(L, found.kind);
+        lua_pushvalue(L, -1);
+        found.helper = luaL_ref(L, LUA_REGISTRYINDEX);
+        RememberMember(L, cls, address, key.size(), found);
+        return 1;
+    }
+    RememberMember(L, cls, address, key.size(), found);
+    return Deliver(L, self, cls, found);
+}
+
+// obj.key: the object's fields, the class tables up the chain, then the
+// host's members.
 int Index(lua_State* L) {
     const ClassInfo* cls = nullptr;
     ObjectRef self = SelfOf(L, &cls);
     if (lua_type(L, 2) != LUA_TSTRING) return 0;
-    Host& host = Host::Get();
+    size_t length = 0;
+    const char* key = lua_tolstring(L, 2, &length);
+    Member* member = RememberedMember(cls, key, length);
+    const bool tablesLack = member && member->tablesLack == gClassTablesChanges;
+    if (tablesLack && member->neverField) return Deliver(L, self, cls, *member);
+    int top = 3;
     if (lua_getiuservalue(L, 1, 1) == LUA_TTABLE) {
         lua_pushvalue(L, 2);
         if (lua_rawget(L, -2) != LUA_TNIL) return 1;
+        top = 4;
     }
-    lua_settop(L, 2);
-    const bool cached = ServesClass(L, cls);
-    if (cached) {
-        // The tables run to the last upvalue (no count is read back).
-        for (int t = kTablesUp + 1, type; t <= 255 && (type = lua_type(L, lua_upvalueindex(t))) != LUA_TNONE; ++t) {
-            if (type != LUA_TTABLE) continue;
-            lua_pushvalue(L, 2);
-            if (lua_rawget(L, lua_upvalueindex(t)) != LUA_TNIL) return 1;
-            lua_pop(L, 1);
-        }
-        lua_pushvalue(L, 2);
-        switch (lua_rawget(L, lua_upvalueindex(kMembersUp))) {
-        case LUA_TLIGHTUSERDATA:
-            if (const PropertyInfo* p = RowOfChain(cls, lua_touserdata(L, -1))) return PushProperty(L, self, *p);
-            break;
-        case LUA_TFUNCTION:
-            if (HelperOf(L, -1, 2)) return 1;
-            break;
-        }
-        lua_settop(L, 2);
-    }
-    std::string key = MemberName(L, 2, cls);
-    if (!cached)
+    if (tablesLack) return Deliver(L, self, cls, *member);
+    // Counted before the look-up: a change made while it runs (by a
+    // finalizer) leaves the count behind.
+    const uint64_t changes = gClassTablesChanges;
+    const int tables = member ? member->tables : ClosureTables(cls);
+    if (tables >= 0 && lua_touserdata(L, lua_upvalueindex(kClassUp)) == cls) {
+        if (PushFromClosureTables(L, tables, top)) return 1;
+    } else {
+        // A deep chain, or a closure a script moved to objects of another class.
+        std::string name = MemberName(L, 2, cls);
         for (const ClassInfo* c = cls; c; c = c->super)
-            if (PushClassMember(L, c, key.c_str())) return 1;
-    if (const PropertyInfo* p = FindProperty(cls, key)) {
-        if (cached) {
-            lua_pushlightuserdata(L, const_cast<PropertyInfo*>(p));
-            Remember(L);
-            lua_settop(L, 2);
-        }
-        return PushProperty(L, self, *p);
+            if (PushClassMember(L, c, name.c_str())) return 1;
     }
-    if (!FindMethods(cls, key).empty()) {
-        PushThunk(L, &kMethodsKey, &Entry<MethodThunk>);
-        if (cached) Remember(L);
-        return 1;
+    // Looked up again: the look-up may have run finalizers that took the slot.
+    if ((member = RememberedMember(cls, key, length))) {
+        member->tablesLack = changes;
+        return Deliver(L, self, cls, *member);
     }
-    if (key.size() > 3 && SameName(key.substr(0, 3), "Set")) {
-        for (const MethodInfo* m : FindMethods(cls, key.substr(3)))
-            if (m->assignable) {
-                PushThunk(L, &kAssignsKey, &Entry<AssignThunk>);
-                if (cached) Remember(L);
-                return 1;
-            }
-    }
-    if (FindEvent(cls, key)) return 0;
-    if (host.IsFolderItem(self) && SameName(key, "Path")) {
-        std::string path = host.FolderItemPath(self);
-        lua_pushlstring(L, path.data(), path.size());
-        return 1;
-    }
-    if (InScriptClass(cls)) return 0;
-    Fail("%s has no member '%s'", ClassName(cls), key.c_str());
+    return Learn(L, self, cls, MemberName(L, 2, cls), tables, changes);
 }
 
+// obj.key = value: properties take the value first, as SetMember says.
 int NewIndex(lua_State* L) {
     const ClassInfo* cls = nullptr;
     ObjectRef self = SelfOf(L, &cls);
-    const bool cached = lua_type(L, 2) == LUA_TSTRING && ServesClass(L, cls);
-    if (cached) {
-        lua_pushvalue(L, 2);
-        if (lua_rawget(L, lua_upvalueindex(kMembersUp)) == LUA_TLIGHTUSERDATA)
-            if (const PropertyInfo* p = RowOfChain(cls, lua_touserdata(L, -1))) {
-                lua_pop(L, 1);
-                StoreProperty(L, self, *p, 3);
-                return 0;
-            }
-        lua_pop(L, 1);
+    if (lua_type(L, 2) != LUA_TSTRING) {
+        SetMember(L, self, 2, 3);
+        return 0;
+    }
+    size_t length = 0;
+    const char* key = lua_tolstring(L, 2, &length);
+    Member* member = RememberedMember(cls, key, length);
+    if (member && member->kind == Member::Kind::Property) {
+        StoreProperty(L, self, *member->property, 3);
+        return 0;
     }
     SetMember(L, self, 2, 3);
-    if (cached)
-        if (const PropertyInfo* p = FindProperty(cls, lua_tostring(L, 2))) {
-            lua_pushlightuserdata(L, const_cast<PropertyInfo*>(p));
-            Remember(L);
-            lua_pop(L, 1);
+    if (!member)
+        if (const PropertyInfo* p = FindProperty(cls, std::string(key, length))) {
+            Member found;
+            found.kind = Member::Kind::Property;
+            found.property = p;
+            found.tables = ClosureTables(cls);
+            found.neverField = true;
+            RememberMember(L, cls, key, length, found);
         }
     return 0;
 }
 
 int ToString(lua_State* L);
 
+// Registry references of the metatables pushed last, by class: objects of
+// a class are made in runs, and one reference is one look-up.
+struct MetaRef {
+    const ClassInfo* cls = nullptr;
+    int ref = LUA_NOREF;
+};
+std::array<MetaRef, 16> gMetaRefs;
+
+MetaRef& MetaRefOf(const ClassInfo* cls) { return gMetaRefs[(reinterpret_cast<uintptr_t>(cls) >> 5) & 15]; }
+
 // Pushes the metatable of the objects of cls, made on first use.
 void PushObjectMeta(lua_State* L, const ClassInfo* cls) {
+    MetaRef& remembered = MetaRefOf(cls);
+    if (remembered.cls == cls) {
+        if (lua_rawgeti(L, LUA_REGISTRYINDEX, remembered.ref) == LUA_TTABLE) return;
+        lua_pop(L, 1);
+    }
     PushRegistryTable(L, &kMetasKey, nullptr);
     if (lua_rawgetp(L, -1, cls) == LUA_TTABLE) {
         lua_remove(L, -2);
+        // Kept by a reference of its own (the slot's last one is given up).
+        if (remembered.cls) luaL_unref(L, LUA_REGISTRYINDEX, remembered.ref);
+        lua_pushvalue(L, -1);
+        remembered = MetaRef{cls, luaL_ref(L, LUA_REGISTRYINDEX)};
         return;
     }
     lua_pop(L, 1);
-    int levels = 0;
-    for (const ClassInfo* c = cls; c; c = c->super) ++levels;
+    const int tables = ClosureTables(cls);
     lua_createtable(L, 0, 6);
     int meta = lua_gettop(L);
-    lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
-    if (levels <= kCachedLevels)
-        lua_newtable(L);
-    else
-        lua_pushnil(L);
-    lua_pushvalue(L, -2);
-    lua_pushvalue(L, -2);
-    lua_pushcclosure(L, &Entry<NewIndex>, 2);
+    lua_pushcfunction(L, &Entry<NewIndex>);
     lua_setfield(L, meta, "__newindex");
-    lua_pushinteger(L, 0);
-    int upvalues = kTablesUp;
-    if (levels <= kCachedLevels)
-        for (const ClassInfo* c = cls; c; c = c->super) {
-            bool events = false;
-            for (const ClassInfo* k = c; k && !events; k = k->super) events = !k->events.empty();
-            PushClassAndEvents(L, c);
-            if (!events) lua_pop(L, 1);
-            upvalues += events ? 2 : 1;
-        }
-    lua_pushinteger(L, upvalues - kTablesUp);
-    lua_replace(L, -(upvalues - kTablesUp) - 2);
-    lua_pushcclosure(L, &Entry<Index>, upvalues);
+    lua_pushlightuserdata(L, const_cast<ClassInfo*>(cls));
+    lua_pushstring(L, cls->name.c_str());
+    lua_pushinteger(L, tables);
+    for (const ClassInfo* c = cls; c && tables >= 0; c = c->super) {
+        PushClassAndEvents(L, c);
+        if (!ChainHasEvents(c)) lua_pop(L, 1);
+    }
+    lua_pushcclosure(L, &Entry<Index>, kTablesUp + std::max(tables, 0));
     lua_setfield(L, meta, "__index");
     lua_pushcfunction(L, &FinalizeBox);
     lua_setfield(L, meta, "__gc");
@@ -482,7 +568,7 @@ int Gc(lua_State* L) {
     // The object is gone (a module gave up every lock): its locks went with it.
     if (it == t.held.end() || it->second.serial != serial) return 0;
     Host& host = Host::Get();
-    if (!t.closing && lua_checkstack(L, 10) && HasFields(L, 1)) {
+    if (!gStateClosing && lua_checkstack(L, 10) && HasFields(L, 1)) {
         if (PushCached(L, ref)) {
             // A newer value of the object takes the fields over.
             MergeFields(L, 1, -1, ref);
@@ -525,15 +611,6 @@ int ToString(lua_State* L) {
 
 }  // namespace
 
-void* TestBox(lua_State* L, int idx, BoxKind kind, size_t size) {
-    // A light userdata has no length, so it never passes for a block.
-    void* block = lua_touserdata(L, idx);
-    if (block == nullptr || lua_rawlen(L, idx) != size) return nullptr;
-    BoxKind found;
-    std::memcpy(&found, block, sizeof found);
-    return found == kind ? block : nullptr;
-}
-
 int FinalizeBox(lua_State* L) {
     if (BoxAt(L, 1)) return Gc(L);
     return FinalizeWindow(L);
@@ -541,21 +618,21 @@ int FinalizeBox(lua_State* L) {
 
 int RefuseWhileClosing(lua_State*) { Fail("the script is ending: host objects and windows can no longer be used"); }
 
-bool StateClosing() { return Objects().closing; }
 
 void InstallObjects(lua_State* L) {
     Tracker& t = Objects();
     t.held.clear();
     t.changed.clear();
+    gAnchorsStale = false;
     t.unreported = 0;
-    t.closing = false;
+    gStateClosing = false;
+    ForgetMembers();
+    gMetaRefs = {};
     Host::Get().SetLockObserver([](ObjectRef ref, int locks) { Objects().Observe(ref, locks); });
     PushRegistryTable(L, &kCacheKey, "v");
     PushRegistryTable(L, &kAnchorsKey, nullptr);
     lua_pop(L, 2);
 }
-
-void SyncObjects(lua_State* L) { SyncAnchors(L); }
 
 void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx) {
     Host& host = Host::Get();
@@ -593,17 +670,19 @@ void SetMember(lua_State* L, ObjectRef self, int keyIdx, int valueIdx) {
     lua_pop(L, 1);
 }
 
-void ShutdownObjects(lua_State*) { Objects().closing = true; }
+void ShutdownObjects(lua_State*) { gStateClosing = true; }
 
 void FinishObjects() {
     Tracker& t = Objects();
     Host& host = Host::Get();
     host.SetLockObserver({});
+    ForgetMembers();
     // Values whose finalizer never ran (a script took their metatable away)
     // still hold their locks: the state is gone, so they go too.
     std::unordered_map<ObjectRef, Held> held;
     held.swap(t.held);
     t.changed.clear();
+    gAnchorsStale = false;
     for (auto& [ref, h] : held)
         for (int i = 0; i < h.locks && host.SerialOf(ref) == h.serial; ++i) host.Unlock(ref);
 }
@@ -612,7 +691,7 @@ void PushObject(lua_State* L, ObjectRef object, bool ownsLock) {
     Host& host = Host::Get();
     Tracker& t = Objects();
     // Once the state closes no new value is handed out.
-    if (!object || !host.IsLive(object) || t.closing) {
+    if (!object || !host.IsLive(object) || gStateClosing) {
         if (ownsLock) host.Unlock(object);
         lua_pushnil(L);
         return;

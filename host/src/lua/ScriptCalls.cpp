@@ -83,6 +83,28 @@ ResolveOptions ScriptCall(bool assignment = false, bool constructor = false) {
     return options;
 }
 
+// After a lean call: the error a Lua handler raised meanwhile, then the
+// host exception the module raised, as CheckCall would (the result's lock
+// given back first).
+void CheckLean(lua_State* L, const MethodInfo& m, const LeanResult& result, std::string& raised) {
+    if (raised.empty() && !HasPendingError(L)) return;
+    if (result.object) Host::Get().Unlock(result.object);
+    CallResult r;
+    r.exceptionClass = std::move(raised);
+    CheckCall(L, r, m.decl.name);
+}
+
+int PushLean(lua_State* L, const LeanResult& result) {
+    switch (result.kind) {
+    case TypeKind::Void: return 0;
+    case TypeKind::Boolean: lua_pushboolean(L, int(result.integer)); break;
+    case TypeKind::Double: lua_pushnumber(L, result.number); break;
+    case TypeKind::Object: PushObject(L, result.object, true); break;
+    default: lua_pushinteger(L, result.integer); break;
+    }
+    return 1;
+}
+
 }  // namespace
 
 int CallMethod(lua_State* L, ObjectRef self, std::string_view name, int firstArg) {
@@ -90,6 +112,12 @@ int CallMethod(lua_State* L, ObjectRef self, std::string_view name, int firstArg
     int nargs = Argc(L, firstArg);
     Arguments args(L, firstArg, nargs);
     Resolution chosen;
+    LeanResult lean;
+    std::string raised;
+    if (host.CallLean(self, nullptr, name, args.data(), args.size(), ScriptCall(), chosen, &lean, &raised)) {
+        CheckLean(L, *chosen.method, lean, raised);
+        return PushLean(L, lean);
+    }
     CallResult r = host.CallMember(self, nullptr, name, args.data(), args.size(), ScriptCall(), chosen);
     if (chosen.failure == ResolveFailure::NoMember)
         Fail("%s has no method '%.*s'", host.ClassOf(self)->name.c_str(), int(name.size()), name.data());
@@ -150,7 +178,7 @@ int PushProperty(lua_State* L, ObjectRef self, const PropertyInfo& p) {
     double scalar = 0;
     std::string raised;
     if (host.ReadScalar(self, p, &scalar, &raised)) {
-        CheckScalar(L, raised, p);
+        if (!raised.empty() || HasPendingError(L)) CheckScalar(L, raised, p);
         switch (p.kind) {
         case TypeKind::Double: lua_pushnumber(L, scalar); break;
         case TypeKind::Boolean: lua_pushboolean(L, scalar != 0); break;
@@ -175,7 +203,7 @@ void StoreProperty(lua_State* L, ObjectRef self, const PropertyInfo& p, int valu
     Value v = ToHost(L, valueIdx);
     std::string raised;
     if (host.WriteScalar(self, p, v, &raised)) {
-        CheckScalar(L, raised, p);
+        if (!raised.empty() || HasPendingError(L)) CheckScalar(L, raised, p);
         return;
     }
     // The host refuses a value that does not fit; only then is it asked why.
@@ -203,6 +231,13 @@ void RunConstructor(lua_State* L, ObjectRef self, const ClassInfo* cls, int firs
         }
         Arguments args(L, firstArg, nargs);
         Resolution chosen;
+        LeanResult lean;
+        std::string raised;
+        if (host.CallLean(self, c, c->name, args.data(), args.size(), ScriptCall(false, true), chosen, &lean, &raised)) {
+            CheckLean(L, *chosen.method, lean, raised);
+            if (lean.object) host.Unlock(lean.object);
+            return;
+        }
         CallResult r = host.CallMember(self, c, c->name, args.data(), args.size(), ScriptCall(false, true), chosen);
         if (chosen.failure == ResolveFailure::NoMember) continue;
         // With no arguments only a constructor without parameters runs.
