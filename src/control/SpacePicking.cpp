@@ -148,6 +148,9 @@ PickResult PickAt(OrvexSpaceData& view, int32_t x, int32_t y, bool elementWanted
     data.edgeTolerance = kPickTolerance;
     const TQ3PickObject pick = Q3WindowPointPick_New(&data);
     if (pick == 0) return result;
+    // A scene's picks mostly reach meshes no pick reached before (at random
+    // over thousands of objects): a tree only for the meshes picked often.
+    Q3Pick_SetTreeBuilding(pick, kQ3PickTreesWhenRepaid);
 
     if (Q3View_StartPicking(engineView, pick) == kQ3Success) {
         PickReach reach(engineView, data.point, kPickTolerance);

@@ -14,8 +14,6 @@ void Offer(const ObjectRay& ray, const MeshView& mesh, TQ3Uns32 i, TriangleHit* 
     if (hit.Beats(*best)) *best = hit;
 }
 
-bool FinitePoint(const TQ3Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 }  // namespace
 
 TriangleHit NearestByLoop(const ObjectRay& ray, const MeshView& mesh) {
@@ -24,19 +22,21 @@ TriangleHit NearestByLoop(const ObjectRay& ray, const MeshView& mesh) {
     return best;
 }
 
-std::vector<Box3> TriangleBvh::TriangleBoxes(const MeshView& mesh, std::vector<TQ3Uns32>* loose) {
-    std::vector<Box3> boxes(mesh.numTriangles);
+std::vector<BoxEntry> TriangleBvh::TriangleEntries(const MeshView& mesh, std::vector<TQ3Uns32>* loose) {
+    std::vector<BoxEntry> entries(mesh.numTriangles);
+    size_t held = 0;
     for (TQ3Uns32 i = 0; i < mesh.numTriangles; ++i) {
         const TQ3Uns32* idx = mesh.triangles[i].pointIndices;
-        for (int k = 0; k < 3; ++k) boxes[i].Add(mesh.points[idx[k]]);
-        const bool held = FinitePoint(mesh.points[idx[0]]) && FinitePoint(mesh.points[idx[1]]) &&
-                          FinitePoint(mesh.points[idx[2]]) && boxes[i].Padded().Finite();
-        if (!held) loose->push_back(i);
+        if (TriangleEntry(mesh.points[idx[0]], mesh.points[idx[1]], mesh.points[idx[2]], i, &entries[held]))
+            ++held;
+        else
+            loose->push_back(i);
     }
-    return boxes;
+    entries.resize(held);
+    return entries;
 }
 
-TriangleBvh::TriangleBvh(const MeshView& mesh) : tree_(TriangleBoxes(mesh, &loose_)) {
+TriangleBvh::TriangleBvh(const MeshView& mesh) : tree_(TriangleEntries(mesh, &loose_)) {
     const Box3& b = tree_.Bounds();
     if (!b.Empty())
         for (int k = 0; k < 3; ++k) extent_ = std::max({extent_, std::fabs(b.min[k]), std::fabs(b.max[k])});
@@ -45,14 +45,16 @@ TriangleBvh::TriangleBvh(const MeshView& mesh) : tree_(TriangleBoxes(mesh, &loos
 
 TriangleBounds BoundTriangles(const MeshView& mesh) {
     TriangleBounds out;
+    if (BoundHeldTriangles(mesh.points, mesh.numPoints, mesh.triangles, mesh.numTriangles, &out.box)) return out;
+    BoxEntry entry;
     for (TQ3Uns32 i = 0; i < mesh.numTriangles; ++i) {
         const TQ3Uns32* idx = mesh.triangles[i].pointIndices;
-        Box3 box;
-        for (int k = 0; k < 3; ++k) box.Add(mesh.points[idx[k]]);
-        const bool held = FinitePoint(mesh.points[idx[0]]) && FinitePoint(mesh.points[idx[1]]) &&
-                          FinitePoint(mesh.points[idx[2]]) && box.Padded().Finite();
-        if (held) out.box.Add(box);
-        else out.loose = true;
+        const TQ3Point3D* corner[3] = {&mesh.points[idx[0]], &mesh.points[idx[1]], &mesh.points[idx[2]]};
+        if (!TriangleEntry(*corner[0], *corner[1], *corner[2], i, &entry)) {
+            out.loose = true;
+            continue;
+        }
+        for (const TQ3Point3D* p : corner) out.box.Add(*p);
     }
     return out;
 }
