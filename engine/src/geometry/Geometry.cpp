@@ -79,7 +79,7 @@ const TriangleBvh* Geometry::PickTree(bool whenRepaid) {
         droppedAt_ = LatestEdit();
         pickTreeEdit_ = editStamp;
         pickTreeBuild_ = meshBuilds_;
-        loops_ = 0;
+        loops_ = 1;   // a loop over the mesh as it now stands
         return nullptr;
     }
     if (whenRepaid) {

@@ -153,8 +153,9 @@ protected:
         EngineTest::TearDown();
     }
 
-    std::vector<Hit> Pick(TQ3GroupObject root, const TQ3WindowPointPickData& data, bool accelerated) {
-        return picktest::PickHits(view, root, data, accelerated);
+    std::vector<Hit> Pick(TQ3GroupObject root, const TQ3WindowPointPickData& data, bool accelerated,
+                          TQ3PickTreeBuilding building = kQ3PickTreesAtOnce) {
+        return picktest::PickHits(view, root, data, accelerated, building);
     }
 
     // Random picks of the scene both ways; answers how many hits on retained
@@ -395,4 +396,48 @@ TEST_F(AcceleratedPickTest, AMeshEditedBetweenPicksIsLoopedUntilItSettles) {
     Pick(root, data, true);
     EXPECT_TRUE(geometry->HasPickTree());
     for (TQ3Object o : {mesh, root}) Q3Object_Dispose(o);
+}
+
+// A pick that asks for trees when repaid loops over a mesh's triangles until
+// such loops since the mesh last changed have cost about a build, and the
+// next pick builds the tree; an edit drops it and starts the count again.
+// The hits are the plain loop's throughout.
+TEST_F(AcceleratedPickTest, TreesWhenRepaidAreBuiltOnceTheLoopsHaveCostABuild) {
+    scene::Quad quad(0.5f);
+    TQ3TriMeshData record = quad.Record();
+    TQ3GeometryObject mesh = Q3TriMesh_New(&record);
+    TQ3GroupObject root = Q3DisplayGroup_New();
+    Q3Group_AddObject(root, mesh);
+    auto* geometry = static_cast<q3::Geometry*>(q3::Peek(mesh));
+    TQ3WindowPointPickData data{};
+    data.data.sort = kQ3PickSortNearToFar;
+    data.data.mask = kQ3PickDetailMaskXYZ | kQ3PickDetailMaskObject | kQ3PickDetailMaskDistance;
+    data.point = {32, 32};
+    const unsigned loops = q3::TriangleBvh::LoopsPerBuild(TQ3Uns32(quad.triangles.size()));
+    ASSERT_GT(loops, 0u);
+    for (int edit = 0; edit <= 2; ++edit) {
+        if (edit > 0) {
+            quad.points[0].z = quad.points[1].z = quad.points[2].z = quad.points[3].z = 0.5f + 0.1f * float(edit);
+            record = quad.Record();
+            EXPECT_EQ(Q3TriMesh_SetData(mesh, &record), kQ3Success);
+        }
+        const std::vector<Hit> plain = Pick(root, data, false);
+        EXPECT_EQ(plain.size(), 2u);   // the mesh, then the immediate quad behind it
+        for (unsigned i = 0; i <= loops; ++i) {
+            EXPECT_EQ(Pick(root, data, true, kQ3PickTreesWhenRepaid), plain) << "edit " << edit << " pick " << i;
+            EXPECT_EQ(geometry->HasPickTree(), i == loops) << "edit " << edit << " pick " << i;
+        }
+    }
+    // A pick of its own asks for what it is given; the engine's default is unchanged.
+    TQ3PickObject pick = Q3WindowPointPick_New(&data);
+    TQ3PickTreeBuilding building = kQ3PickTreesWhenRepaid;
+    EXPECT_EQ(Q3Pick_GetTreeBuilding(pick, &building), kQ3Success);
+    EXPECT_EQ(building, kQ3PickTreesAtOnce);
+    EXPECT_EQ(Q3Pick_SetTreeBuilding(pick, TQ3PickTreeBuilding(2)), kQ3Failure);
+    EXPECT_EQ(LastError(), kQ3ErrorInvalidParameter);
+    EXPECT_EQ(Q3Pick_SetTreeBuilding(pick, kQ3PickTreesWhenRepaid), kQ3Success);
+    EXPECT_EQ(Q3Pick_GetTreeBuilding(pick, &building), kQ3Success);
+    EXPECT_EQ(building, kQ3PickTreesWhenRepaid);
+    EXPECT_EQ(Q3Pick_GetTreeBuilding(pick, nullptr), kQ3Failure);
+    for (TQ3Object o : {pick, mesh, root}) Q3Object_Dispose(o);
 }
