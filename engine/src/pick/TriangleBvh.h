@@ -65,6 +65,9 @@ inline bool IntersectTriangle(const ObjectRay& ray, const TQ3Point3D& a, const T
 
 
 // The nearest hit of every triangle in order: what the tree must agree with.
+// Triangles go four at a time through IntersectTriangle's tests side by
+// side, lane by lane the same operations (TriangleBvh.cpp is built without
+// fused multiply-adds), and only those that pass are tested one by one.
 TriangleHit NearestByLoop(const ObjectRay& ray, const MeshView& mesh);
 
 class TriangleBvh {
