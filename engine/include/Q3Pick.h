@@ -40,8 +40,8 @@ typedef struct TQ3WindowPointPickData {
 } TQ3WindowPointPickData;
 
 /* When a pick builds the tree over a mesh's triangles. The tree finds the
-   same hits as testing every triangle, and costs about as much to build as a
-   few such loops (a few dozen for meshes of many thousand triangles).
+   same hits as testing every triangle, and costs about as much to build as
+   eight such loops (a few dozen for meshes of many thousand triangles).
    kQ3PickTreesAtOnce (a new pick's setting): the first pick that reaches a
    mesh builds its tree. kQ3PickTreesWhenRepaid: a pick that reaches a mesh
    without a tree tests its triangles one by one, until the loops of such

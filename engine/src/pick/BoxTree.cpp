@@ -234,7 +234,7 @@ BoxTree::BoxTree(const std::vector<Box3>& boxes) {
     Grow(build);
 }
 
-unsigned BoxTree::BuildPasses(size_t items) { return items <= kSortedItems ? 5 : 30; }
+unsigned BoxTree::BuildPasses(size_t items) { return items <= kSortedItems ? 8 : 40; }
 
 BoxTree::BoxTree(std::vector<BoxEntry> entries) {
     Build build;

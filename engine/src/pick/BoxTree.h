@@ -101,8 +101,9 @@ public:
     explicit BoxTree(std::vector<BoxEntry> entries);
 
     // About how many passes of a ray test over that many items (triangles)
-    // cost as much as building a tree over them (measured: five for the
-    // sorted builds, up to thirty for the binned ones).
+    // cost as much as building a tree over them (measured against the plain
+    // triangle loop: six to twelve for the sorted builds, thirty to fifty
+    // for the binned ones).
     static unsigned BuildPasses(size_t items);
 
     bool Empty() const { return wide_.empty(); }
