@@ -3,7 +3,11 @@
 // the import library's own ReadFile, with the post-processing the importer
 // asks of it (the floor) and with none; prints time and peak memory of each
 // as ratios to the floor, measured in the same run, the peaks in child
-// processes.
+// processes. The importer's peak counts both of its processes: the library
+// runs in a child of the importing process, and the memory the machine holds
+// at once is at most the larger of the importing process's peak and the
+// child's peak plus what the importing process held when it forked (an upper
+// bound: pages the two share are counted twice).
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -90,6 +94,10 @@ bool LibraryRead(const std::string& path, unsigned flags) {
     return scene != nullptr && scene->mNumMeshes == 1 && scene->mMeshes[0]->mNumFaces == kTriangles;
 }
 
+// What the machine holds at once for an import: the importing process's
+// peak, or its child's with what the importing process held when it forked.
+long HeldAtOnce(const benchcommon::Peaks& peaks) { return std::max(peaks.self, peaks.children + peaks.atStart); }
+
 template <typename F>
 double Seconds(F&& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -141,9 +149,11 @@ int main() {
     Spread memory;
     for (int run = 0; run < kRuns; ++run) {
         const long floor = benchcommon::PeakInChild([&] { LibraryRead(path, kLibraryFlags); });
-        const long ours = benchcommon::PeakInChild([&] { Import(path); });
-        memory.Add(double(ours) / double(floor));
-        std::printf("run %d: peak import %ld kB, library ReadFile %ld kB\n", run + 1, ours, floor);
+        const benchcommon::Peaks ours = benchcommon::PeaksInChild([&] { Import(path); });
+        memory.Add(double(HeldAtOnce(ours)) / double(floor));
+        std::printf("run %d: peak import %ld kB held at once (importing process %ld kB, its child %ld kB, "
+                    "%ld kB at the fork), library ReadFile %ld kB\n",
+                    run + 1, HeldAtOnce(ours), ours.self, ours.children, ours.atStart, floor);
     }
     const double peak = memory.Median();
     std::printf("import peak memory / library ReadFile: %.3f (spread %.3f-%.3f; target <= 1.5)\n", peak, memory.low,

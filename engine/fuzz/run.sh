@@ -24,7 +24,7 @@ build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=${FUZZ_WORK:-$build/fuzz}
 logs=${FUZZ_LOGS:-$work/logs}
 samples=${ORVEX_SAMPLES_DIR:-$root/../shared/3dmf-samples}
-all=(fuzz_3dmf_binary_be fuzz_3dmf_binary_le fuzz_3dmf_text fuzz_3dmf_passes fuzz_api_calls fuzz_import)
+all=(fuzz_3dmf_binary_be fuzz_3dmf_binary_le fuzz_3dmf_text fuzz_3dmf_passes fuzz_api_calls fuzz_import fuzz_import_dump)
 models=${ORVEX_MODEL_SAMPLES_DIR:-$root/../shared/model-samples}
 
 mode=run
@@ -96,7 +96,7 @@ seed_samples() {
 max_len() {
   case $1 in
     fuzz_api_calls) echo 4096 ;;
-    fuzz_import) echo "${FUZZ_MAX_LEN:-1048576}" ;;
+    fuzz_import | fuzz_import_dump) echo "${FUZZ_MAX_LEN:-1048576}" ;;
     *) echo "${FUZZ_MAX_LEN:-65536}" ;;
   esac
 }

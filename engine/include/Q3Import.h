@@ -54,6 +54,12 @@ typedef struct TQ3ImportReport {
 
 /* Reads the model at path into a new display group (0 on failure). report may be 0. */
 Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char *path, TQ3ImportReport *report);
+/* Whether the model at path reads, as Q3Import_ReadFile reads it, building
+ * nothing: kQ3Success with the counts a read would make in report, else as
+ * that read fails. The model read is kept (as plain memory, across Q3Exit) for
+ * the next Q3Import_ReadFile, which takes it when that read is of the same
+ * file, unchanged, instead of reading it again; any other read lets it go. */
+Q3_EXTERN TQ3Status Q3Import_CheckFile(const char *path, TQ3ImportReport *report);
 /* Reads a model held in memory; extension ("glb", "obj", ...) hints the format
  * and may be 0. A model in memory opens no other file: what it refers to
  * outside itself is left out. */

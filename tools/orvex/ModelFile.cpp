@@ -52,12 +52,10 @@ ModelCheck Examine(const std::string& path, std::vector<unsigned char>& bytes) {
         check.refusal = "cannot examine " + Quoted(path) + ": the engine did not start";
     } else if (report.isMetafile == kQ3False && !NamedMetafile(path) && !bytes.empty()) {
         // A file named for another format goes to the engine's importer, as
-        // the module's AddShapeFromFile sends it.
+        // the module's AddShapeFromFile sends it; the importer keeps what it
+        // read for that read, so the model is read once.
         TQ3ImportReport imported{};
-        TQ3GroupObject model = Q3Import_ReadFile(path.c_str(), &imported);
-        if (model != 0) {
-            Q3Object_Dispose(model);
-        } else {
+        if (Q3Import_CheckFile(path.c_str(), &imported) != kQ3Success) {
             std::string why = imported.message;
             if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
             // No reader took it at all: what the first bytes look like says more.

@@ -168,6 +168,12 @@ void GlRenderPass::SetTriangleState(const TriangleLook& look, const ProgramKey& 
     glPolygonMode(GL_FRONT_AND_BACK, look.outline                          ? GL_LINE
                                      : state.fill == kQ3FillStylePoints     ? GL_POINT
                                                                             : GL_FILL);
+    // Edges drawn over their own faces lie at the faces' depth; pulled a
+    // step towards the eye they win the depth test instead of breaking up.
+    if (look.outline && state.fill == kQ3FillStyleEdges) {
+        glEnable(GL_POLYGON_OFFSET_LINE);
+        glPolygonOffset(-1.0f, -1.0f);
+    }
     if (key.textured || state.alpha < 1.0f) {
         glEnable(GL_BLEND);
         gl_->api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -228,6 +234,7 @@ void GlRenderPass::ResetTriangleState(const TriangleLook& look) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_POLYGON_OFFSET_LINE);
     ResetWrites();
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,11 @@
 
 #include "Q3Import.h"
 #include "core/Engine.h"
+#include "import/CheckedModel.h"
 #include "import/IsolatedRead.h"
 #include "import/ModelFiles.h"
 #include "import/SceneChecks.h"
-#include "import/SceneConverter.h"
+#include "import/SceneDump.h"
 
 namespace q3::import {
 namespace {
@@ -86,29 +88,78 @@ TQ3GroupObject Refuse(TQ3ImportReport& report, const std::string& what, const st
     return 0;
 }
 
-// The reader's scene, made fit for validation, then validated and
-// post-processed, all where a fault of the library cannot end the caller.
-IsolatedRead Read(Assimp::Importer& importer, const std::string& name, uint64_t inputBytes, TQ3ImportReport& report) {
-    IsolatedRead read = ReadIsolated(importer, name, kPostProcessing, inputBytes);
-    if (read.facelessRemoved) report.leftOut |= kQ3ImportLeftOutPoints;
-    return read;
-}
-
-TQ3GroupObject Finish(const IsolatedRead& read, const ModelFiles& files, TQ3ImportReport& report,
-                      const std::string& what) {
-    if (read.scene == nullptr) {
-        SetMessage(report, what + ": " + read.error);
-        PostError(kQ3ErrorInvalidMetafile);
-        return 0;
-    }
-    const aiScene* scene = read.scene;
-    SceneConverter converter(*scene, files, report);
-    TQ3GroupObject group = converter.Convert();
+// The reader's scene, made fit for validation, then validated, post-processed
+// and dumped, all where a fault of the library cannot end the caller (or, for
+// fuzzing the child's steps, in this process); the engine objects made from
+// the dump.
+TQ3GroupObject Build(const IsolatedRead& read, TQ3ImportReport& report, const std::string& what) {
+    TQ3GroupObject group = read.dump != nullptr ? ReadSceneDump(read.dump.get(), read.size, report) : 0;
     if (group == 0) {
-        SetMessage(report, what + ": " + report.message);
+        SetMessage(report, what + ": " + (read.dump != nullptr ? std::string(report.message) : read.error));
         PostError(kQ3ErrorInvalidMetafile);
     }
     return group;
+}
+
+TQ3GroupObject ReadAndBuild(Assimp::Importer& importer, const std::string& name, uint64_t inputBytes,
+                            const ModelFiles& files, TQ3ImportReport& report, const std::string& what,
+                            bool inProcess, bool* libraryFailed) {
+    IsolatedRead read;
+    dump::HeapBuffer heap;
+    if (inProcess) {
+        if (ReadAndDump(importer, name, kPostProcessing, files, heap, read.error))
+            read.dump = std::shared_ptr<const uint8_t>(heap.Data(), [](const uint8_t*) {}), read.size = heap.Size();
+    } else {
+        read = ReadIsolated(importer, name, kPostProcessing, inputBytes, files);
+    }
+    if (libraryFailed != nullptr) *libraryFailed = read.libraryFailed;
+    return Build(read, report, what);
+}
+
+// A model file read; or, with check, read and checked as a read would build
+// it, building nothing (answering 1 for a model that reads) and kept for the
+// read of the same file that follows.
+TQ3GroupObject ReadModelFile(const std::string& file, TQ3ImportReport& r, bool check) {
+    FileIdentity identity;
+    const bool identified = IdentifyFile(file, identity);
+    if (identified)
+        if (std::optional<CheckedModel> checked = TakeChecked(identity); checked && !check) {
+            r = checked->report;
+            return Build(checked->read, r, file);
+        }
+    Assimp::Importer importer;
+    // The importer owns the file system; it lives while the importer does.
+    auto* files = new ModelFiles(file);
+    importer.SetIOHandler(files);
+    std::vector<uint8_t> start;
+    uint64_t fileSize = 0;
+    if (!ReadRegularFilePrefix(file, kGuardedStart, start, &fileSize)) {
+        SetMessage(r, file + ": cannot read the file");
+        PostError(kQ3ErrorInvalidMetafile);
+        return 0;
+    }
+    std::string why;
+    const bool obj = MaybeObj(importer, Extension(file), start.data(), start.size());
+    if (obj || StartsLikeOff(start.data(), start.size())) {
+        // Text whose faces are checked is checked whole, and let go before the library reads it.
+        std::vector<uint8_t> text;
+        if (ReadRegularFile(file, text) && !InputSound(text.data(), text.size(), text.size(), obj, why))
+            return Refuse(r, file, why);
+    } else if (!InputSound(start.data(), start.size(), fileSize, false, why)) {
+        return Refuse(r, file, why);
+    }
+    SetFormat(importer, Extension(file), r);
+    IsolatedRead read = ReadIsolated(importer, file, kPostProcessing, fileSize, *files);
+    if (!check) return Build(read, r, file);
+    const TQ3ImportReport before = r;
+    if (read.dump == nullptr || !CheckSceneDump(read.dump.get(), read.size, r)) {
+        SetMessage(r, file + ": " + (read.dump != nullptr ? std::string(r.message) : read.error));
+        PostError(kQ3ErrorInvalidMetafile);
+        return 0;
+    }
+    read.reaper.reset();  // no child outlives the check
+    if (identified) KeepChecked({identity, std::move(read), before});
+    return 1;
 }
 
 // Runs a read, turning what escapes it (no memory) into a failed read.
@@ -194,41 +245,9 @@ const FormatList& Formats() {
 using namespace q3;
 using namespace q3::import;
 
-extern "C" {
-
-Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* report) {
-    if (path == nullptr) return NoPath(report);
-    const std::string file(path);
-    return Guarded(report, file, [&](TQ3ImportReport& r) -> TQ3GroupObject {
-        Assimp::Importer importer;
-        // The importer owns the file system; it lives while the importer does.
-        auto* files = new ModelFiles(file);
-        importer.SetIOHandler(files);
-        std::vector<uint8_t> start;
-        uint64_t fileSize = 0;
-        if (!ReadRegularFilePrefix(file, kGuardedStart, start, &fileSize)) {
-            SetMessage(r, file + ": cannot read the file");
-            PostError(kQ3ErrorInvalidMetafile);
-            return 0;
-        }
-        std::string why;
-        const bool obj = MaybeObj(importer, Extension(file), start.data(), start.size());
-        if (obj || StartsLikeOff(start.data(), start.size())) {
-            // Text whose faces are checked is checked whole, and let go before the library reads it.
-            std::vector<uint8_t> text;
-            if (ReadRegularFile(file, text) && !InputSound(text.data(), text.size(), text.size(), obj, why))
-                return Refuse(r, file, why);
-        } else if (!InputSound(start.data(), start.size(), fileSize, false, why)) {
-            return Refuse(r, file, why);
-        }
-        const IsolatedRead read = Read(importer, file, fileSize, r);
-        SetFormat(importer, Extension(file), r);
-        return Finish(read, *files, r, file);
-    });
-}
-
-Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32 size, const char* extension,
-                                            TQ3ImportReport* report) {
+TQ3GroupObject q3::import::ReadMemoryModel(const unsigned char* data, TQ3Uns32 size, const char* extension,
+                                           TQ3ImportReport* report, bool inProcess, bool* libraryFailed) {
+    if (libraryFailed != nullptr) *libraryFailed = false;
     // The hint is a short word of letters and digits, as the library reads it.
     std::string hint;
     for (const char* c = extension; c != nullptr && *c != '\0' && hint.size() < 15; ++c)
@@ -252,10 +271,32 @@ Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32
         std::string why;
         if (!InputSound(data, size, size, MaybeObj(importer, hint, data, size), why))
             return Refuse(r, what, why);
-        const IsolatedRead read = Read(importer, name, size, r);
         SetFormat(importer, hint, r);
-        return Finish(read, *files, r, what);
+        return ReadAndBuild(importer, name, size, *files, r, what, inProcess, libraryFailed);
     });
+}
+
+extern "C" {
+
+Q3_EXTERN TQ3GroupObject Q3Import_ReadMemory(const unsigned char* data, TQ3Uns32 size, const char* extension,
+                                            TQ3ImportReport* report) {
+    return ReadMemoryModel(data, size, extension, report, false, nullptr);
+}
+
+Q3_EXTERN TQ3GroupObject Q3Import_ReadFile(const char* path, TQ3ImportReport* report) {
+    if (path == nullptr) return NoPath(report);
+    const std::string file(path);
+    return Guarded(report, file, [&](TQ3ImportReport& r) { return ReadModelFile(file, r, false); });
+}
+
+Q3_EXTERN TQ3Status Q3Import_CheckFile(const char* path, TQ3ImportReport* report) {
+    if (path == nullptr) {
+        NoPath(report);
+        return kQ3Failure;
+    }
+    const std::string file(path);
+    return Guarded(report, file, [&](TQ3ImportReport& r) { return ReadModelFile(file, r, true); }) != 0 ? kQ3Success
+                                                                                                       : kQ3Failure;
 }
 
 Q3_EXTERN TQ3GroupObject Q3Model_ReadFile(const char* path, TQ3ImportReport* report) {

@@ -1,13 +1,15 @@
-// Textures of an imported model: embedded ones (compressed, or raw texels)
-// and files beside the model, decoded by stb_image into pixmap textures.
-// Each image becomes one texture, shared by every material that uses it.
+// Textures of an imported model, in the child that ran the library: embedded
+// ones (compressed, or raw texels) and files beside the model, decoded by
+// stb_image into the dump's pixels (ARGB32). Each image is decoded once and
+// shared by every material that names it.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
-#include "Q3Engine.h"
 #include "import/ModelFiles.h"
+#include "import/SceneDump.h"
 
 struct aiScene;
 struct aiTexture;
@@ -20,32 +22,37 @@ constexpr uint64_t kMaxTexturePixels = uint64_t(1) << 26;
 // A model's pictures together stop being decoded past this many pixels.
 constexpr uint64_t kMaxModelTexturePixels = uint64_t(1) << 28;
 
+// Whether a picture of this size is taken.
+inline bool TextureSizeFits(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width <= kMaxTextureSide && height <= kMaxTextureSide &&
+           width * height <= kMaxTexturePixels;
+}
+
 class ImportTextures {
 public:
-    ImportTextures(const aiScene& scene, const ModelFiles& files) : scene_(scene), files_(files) {}
-    ~ImportTextures();
-    ImportTextures(const ImportTextures&) = delete;
-    ImportTextures& operator=(const ImportTextures&) = delete;
+    ImportTextures(const aiScene& scene, const ModelFiles& files, dump::Buffer& out)
+        : scene_(scene), files_(files), out_(out) {}
 
-    // A texture shader for the texture a material names (a file name, or
-    // "*N" for the scene's Nth embedded texture); 0 when it cannot be had.
-    // The shader stays owned here: the caller takes its own reference.
-    TQ3ShaderObject ShaderFor(const std::string& name);
-    uint32_t Count() const { return made_; }
+    // The dump's index of the texture a material names (a file name, or "*N"
+    // for the scene's Nth embedded texture); dump::kNone when it cannot be had.
+    uint32_t IndexFor(const std::string& name);
+    // The dump's texture table.
+    const std::vector<dump::Texture>& Table() const { return table_; }
 
 private:
-    TQ3TextureObject Decode(const std::string& name);
+    bool Decode(const std::string& name, dump::Texture& texture);
 
     const aiScene& scene_;
     const ModelFiles& files_;
-    std::map<std::string, TQ3ShaderObject> shaders_;  // 0 for a name that failed
-    uint32_t made_ = 0;
+    dump::Buffer& out_;
+    std::map<std::string, uint32_t> indices_;  // kNone for a name that failed
+    std::vector<dump::Texture> table_;
     uint64_t pixels_ = 0;
 };
 
-// A pixmap texture (ARGB32, rows top-down) of an encoded picture (PNG, JPEG, ...); 0 when refused.
-TQ3TextureObject DecodePicture(const uint8_t* bytes, size_t size);
-// A pixmap texture of the library's raw texels (B, G, R, A bytes); 0 when refused.
-TQ3TextureObject TexelTexture(const aiTexture& texture);
+// An encoded picture (PNG, JPEG, ...) decoded into out; false when refused.
+bool DecodePicture(const uint8_t* bytes, size_t size, dump::Buffer& out, dump::Texture& texture);
+// The library's raw texels (B, G, R, A bytes) into out; false when refused.
+bool TexelPicture(const aiTexture& from, dump::Buffer& out, dump::Texture& texture);
 
 }  // namespace q3::import

@@ -325,6 +325,38 @@ TEST_F(DrawnFeaturesTest, OutlinesOfTrianglesWithShadersHideInnerEdges) {
     for (TQ3Object o : {red, blue, mesh}) Q3Object_Dispose(o);
 }
 
+// Edges drawn over their own shaded faces show whole: they lie at the
+// faces' depth, and a face slanting away must not break them up.
+TEST_F(DrawnFeaturesTest, EdgesOverTheirOwnFacesShowWhole) {
+    TQ3AttributeSet red = ColorSet({1, 0, 0}), green = ColorSet({0, 1, 0});
+    auto slanted = [](TQ3AttributeSet set) {
+        TQ3Vertex3D v[4] = {{{-3, -3, -1.5f}, 0}, {{3, -3, 1}, 0}, {{3, 3, 0.5f}, 0}, {{-3, 3, -2}, 0}};
+        TQ3PolygonData data{4, v, set};
+        return Q3Polygon_New(&data);
+    };
+    TQ3GeometryObject face = slanted(red), edges = slanted(green);
+    PixmapTarget target(64, 64, kClear);
+    RenderView(target, [&] {
+        Q3Object_Submit(face, view);
+        Q3FillStyle_Submit(kQ3FillStyleEdges, view);
+        Q3Object_Submit(edges, view);
+    });
+    // Every row the left edge crosses has green on it.
+    int rows = 0, shown = 0;
+    for (int y = 0; y < 64; ++y) {
+        bool red_row = false, green_row = false;
+        for (int x = 0; x < 32; ++x) {
+            red_row = red_row || IsColor(target.At(x, y), {255, 0, 0});
+            green_row = green_row || IsColor(target.At(x, y), {0, 255, 0});
+        }
+        if (red_row || green_row) ++rows;
+        if (green_row) ++shown;
+    }
+    EXPECT_GT(rows, 20);
+    EXPECT_GE(shown, rows - 2) << "of " << rows << " rows";
+    for (TQ3Object o : {red, green, face, edges}) Q3Object_Dispose(o);
+}
+
 // An immediate mesh's shader array comes from the caller as it is: handles
 // that name no shader leave their triangles untextured.
 TEST_F(DrawnFeaturesTest, ForgedShaderHandlesOfAnImmediateMeshDrawUntextured) {
