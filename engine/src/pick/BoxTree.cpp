@@ -87,8 +87,8 @@ Lanes Abs(Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v
 // Grows the box lo..hi (the fourth lanes 0) as Box3::Padded says: by a
 // small part of the largest of its sizes and magnitudes.
 [[gnu::always_inline]] inline void Pad(Lanes& lo, Lanes& hi) {
-    // Taken as `size < v ? v : size` would take them from 0: a NaN never
-    // wins, so of what does the order does not matter.
+    // As `size < v ? v : size` takes them from 0: a NaN never wins, and of
+    // the rest the order of taking them does not matter.
     Lanes largest = {0.0f, 0.0f, 0.0f, 0.0f};
     for (const Lanes v : {hi - lo, Abs(lo), Abs(hi)}) largest = largest < v ? v : largest;
     for (const LaneBits turn : {LaneBits{1, 2, 0, 3}, LaneBits{2, 0, 1, 3}}) {
