@@ -8,7 +8,7 @@
 namespace q3 {
 namespace {
 
-void Offer(const ObjectRay& ray, const MeshView& mesh, TQ3Uns32 i, TriangleHit* best) {
+[[gnu::always_inline]] inline void Offer(const ObjectRay& ray, const MeshView& mesh, TQ3Uns32 i, TriangleHit* best) {
     const TQ3Uns32* idx = mesh.triangles[i].pointIndices;
     TriangleHit hit;
     if (!IntersectTriangle(ray, mesh.points[idx[0]], mesh.points[idx[1]], mesh.points[idx[2]], &hit)) return;
