@@ -6,6 +6,7 @@
 //     and the cost per object at 10,000 over that at 1,000
 //   the first FindObject (it builds what picks need) / Embree's scene build
 //   heap added by the first FindObject / raw arrays of the meshes its ray reaches
+//     (and, printed, what the second adds: the leaves it keeps for the next)
 //   heap after the scene, a redraw and the picks / the raw arrays of all meshes
 // Three rounds, each on a scene built afresh; prints each ratio per round
 // and its spread.
@@ -63,6 +64,8 @@ int Pixel(lua_State* L) {
     return 2;
 }
 
+// The first pick, then the same pick again, each with the heap it adds;
+// then the timed picks.
 constexpr const char* kPicking = R"lua(
 collectgarbage()
 local heapScene = Heap()
@@ -71,6 +74,12 @@ local t = Now()
 local found = view:FindObject(x, y)
 first = Now() - t
 firstAdded = Heap() - heapScene
+-- The same pick again: the scene stood still, so this one keeps its walk's leaves for the next.
+local heapFirst = Heap()
+t = Now()
+view:FindObject(x, y)
+second = Now() - t
+secondAdded = Heap() - heapFirst
 local times = {}
 hits = found and 1 or 0
 for i = 1, PICKS do
@@ -196,7 +205,7 @@ int main() {
     const std::string text = SphereText(sphere);
     Embree embree;
 
-    std::vector<double> medianRatio[2], perObject, firstRatio, firstMemory, memory;
+    std::vector<double> medianRatio[2], perObject, firstRatio, firstMemory, secondMemory, memory;
     double medians[2][kRounds] = {};
     const int counts[2] = {1000, 10000};
     for (int round = 0; round < kRounds; ++round) {
@@ -230,14 +239,17 @@ int main() {
             const double rawAll = double(sphere.Bytes()) * n;
             const int reached = Reached(PixelRay(gPixels[0].first, gPixels[0].second, cameraZ), n, 0.05f);
             std::printf("round %d, %d objects: FindObject median %.4f ms (%d of %d hit), Embree ray %.5f ms; "
-                        "first %.2f ms, Embree build %.1f ms; first added %.0f KB for %d meshes reached; "
+                        "first %.2f ms, Embree build %.1f ms; first added %.1f KB for %d meshes reached (%.1f KB); "
+                        "second %.2f ms, added %.0f KB (%.0f bytes an object); "
                         "heap after %.1f MB, raw arrays %.1f MB\n",
                         round + 1, n, median, int(Number(L, "hits")), kPicks + 1, ray, first, build,
-                        Number(L, "firstAdded") / 1024, reached, (Number(L, "heapAfter") - heapBefore) / 1048576,
-                        rawAll / 1048576);
+                        Number(L, "firstAdded") / 1024, reached, reached * double(sphere.Bytes()) / 1024,
+                        Number(L, "second"), Number(L, "secondAdded") / 1024, Number(L, "secondAdded") / n,
+                        (Number(L, "heapAfter") - heapBefore) / 1048576, rawAll / 1048576);
             if (n == 10000) {
                 firstRatio.push_back(first / build);
                 firstMemory.push_back(Number(L, "firstAdded") / (double(sphere.Bytes()) * std::max(reached, 1)));
+                secondMemory.push_back(Number(L, "secondAdded") / rawAll);
                 memory.push_back((Number(L, "heapAfter") - heapBefore) / rawAll);
             }
         }
@@ -248,6 +260,7 @@ int main() {
     std::printf("cost per object, 10,000 / 1,000:         %s; target 1 (flat)\n", Spread(perObject).c_str());
     std::printf("first FindObject / Embree build:         %s; target 2\n", Spread(firstRatio).c_str());
     std::printf("first FindObject heap / raw arrays reached: %s; target 1\n", Spread(firstMemory).c_str());
+    std::printf("second FindObject heap / raw arrays of all: %s\n", Spread(secondMemory).c_str());
     std::printf("heap after redraw and picks / raw arrays: %s; target 2\n", Spread(memory).c_str());
     rtcReleaseDevice(embree.device);
     return 0;

@@ -39,12 +39,26 @@ typedef struct TQ3WindowPointPickData {
     float edgeTolerance;
 } TQ3WindowPointPickData;
 
+/* When a pick builds the tree over a mesh's triangles. The tree finds the
+   same hits as testing every triangle, and costs about as much to build as
+   eight such loops (a few dozen for meshes of many thousand triangles).
+   kQ3PickTreesAtOnce (a new pick's setting): the first pick that reaches a
+   mesh builds its tree. kQ3PickTreesWhenRepaid: a pick that reaches a mesh
+   without a tree tests its triangles one by one, until the loops of such
+   picks since the mesh last changed have cost about a build; the next pick
+   builds it. For views whose picks mostly reach meshes no pick reached
+   before (a large scene picked at random), where a build at every first
+   reach costs several times the loops it saves. */
+typedef enum TQ3PickTreeBuilding { kQ3PickTreesAtOnce = 0, kQ3PickTreesWhenRepaid = 1 } TQ3PickTreeBuilding;
+
 Q3_EXTERN TQ3PickObject Q3WindowPointPick_New(const TQ3WindowPointPickData* data);
 Q3_EXTERN TQ3ObjectType Q3Pick_GetType(TQ3PickObject pick);
 Q3_EXTERN TQ3Status Q3Pick_GetNumHits(TQ3PickObject pick, TQ3Uns32* numHits);
 Q3_EXTERN TQ3Status Q3Pick_GetPickDetailValidMask(TQ3PickObject pick, TQ3Uns32 index, TQ3PickDetail* mask);
 Q3_EXTERN TQ3Status Q3Pick_GetPickDetailData(TQ3PickObject pick, TQ3Uns32 index, TQ3PickDetail detail, void* data);
 Q3_EXTERN TQ3Status Q3Pick_EmptyHitList(TQ3PickObject pick);
+Q3_EXTERN TQ3Status Q3Pick_SetTreeBuilding(TQ3PickObject pick, TQ3PickTreeBuilding building);
+Q3_EXTERN TQ3Status Q3Pick_GetTreeBuilding(TQ3PickObject pick, TQ3PickTreeBuilding* building);
 
 #ifdef __cplusplus
 }

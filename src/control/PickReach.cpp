@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/Element3D.h"
+
 namespace orvex {
 namespace {
 
@@ -93,7 +95,7 @@ void PickReach::Reached(const Leaf& leaf, TQ3ViewObject view) {
             return;
         case LeafGeometry::kBox: break;
     }
-    if (recordable_) reached_.push_back(BoxedLeaf{leaf, box, order});
+    if (recordable_ && recording_) reached_.push_back(KeptLeaf{leaf.element, order, box});
     if (BoxOutside(planes_, kPlaneCount, box)) return;
     if (!holding_) {
         Submit(leaf, order, view);
@@ -117,7 +119,12 @@ void PickReach::FinishWalk(TQ3ViewObject view) {
 void PickReach::SubmitFrom(LeafTree& tree, TQ3ViewObject view) {
     meeting_.clear();
     tree.Meeting(planes_, kPlaneCount, meeting_);
-    for (const BoxedLeaf* boxed : meeting_) held_.push_back(Held{boxed->leaf, DistanceToBox(eye_, boxed->box), boxed->order});
+    for (const KeptLeaf* kept : meeting_) {
+        // Nothing changed since the walk that kept it: read again, it is what that walk read.
+        Element3DData* data = ElementRecord(kept->element);
+        if (data == nullptr) continue;
+        held_.push_back(Held{ReadLeaf(kept->element, *data), DistanceToBox(eye_, kept->box), kept->order});
+    }
     FinishWalk(view);
 }
 

@@ -35,10 +35,14 @@ public:
 
     // Whether the leaves are skipped by the reach (not all submitted).
     bool On() const { return on_; }
-    // Every leaf with a box the last pass reached, when that pass reached
-    // no leaf a script draws (and so a tree of them can stand for a walk).
+    // Whether the walk keeps every leaf with a box it reaches (off: it only
+    // tells whether it could have).
+    void RecordLeaves(bool on) { recording_ = on; }
+    // Whether the last pass reached no leaf a script draws, and so the
+    // leaves it reached with a box, in a tree, could stand for a walk.
     bool Recorded() const { return on_ && recordable_; }
-    std::vector<BoxedLeaf> TakeReached() { return std::move(reached_); }
+    // Those leaves, when recording.
+    std::vector<KeptLeaf> TakeReached() { return std::move(reached_); }
 
     // The index of the hit a walk of everything answers as the first: the
     // nearest, of equal distances the one submitted first in scene order.
@@ -65,8 +69,9 @@ private:
     double best_ = 0;
     bool found_ = false;
     bool recordable_ = true;
-    std::vector<BoxedLeaf> reached_;
-    std::vector<const BoxedLeaf*> meeting_;
+    bool recording_ = false;
+    std::vector<KeptLeaf> reached_;
+    std::vector<const KeptLeaf*> meeting_;
 };
 
 }  // namespace orvex

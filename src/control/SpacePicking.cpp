@@ -148,10 +148,17 @@ PickResult PickAt(OrvexSpaceData& view, int32_t x, int32_t y, bool elementWanted
     data.edgeTolerance = kPickTolerance;
     const TQ3PickObject pick = Q3WindowPointPick_New(&data);
     if (pick == 0) return result;
+    // A scene's picks mostly reach meshes no pick reached before (at random
+    // over thousands of objects): a tree only for the meshes picked often.
+    Q3Pick_SetTreeBuilding(pick, kQ3PickTreesWhenRepaid);
 
     if (Q3View_StartPicking(engineView, pick) == kQ3Success) {
         PickReach reach(engineView, data.point, kPickTolerance);
-        const bool kept = reach.On() && view.PickLeaves->Holds(before);
+        const bool holds = reach.On() && view.PickLeaves->Holds(before);
+        const bool kept = holds && view.PickLeaves->HasLeaves();
+        // The scene stood still since the last pick: this walk keeps its
+        // leaves for the next ones. One that changes between every pick never pays for them.
+        reach.RecordLeaves(holds && !kept);
         RunPasses(
             [&] {
                 reach.StartPass(pick);
@@ -172,8 +179,10 @@ PickResult PickAt(OrvexSpaceData& view, int32_t x, int32_t y, bool elementWanted
             const SceneState after = CurrentSceneState(view.Background, view.Objects);
             if (kept)
                 leaves->Restamp(after);
-            else if (reach.Recorded())
+            else if (reach.Recorded() && holds)
                 leaves->Keep(reach.TakeReached(), after);
+            else if (reach.Recorded())
+                leaves->Watch(after);
             else
                 leaves->Drop();
         }

@@ -75,6 +75,8 @@ private:
     NIMBObject object_;
 };
 
+}  // namespace
+
 Leaf ReadLeaf(NIMBObject element, Element3DData& data) {
     Leaf leaf;
     leaf.element = element;
@@ -86,8 +88,6 @@ Leaf ReadLeaf(NIMBObject element, Element3DData& data) {
     leaf.handler = nimb::GetEventInstance(element, RenderEventWord());
     return leaf;
 }
-
-}  // namespace
 
 TQ3ViewObject LiveBoundsView(TQ3ViewObject& slot) { return LiveModuleObject(slot, &NewBoundsView); }
 

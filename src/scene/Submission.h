@@ -10,6 +10,8 @@
 
 namespace orvex {
 
+struct Element3DData;
+
 // Traversals of one pass at most (rendering, picking or bounds), even when
 // the engine keeps asking for another.
 constexpr int kMaxPasses = 100;
@@ -39,6 +41,10 @@ protected:
 // up to date and flattened into its members; any other element is read as a
 // Leaf and handed to the filter, or without one submitted (SubmitLeaf).
 void SubmitElement(NIMBObject element, TQ3ViewObject view, LeafFilter* filter = nullptr);
+
+// The leaf an element (not a group) is to a walk that reaches it now: its
+// placement, styles and Render handler.
+Leaf ReadLeaf(NIMBObject element, Element3DData& data);
 
 // Pushes the leaf's transform, pick identity and styles, raises Render with
 // the view, and pops.

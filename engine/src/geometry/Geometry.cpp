@@ -68,9 +68,10 @@ const MeshView& Geometry::Mesh() {
 
 void Geometry::DropTree::operator()(TriangleBvh* tree) const { delete tree; }
 
-const TriangleBvh* Geometry::PickTree() {
+const TriangleBvh* Geometry::PickTree(bool whenRepaid) {
     const MeshView& mesh = Mesh();
-    if (pickTree_ && pickTreeEdit_ == editStamp && pickTreeBuild_ == meshBuilds_) return pickTree_.get();
+    const bool unchanged = pickTreeEdit_ == editStamp && pickTreeBuild_ == meshBuilds_;
+    if (pickTree_ && unchanged) return pickTree_.get();
     if (pickTree_ || (treeDropped_ && droppedAt_ != LatestEdit())) {
         // Changed since the last pick: a plain loop, and a build once a pick finds nothing new.
         pickTree_.reset();
@@ -78,7 +79,20 @@ const TriangleBvh* Geometry::PickTree() {
         droppedAt_ = LatestEdit();
         pickTreeEdit_ = editStamp;
         pickTreeBuild_ = meshBuilds_;
+        loops_ = 1;   // a loop over the mesh as it now stands
         return nullptr;
+    }
+    if (whenRepaid) {
+        // Loops are counted from the last change: a tree built before then would have gone.
+        if (!unchanged) {
+            loops_ = 0;
+            pickTreeEdit_ = editStamp;
+            pickTreeBuild_ = meshBuilds_;
+        }
+        if (loops_ < TriangleBvh::LoopsPerBuild(mesh.numTriangles)) {
+            ++loops_;
+            return nullptr;
+        }
     }
     try {
         pickTree_.reset(new TriangleBvh(mesh));

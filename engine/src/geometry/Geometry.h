@@ -60,9 +60,13 @@ public:
     // reaches the geometry. Once the geometry was edited or its tessellation
     // rebuilt the old tree goes, and picks test every triangle until one
     // comes with nothing edited since the last: a mesh edited between picks
-    // (a point dragged) costs each pick a plain loop, never a build. Null
-    // for those picks, and when there is no memory for a tree.
-    const TriangleBvh* PickTree();
+    // (a point dragged) costs each pick a plain loop, never a build. With
+    // whenRepaid (a pick's kQ3PickTreesWhenRepaid) a geometry without a tree
+    // is looped by the picks that reach it until those loops since it last
+    // changed cost about a build (TriangleBvh::LoopsPerBuild), and the next
+    // builds it. Null for the picks that loop, and when there is no memory
+    // for a tree.
+    const TriangleBvh* PickTree(bool whenRepaid = false);
     bool HasPickTree() const { return pickTree_ != nullptr; }
     // The box of Mesh()'s triangles, kept until the geometry changes.
     const TriangleBounds& PickBounds();
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<TriangleBvh, DropTree> pickTree_;
     uint64_t pickTreeEdit_ = 0, pickTreeBuild_ = 0;
     bool treeDropped_ = false;        // a tree was dropped by a change, and none built since
+    uint8_t loops_ = 0;               // loops that stood for a tree since the geometry last changed (whenRepaid)
     uint64_t droppedAt_ = 0;          // LatestEdit() at the last pick that found it so
     struct DropBounds {
         void operator()(TriangleBounds* bounds) const;

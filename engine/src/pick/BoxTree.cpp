@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -68,24 +69,117 @@ void Box3::Add(const Box3& other) {
     }
 }
 
-Box3 Box3::Padded() const {
-    if (Empty()) return *this;
-    // The largest of the sizes and magnitudes, in the order std::max would
-    // take them (open-coded: every triangle of a tree comes through here).
-    float size = 0.0f;
-    for (int a = 0; a < 3; ++a) {
-        const float values[3] = {max[a] - min[a], std::fabs(min[a]), std::fabs(max[a])};
-        for (float v : values) size = size < v ? v : size;
+namespace {
+
+// A box while building: four lanes wide (the fourth unused) so that taking
+// a box in is two vector min/max, with no branch a random order mispredicts.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = int32_t __attribute__((vector_size(16)));
+
+Lanes Load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);   // the three floats and what follows them in the same item or node
+    return v;
+}
+
+Lanes Abs(Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) & 0x7FFFFFFF); }
+
+// Grows the box lo..hi (the fourth lanes 0) as Box3::Padded says: by a
+// small part of the largest of its sizes and magnitudes.
+[[gnu::always_inline]] inline void Pad(Lanes& lo, Lanes& hi) {
+    // As `size < v ? v : size` takes them from 0: a NaN never wins, and of
+    // the rest the order of taking them does not matter.
+    Lanes largest = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (const Lanes v : {hi - lo, Abs(lo), Abs(hi)}) largest = largest < v ? v : largest;
+    for (const LaneBits turn : {LaneBits{1, 2, 0, 3}, LaneBits{2, 0, 1, 3}}) {
+        const Lanes other = __builtin_shuffle(largest, turn);
+        largest = largest < other ? other : largest;
     }
     // Far above the rounding of the ray and triangle arithmetic (a few ulps
     // of the coordinates), far below anything a pixel can tell apart.
-    const float pad = size * 1e-5f + std::numeric_limits<float>::min();
-    Box3 out = *this;
+    const float pad = largest[0] * 1e-5f + std::numeric_limits<float>::min();
+    lo -= pad;
+    hi += pad;
+}
+
+// Lanes whose magnitudes are at most the largest float (not NaN), as all ones.
+LaneBits FiniteLanes(Lanes v) {
+    const float most = std::numeric_limits<float>::max();
+    return Abs(v) <= Lanes{most, most, most, most};
+}
+
+bool AllLanes(LaneBits v) { return (v[0] & v[1] & v[2] & v[3]) != 0; }
+
+Lanes PointLanes(const TQ3Point3D& p) { return Lanes{p.x, p.y, p.z, 0.0f}; }
+
+}  // namespace
+
+Box3 Box3::Padded() const {
+    if (Empty()) return *this;
+    Lanes lo = {min[0], min[1], min[2], 0.0f}, hi = {max[0], max[1], max[2], 0.0f};
+    Pad(lo, hi);
+    Box3 out;
     for (int a = 0; a < 3; ++a) {
-        out.min[a] -= pad;
-        out.max[a] += pad;
+        out.min[a] = lo[a];
+        out.max[a] = hi[a];
     }
     return out;
+}
+
+bool TriangleEntry(const TQ3Point3D& a, const TQ3Point3D& b, const TQ3Point3D& c, uint32_t item, BoxEntry* entry) {
+    const Lanes pa = PointLanes(a), pb = PointLanes(b), pc = PointLanes(c);
+    if (!AllLanes(FiniteLanes(pa) & FiniteLanes(pb) & FiniteLanes(pc))) return false;
+    // Of finite corners the order of taking them does not matter (a zero's
+    // sign, which it may change, the padding takes away).
+    Lanes lo = pb < pa ? pb : pa, hi = pa < pb ? pb : pa;
+    lo = pc < lo ? pc : lo;
+    hi = hi < pc ? pc : hi;
+    Pad(lo, hi);
+    if (!AllLanes(FiniteLanes(lo) & FiniteLanes(hi))) return false;
+    const Lanes centre = 0.5f * (lo + hi);
+    // Whole lanes, each store's fourth into the next field, which the next store writes.
+    static_assert(offsetof(BoxEntry, max) == 12 && offsetof(BoxEntry, centre) == 24 && sizeof(BoxEntry) == 40);
+    auto* bytes = reinterpret_cast<unsigned char*>(entry);
+    std::memcpy(bytes, &lo, sizeof lo);
+    std::memcpy(bytes + 12, &hi, sizeof hi);
+    std::memcpy(bytes + 24, &centre, sizeof centre);
+    entry->item = item;
+    return true;
+}
+
+bool BoundHeldTriangles(const TQ3Point3D* points, uint32_t numPoints, const TQ3TriMeshTriangleData* triangles,
+                        uint32_t numTriangles, Box3* box) {
+    if (numPoints == 0) return false;
+    // Every point finite, and their box: one pass, no branch.
+    LaneBits finite = FiniteLanes(PointLanes(points[0]));
+    Lanes lo = PointLanes(points[0]), hi = lo;
+    for (uint32_t i = 1; i < numPoints; ++i) {
+        const Lanes p = PointLanes(points[i]);
+        finite &= FiniteLanes(p);
+        lo = p < lo ? p : lo;
+        hi = hi < p ? p : hi;
+    }
+    if (!AllLanes(finite)) return false;
+    Pad(lo, hi);
+    if (!AllLanes(FiniteLanes(lo) & FiniteLanes(hi))) return false;
+    // Each triangle's padded box lies inside that one (rounding is
+    // monotonic), so all are held: the box is of the corners the triangles use.
+    Box3 out;
+    if (numTriangles > 0) {
+        lo = hi = PointLanes(points[triangles[0].pointIndices[0]]);
+        for (uint32_t t = 0; t < numTriangles; ++t)
+            for (int k = 0; k < 3; ++k) {
+                const Lanes p = PointLanes(points[triangles[t].pointIndices[k]]);
+                lo = p < lo ? p : lo;
+                hi = hi < p ? p : hi;
+            }
+        for (int a = 0; a < 3; ++a) {
+            out.min[a] = lo[a];
+            out.max[a] = hi[a];
+        }
+    }
+    *box = out;
+    return true;
 }
 
 BoxRay::BoxRay(const TQ3Point3D& o, const TQ3Vector3D& d, float slack) {
@@ -118,10 +212,7 @@ float RaySlack(const TQ3Point3D& o, const TQ3Vector3D& d, float extent, float co
 // The items being sorted into leaves: each carries its box and centre, so
 // that the build reads them in order rather than gathering them.
 struct BoxTree::Build {
-    struct Ref {
-        float min[3], max[3], centre[3];
-        uint32_t item;
-    };
+    using Ref = BoxEntry;
     std::vector<Ref> refs;
 };
 
@@ -140,6 +231,18 @@ BoxTree::BoxTree(const std::vector<Box3>& boxes) {
         ref.item = static_cast<uint32_t>(i);
         build.refs.push_back(ref);
     }
+    Grow(build);
+}
+
+unsigned BoxTree::BuildPasses(size_t items) { return items <= kSortedItems ? 8 : 40; }
+
+BoxTree::BoxTree(std::vector<BoxEntry> entries) {
+    Build build;
+    build.refs = std::move(entries);
+    Grow(build);
+}
+
+void BoxTree::Grow(Build& build) {
     if (build.refs.empty()) return;
     nodes_.reserve(2 * (build.refs.size() / kLeafItems + 1));
     if (build.refs.size() > kLeafItems && build.refs.size() <= kSortedItems) {
@@ -210,16 +313,6 @@ uint32_t BoxTree::Widen(uint32_t node) {
 }
 
 namespace {
-
-// A box while building: four lanes wide (the fourth unused) so that taking
-// a box in is two vector min/max, with no branch a random order mispredicts.
-using Lanes = float __attribute__((vector_size(16)));
-
-Lanes Load(const float* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);   // the three floats and what follows them in the same item or node
-    return v;
-}
 
 struct Span {
     Lanes lo = {INFINITY, INFINITY, INFINITY, INFINITY};
@@ -401,14 +494,22 @@ uint32_t BoxTree::Grow(Build& build, std::vector<Node>& nodes, uint32_t begin, u
 
 namespace {
 
-// The bits of a 10-bit coordinate spread to every third place.
-uint32_t Spread(uint32_t v) {
-    v = (v | (v << 16)) & 0x030000FFu;
-    v = (v | (v << 8)) & 0x0300F00Fu;
-    v = (v | (v << 4)) & 0x030C30C3u;
-    v = (v | (v << 2)) & 0x09249249u;
-    return v;
-}
+// Cells per axis of the space-filling curve: 256 (a 24-bit code) tell apart
+// far more places than kSortedItems items fill, and sort in three passes of
+// 256 buckets, which a mesh of a thousand triangles counts in far less time
+// than it takes to pass over its items.
+constexpr int kCellBits = 8;
+constexpr uint32_t kCells = 1u << kCellBits;
+
+// The bits of a cell index spread to every third place, looked up.
+struct SpreadBits {
+    uint32_t of[kCells];
+    constexpr SpreadBits() : of() {
+        for (uint32_t v = 0; v < kCells; ++v)
+            for (int bit = 0; bit < kCellBits; ++bit) of[v] |= ((v >> bit) & 1u) << (3 * bit);
+    }
+};
+constexpr SpreadBits kSpread;
 
 }  // namespace
 
@@ -422,50 +523,54 @@ void BoxTree::Sort(Build& build, std::vector<uint32_t>& codes) {
     float scale[3];
     for (int a = 0; a < 3; ++a) {
         const float extent = centres.hi[a] - centres.lo[a];
-        scale[a] = extent > 0.0f ? 1024.0f / extent : 0.0f;
+        scale[a] = extent > 0.0f ? float(kCells) / extent : 0.0f;
         if (!std::isfinite(scale[a])) scale[a] = 0.0f;   // a tiny extent: the axis tells nothing apart
     }
-    std::vector<uint64_t> keys(n), other(n);
+    // Each key: the code above the item's index, so that a sort of the keys is stable.
+    std::vector<uint64_t> keys(2 * n);
+    uint64_t* key = keys.data();
+    uint64_t* other = key + n;
+    const Lanes scales = {scale[0], scale[1], scale[2], 0.0f};
+    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f}, last = zero + float(kCells - 1);
     for (size_t i = 0; i < n; ++i) {
-        uint32_t code = 0;
-        for (int a = 0; a < 3; ++a) {
-            // A vast extent can overflow the offset, and NaN fails both tests: either way an end cell.
-            const float t = (build.refs[i].centre[a] - centres.lo[a]) * scale[a];
-            const uint32_t cell = t > 0.0f ? (t < 1023.0f ? uint32_t(t) : 1023u) : 0u;
-            code |= Spread(cell) << a;
-        }
-        keys[i] = (uint64_t(code) << 32) | uint64_t(i);
+        // A vast extent can overflow the offset, and NaN fails both tests:
+        // either way an end cell.
+        Lanes t = (Load(build.refs[i].centre) - centres.lo) * scales;
+        t = t > zero ? t : zero;
+        t = t < last ? t : last;
+        const LaneBits cell = __builtin_convertvector(t, LaneBits);
+        const uint32_t code = kSpread.of[cell[0]] | (kSpread.of[cell[1]] << 1) | (kSpread.of[cell[2]] << 2);
+        key[i] = (uint64_t(code) << 32) | uint64_t(i);
     }
-    constexpr int kDigits = 3, kBuckets = 1024;
-    if (n <= kBuckets / 4) {
-        // Few items: the buckets would cost more than the comparisons (the
-        // item in the low bits keeps the order the radix sort gives).
-        std::sort(keys.begin(), keys.end());
+    constexpr int kDigits = 3;
+    if (n <= 64) {
+        // Few items: the buckets would cost more than the comparisons.
+        std::sort(key, key + n);
     } else {
-        // Three passes of ten bits over the 30-bit code, counted in one read.
-        std::vector<uint32_t> start(size_t(kDigits) * (kBuckets + 1), 0);
-        for (uint64_t k : keys)
-            for (int d = 0; d < kDigits; ++d) ++start[size_t(d) * (kBuckets + 1) + ((k >> (32 + 10 * d)) & 1023) + 1];
+        // Three passes of eight bits over the 24-bit code, counted in one read.
+        uint32_t start[kDigits][kCells + 1] = {};
+        for (size_t i = 0; i < n; ++i)
+            for (int d = 0; d < kDigits; ++d) ++start[d][((key[i] >> (32 + kCellBits * d)) & (kCells - 1)) + 1];
         for (int d = 0; d < kDigits; ++d) {
-            uint32_t* at = &start[size_t(d) * (kBuckets + 1)];
-            for (int b = 0; b < kBuckets; ++b) at[b + 1] += at[b];
-            const int shift = 32 + 10 * d;
-            for (uint64_t k : keys) other[at[(k >> shift) & 1023]++] = k;
-            keys.swap(other);
+            uint32_t* at = start[d];
+            for (uint32_t b = 0; b < kCells; ++b) at[b + 1] += at[b];
+            const int shift = 32 + kCellBits * d;
+            for (size_t i = 0; i < n; ++i) other[at[(key[i] >> shift) & (kCells - 1)]++] = key[i];
+            std::swap(key, other);
         }
     }
     std::vector<Build::Ref> sorted(n);
     codes.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        sorted[i] = build.refs[uint32_t(keys[i])];
-        codes[i] = uint32_t(keys[i] >> 32);
+        sorted[i] = build.refs[uint32_t(key[i])];
+        codes[i] = uint32_t(key[i] >> 32);
     }
     build.refs.swap(sorted);
 }
 
 // The tree over sorted items: each range splits where the highest bit of
 // the code changes (halved by count where all its codes are equal), so no
-// tree is deeper than the code's 30 bits and the 12 halvings of kSortedItems.
+// tree is deeper than the code's 24 bits and the 12 halvings of kSortedItems.
 uint32_t BoxTree::GrowSorted(Build& build, const std::vector<uint32_t>& codes, std::vector<Node>& nodes,
                              uint32_t begin, uint32_t end) {
     const uint32_t index = static_cast<uint32_t>(nodes.size());

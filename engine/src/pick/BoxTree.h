@@ -25,6 +25,26 @@ struct Box3 {
     Box3 Padded() const;
 };
 
+// An item as a tree's build takes it: its box padded (as Box3::Padded pads)
+// and finite, with the box's centre.
+struct BoxEntry {
+    float min[3], max[3], centre[3];
+    uint32_t item;
+};
+
+// The entry for the triangle over a, b, c, padded in the one pass that
+// bounds it; false when a tree cannot hold it (a point not finite, or the
+// padded box not).
+bool TriangleEntry(const TQ3Point3D& a, const TQ3Point3D& b, const TQ3Point3D& c, uint32_t item, BoxEntry* entry);
+
+// The box of the triangles' corners (as Box3::Add takes them in order),
+// when every point is finite and the points' box padded is too: a tree then
+// holds every triangle, since none's padded box reaches beyond that one.
+// False, with the box unset, otherwise: the caller then asks TriangleEntry
+// triangle by triangle.
+bool BoundHeldTriangles(const TQ3Point3D* points, uint32_t numPoints, const TQ3TriMeshTriangleData* triangles,
+                        uint32_t numTriangles, Box3* box);
+
 // A ray with what the slab test needs precomputed. Parameters are along
 // direction as given (not normalised), from origin.
 //
@@ -77,6 +97,14 @@ public:
     // are left out: the caller tests such items itself). Items are named by
     // their index.
     explicit BoxTree(const std::vector<Box3>& boxes);
+    // Builds over entries already padded and finite (every one is held).
+    explicit BoxTree(std::vector<BoxEntry> entries);
+
+    // About how many passes of a ray test over that many items (triangles)
+    // cost as much as building a tree over them (measured against the plain
+    // triangle loop: six to twelve for the sorted builds, thirty to fifty
+    // for the binned ones).
+    static unsigned BuildPasses(size_t items);
 
     bool Empty() const { return wide_.empty(); }
     const Box3& Bounds() const { return bounds_; }
@@ -109,6 +137,7 @@ private:
         uint8_t children;    // slots in use, 1 to 4
     };
     struct Build;
+    void Grow(Build& build);
     uint32_t Grow(Build& build, std::vector<Node>& nodes, uint32_t begin, uint32_t end, int depth);
     uint32_t GrowBoth(Build& build, std::vector<Node>& nodes, uint32_t begin, uint32_t middle, uint32_t end, int depth);
     void Sort(Build& build, std::vector<uint32_t>& codes);

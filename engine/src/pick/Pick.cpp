@@ -130,4 +130,23 @@ Q3_EXTERN TQ3Status Q3Pick_EmptyHitList(TQ3PickObject pick) {
     return kQ3Success;
 }
 
+Q3_EXTERN TQ3Status Q3Pick_SetTreeBuilding(TQ3PickObject pick, TQ3PickTreeBuilding building) {
+    Pick* p = PickOf(pick);
+    if (!p) return kQ3Failure;
+    const int32_t value = RawEnum(building);
+    if (value != kQ3PickTreesAtOnce && value != kQ3PickTreesWhenRepaid) {
+        PostError(kQ3ErrorInvalidParameter);
+        return kQ3Failure;
+    }
+    p->treeBuilding = static_cast<TQ3PickTreeBuilding>(value);
+    return kQ3Success;
+}
+
+Q3_EXTERN TQ3Status Q3Pick_GetTreeBuilding(TQ3PickObject pick, TQ3PickTreeBuilding* building) {
+    Pick* p = PickOf(pick);
+    if (!p || !NotNull(building)) return kQ3Failure;
+    *building = p->treeBuilding;
+    return kQ3Success;
+}
+
 }  // extern "C"

@@ -32,6 +32,7 @@ public:
     void FinishPass();
 
     TQ3WindowPointPickData data;
+    TQ3PickTreeBuilding treeBuilding = kQ3PickTreesAtOnce;
     std::vector<PickHit> hits;
 };
 

@@ -77,7 +77,7 @@ Candidate TriangleCandidate(const PickRay& ray, const DrawState& state, const Me
 // geometry's tree when there is one). A transform with a divide or without
 // an inverse has no such space: its points go to world space as they are.
 void TestTriangles(const PickRay& ray, const DrawState& state, const MeshView& mesh, Geometry* geometry,
-                   Candidate* best) {
+                   bool treesWhenRepaid, Candidate* best) {
     const bool cull = state.backfacing == kQ3BackfacingStyleRemove;
     const bool clockwise = state.orientation == kQ3OrientationStyleClockwise;
     TQ3Matrix4x4 worldToLocal;
@@ -89,7 +89,7 @@ void TestTriangles(const PickRay& ray, const DrawState& state, const MeshView& m
         local.cull = cull;
         // A mirroring transform turns the winding over.
         local.clockwise = clockwise != (determinant < 0.0f);
-        const TriangleBvh* tree = geometry && PickAcceleration() ? geometry->PickTree() : nullptr;
+        const TriangleBvh* tree = geometry && PickAcceleration() ? geometry->PickTree(treesWhenRepaid) : nullptr;
         const TriangleHit found = tree ? tree->Nearest(local, mesh) : NearestByLoop(local, mesh);
         if (found.found) best->Offer(TriangleCandidate(ray, state, mesh, nullptr, found));
         return;
@@ -165,7 +165,8 @@ void PickMesh(Pick& pick, const PickRay& ray, const DrawState& state, const Mesh
     Geometry* geometry = found && found->IsType(kQ3ShapeTypeGeometry) ? static_cast<Geometry*>(found) : nullptr;
 
     Candidate best;
-    if (mesh.triangles) TestTriangles(ray, state, mesh, geometry, &best);
+    if (mesh.triangles)
+        TestTriangles(ray, state, mesh, geometry, pick.treeBuilding == kQ3PickTreesWhenRepaid, &best);
     if (mesh.lines) TestLines(ray, state, mesh, &best);
     if (mesh.markers) TestMarkers(ray, state, mesh, &best);
     if (!best.found || !WithinYon(ray, best.xyz)) return;

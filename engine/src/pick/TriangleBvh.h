@@ -65,11 +65,17 @@ inline bool IntersectTriangle(const ObjectRay& ray, const TQ3Point3D& a, const T
 
 
 // The nearest hit of every triangle in order: what the tree must agree with.
+// Triangles go four at a time through IntersectTriangle's tests side by
+// side, lane by lane the same operations (TriangleBvh.cpp is built without
+// fused multiply-adds), and only those that pass are tested one by one.
 TriangleHit NearestByLoop(const ObjectRay& ray, const MeshView& mesh);
 
 class TriangleBvh {
 public:
     explicit TriangleBvh(const MeshView& mesh);
+    // About how many plain loops over a mesh of that many triangles cost as
+    // much as building its tree (at most 255).
+    static unsigned LoopsPerBuild(TQ3Uns32 triangles) { return BoxTree::BuildPasses(triangles); }
 
     // The nearest hit, as NearestByLoop finds it, over the mesh the tree was built from.
     TriangleHit Nearest(const ObjectRay& ray, const MeshView& mesh) const;
@@ -81,8 +87,8 @@ public:
     size_t Bytes() const { return tree_.Bytes() + loose_.capacity() * sizeof(TQ3Uns32); }
 
 private:
-    // Each triangle's box; the triangles no box can hold go to loose.
-    static std::vector<Box3> TriangleBoxes(const MeshView& mesh, std::vector<TQ3Uns32>* loose);
+    // Each triangle's padded box; the triangles no box can hold go to loose.
+    static std::vector<BoxEntry> TriangleEntries(const MeshView& mesh, std::vector<TQ3Uns32>* loose);
     // Triangles no box holds (a point not finite, or so far out that the
     // padded box is not): always tested. Made with the tree's boxes, so before it.
     std::vector<TQ3Uns32> loose_;

@@ -27,6 +27,7 @@ TEST_F(ForgedHandleTest, EveryCallRefusesBadHandles) {
     TQ3StoragePixmap pixmap{};
     TQ3Mipmap mipmap{};
     TQ3PickDetail detail = 0;
+    TQ3PickTreeBuilding building = kQ3PickTreesAtOnce;
     TQ3BoundingBox bounds;
     TQ3DisplayGroupState state;
     TQ3AttributeType type = 0;
@@ -65,6 +66,8 @@ TEST_F(ForgedHandleTest, EveryCallRefusesBadHandles) {
         {"Pick_GetNumHits", [&](TQ3Object h) { return !Q3Pick_GetNumHits(h, &u); }},
         {"Pick_GetPickDetailValidMask", [&](TQ3Object h) { return !Q3Pick_GetPickDetailValidMask(h, 0, &detail); }},
         {"Pick_EmptyHitList", [&](TQ3Object h) { return !Q3Pick_EmptyHitList(h); }},
+        {"Pick_SetTreeBuilding", [&](TQ3Object h) { return !Q3Pick_SetTreeBuilding(h, kQ3PickTreesWhenRepaid); }},
+        {"Pick_GetTreeBuilding", [&](TQ3Object h) { return !Q3Pick_GetTreeBuilding(h, &building); }},
     };
     const TQ3Object bad[] = {0u, stale, 0xFFFFFFFFu, 0x12345678u};
     for (const auto& [name, call] : calls) {

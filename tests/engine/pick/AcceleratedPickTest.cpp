@@ -135,6 +135,32 @@ TQ3GroupObject RandomGroup(std::mt19937& random, int depth, TQ3PickID& nextID) {
     return group;
 }
 
+// One quad mesh at z = 0.5 alone in a group, and a pick at the view's centre
+// asking for the nearest first.
+struct QuadInGroup {
+    QuadInGroup() {
+        TQ3TriMeshData record = quad.Record();
+        mesh = Q3TriMesh_New(&record);
+        root = Q3DisplayGroup_New();
+        Q3Group_AddObject(root, mesh);
+        geometry = static_cast<q3::Geometry*>(q3::Peek(mesh));
+        data.data.sort = kQ3PickSortNearToFar;
+        data.data.mask = kQ3PickDetailMaskXYZ | kQ3PickDetailMaskObject | kQ3PickDetailMaskDistance;
+        data.point = {32, 32};
+    }
+    ~QuadInGroup() {
+        for (TQ3Object o : {mesh, root}) Q3Object_Dispose(o);
+    }
+    QuadInGroup(const QuadInGroup&) = delete;
+    QuadInGroup& operator=(const QuadInGroup&) = delete;
+
+    scene::Quad quad{0.5f};
+    TQ3GeometryObject mesh = 0;
+    TQ3GroupObject root = 0;
+    q3::Geometry* geometry = nullptr;
+    TQ3WindowPointPickData data{};
+};
+
 class AcceleratedPickTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -153,8 +179,9 @@ protected:
         EngineTest::TearDown();
     }
 
-    std::vector<Hit> Pick(TQ3GroupObject root, const TQ3WindowPointPickData& data, bool accelerated) {
-        return picktest::PickHits(view, root, data, accelerated);
+    std::vector<Hit> Pick(TQ3GroupObject root, const TQ3WindowPointPickData& data, bool accelerated,
+                          TQ3PickTreeBuilding building = kQ3PickTreesAtOnce) {
+        return picktest::PickHits(view, root, data, accelerated, building);
     }
 
     // Random picks of the scene both ways; answers how many hits on retained
@@ -368,31 +395,58 @@ TEST_F(AcceleratedPickTest, TreesAreBuiltForMeshesTheRayReachesAndCostAtMostThei
 // built for each change; once a pick comes with nothing changed, it has its
 // tree again. The hits are the plain loop's throughout.
 TEST_F(AcceleratedPickTest, AMeshEditedBetweenPicksIsLoopedUntilItSettles) {
-    scene::Quad quad(0.5f);
-    TQ3TriMeshData record = quad.Record();
-    TQ3GeometryObject mesh = Q3TriMesh_New(&record);
-    TQ3GroupObject root = Q3DisplayGroup_New();
-    Q3Group_AddObject(root, mesh);
-    auto* geometry = static_cast<q3::Geometry*>(q3::Peek(mesh));
-    TQ3WindowPointPickData data{};
-    data.data.sort = kQ3PickSortNearToFar;
-    data.data.mask = kQ3PickDetailMaskXYZ | kQ3PickDetailMaskObject | kQ3PickDetailMaskDistance;
-    data.point = {32, 32};
-    Pick(root, data, true);
-    EXPECT_TRUE(geometry->HasPickTree());
+    QuadInGroup s;
+    TQ3TriMeshData record;
+    Pick(s.root, s.data, true);
+    EXPECT_TRUE(s.geometry->HasPickTree());
     for (int drag = 1; drag <= 3; ++drag) {
-        quad.points[0].z = quad.points[1].z = quad.points[2].z = quad.points[3].z = 0.5f + 0.1f * float(drag);
-        record = quad.Record();
-        EXPECT_EQ(Q3TriMesh_SetData(mesh, &record), kQ3Success);
-        const std::vector<Hit> hits = Pick(root, data, true);
-        EXPECT_FALSE(geometry->HasPickTree()) << "drag " << drag;
-        EXPECT_EQ(hits, Pick(root, data, false));
+        s.quad.points[0].z = s.quad.points[1].z = s.quad.points[2].z = s.quad.points[3].z = 0.5f + 0.1f * float(drag);
+        record = s.quad.Record();
+        EXPECT_EQ(Q3TriMesh_SetData(s.mesh, &record), kQ3Success);
+        const std::vector<Hit> hits = Pick(s.root, s.data, true);
+        EXPECT_FALSE(s.geometry->HasPickTree()) << "drag " << drag;
+        EXPECT_EQ(hits, Pick(s.root, s.data, false));
         EXPECT_EQ(hits.size(), 2u);   // the mesh, then the immediate quad behind it
         if (!hits.empty()) {
-            EXPECT_NEAR(hits[0].xyz.z, quad.points[0].z, 1e-5f);
+            EXPECT_NEAR(hits[0].xyz.z, s.quad.points[0].z, 1e-5f);
         }
     }
-    Pick(root, data, true);
-    EXPECT_TRUE(geometry->HasPickTree());
-    for (TQ3Object o : {mesh, root}) Q3Object_Dispose(o);
+    Pick(s.root, s.data, true);
+    EXPECT_TRUE(s.geometry->HasPickTree());
+}
+
+// A pick that asks for trees when repaid loops over a mesh's triangles until
+// such loops since the mesh last changed have cost about a build, and the
+// next pick builds the tree; an edit drops it and starts the count again.
+// The hits are the plain loop's throughout.
+TEST_F(AcceleratedPickTest, TreesWhenRepaidAreBuiltOnceTheLoopsHaveCostABuild) {
+    QuadInGroup s;
+    TQ3TriMeshData record;
+    const unsigned loops = q3::TriangleBvh::LoopsPerBuild(TQ3Uns32(s.quad.triangles.size()));
+    ASSERT_GT(loops, 0u);
+    for (int edit = 0; edit <= 2; ++edit) {
+        if (edit > 0) {
+            s.quad.points[0].z = s.quad.points[1].z = s.quad.points[2].z = s.quad.points[3].z = 0.5f + 0.1f * float(edit);
+            record = s.quad.Record();
+            EXPECT_EQ(Q3TriMesh_SetData(s.mesh, &record), kQ3Success);
+        }
+        const std::vector<Hit> plain = Pick(s.root, s.data, false);
+        EXPECT_EQ(plain.size(), 2u);   // the mesh, then the immediate quad behind it
+        for (unsigned i = 0; i <= loops; ++i) {
+            EXPECT_EQ(Pick(s.root, s.data, true, kQ3PickTreesWhenRepaid), plain) << "edit " << edit << " pick " << i;
+            EXPECT_EQ(s.geometry->HasPickTree(), i == loops) << "edit " << edit << " pick " << i;
+        }
+    }
+    // A pick of its own asks for what it is given; the engine's default is unchanged.
+    TQ3PickObject pick = Q3WindowPointPick_New(&s.data);
+    TQ3PickTreeBuilding building = kQ3PickTreesWhenRepaid;
+    EXPECT_EQ(Q3Pick_GetTreeBuilding(pick, &building), kQ3Success);
+    EXPECT_EQ(building, kQ3PickTreesAtOnce);
+    EXPECT_EQ(Q3Pick_SetTreeBuilding(pick, TQ3PickTreeBuilding(2)), kQ3Failure);
+    EXPECT_EQ(LastError(), kQ3ErrorInvalidParameter);
+    EXPECT_EQ(Q3Pick_SetTreeBuilding(pick, kQ3PickTreesWhenRepaid), kQ3Success);
+    EXPECT_EQ(Q3Pick_GetTreeBuilding(pick, &building), kQ3Success);
+    EXPECT_EQ(building, kQ3PickTreesWhenRepaid);
+    EXPECT_EQ(Q3Pick_GetTreeBuilding(pick, nullptr), kQ3Failure);
+    Q3Object_Dispose(pick);
 }

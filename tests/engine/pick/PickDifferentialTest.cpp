@@ -278,7 +278,9 @@ TEST_F(PickDifferentialTest, HardScenesFarViewsAndEditsGiveThePlainWalksHits) {
             data.point = {where(random), where(random)};
             data.vertexTolerance = 3.0f;
             data.edgeTolerance = 2.0f;
-            const std::vector<Hit> fast = picktest::PickHits(view, scene.root, data, true);
+            // Every other pick builds trees only once repaid, as scene picks do: meshes go from loops to trees at other picks.
+            const TQ3PickTreeBuilding building = i % 2 ? kQ3PickTreesWhenRepaid : kQ3PickTreesAtOnce;
+            const std::vector<Hit> fast = picktest::PickHits(view, scene.root, data, true, building);
             const std::vector<Hit> plain = picktest::PickHits(view, scene.root, data, false);
             bool same = fast.size() == plain.size();
             for (size_t h = 0; same && h < fast.size(); ++h) same = fast[h] == plain[h];

@@ -23,11 +23,12 @@ struct Hit {
 };
 
 // The hits of one pick of root (plus an immediate quad), as the accelerated
-// or the plain pick finds them.
+// or the plain pick finds them; the pick builds trees as building says.
 inline std::vector<Hit> PickHits(TQ3ViewObject view, TQ3GroupObject root, const TQ3WindowPointPickData& data,
-                                 bool accelerated) {
+                                 bool accelerated, TQ3PickTreeBuilding building = kQ3PickTreesAtOnce) {
     q3::SetPickAcceleration(accelerated);
     TQ3PickObject pick = Q3WindowPointPick_New(&data);
+    EXPECT_EQ(Q3Pick_SetTreeBuilding(pick, building), kQ3Success);
     scene::Quad quad(-2.5f, 2.0f);
     TQ3TriMeshData immediate = quad.Record();
     EXPECT_EQ(Q3View_StartPicking(view, pick), kQ3Success);
