@@ -79,6 +79,10 @@ std::shared_ptr<GroupPickPlan> GroupPickPlan::For(Group& group, int depth, bool 
     if (plan && wait && (!plan->changed_ || plan->changeSeen_ != LatestEdit())) {
         plan->changed_ = true;
         plan->changeSeen_ = LatestEdit();
+        // A large group whose change lies in a few subgroups keeps its plan
+        // for the rest (a mesh dragged inside one of many groups).
+        if (plan->usable_ && plan->members_.size() > kWalkedWhole && plan->OnlySubgroupsChanged(group, depth))
+            return plan;
         return nullptr;
     }
     plan = std::make_shared<GroupPickPlan>();
@@ -107,6 +111,29 @@ bool GroupPickPlan::Holds(const Group& group, int depth) {
     checked_ = now;
     holds_ = holds;
     return holds;
+}
+
+bool GroupPickPlan::OnlySubgroupsChanged(const Group& group, int depth) {
+    const uint64_t now = LatestEdit();
+    if (staleChecked_ == now) return onlySubgroups_;
+    staleChecked_ = now;
+    onlySubgroups_ = false;
+    stale_.clear();
+    if (!(group.editStamp <= built_ && depth < kMaxSubmitDepth)) return false;
+    for (TQ3Object member : members_) {
+        const Object* object = Peek(member);
+        if (object && object->editStamp > built_) return false;
+    }
+    for (const Subplan& subplan : subplans_) {
+        const Object* object = Peek(members_[subplan.member]);
+        if (!object) continue;
+        const Group& member = *static_cast<const Group*>(object);
+        GroupPickPlan* inner = member.pickPlan.get();
+        if (!(inner == subplan.plan && inner->built_ <= built_ && inner->Holds(member, depth + 1)))
+            stale_.push_back(subplan.member);
+    }
+    onlySubgroups_ = !stale_.empty();
+    return onlySubgroups_;
 }
 
 void GroupPickPlan::Build(Group& group, int depth) {
@@ -208,9 +235,10 @@ void GroupPickPlan::Inline(uint32_t member, const GroupPickPlan& inner) {
     }
 }
 
-void GroupPickPlan::SubmitMember(View& v, TQ3ViewObject view, uint32_t member, TQ3Status* status) const {
+void GroupPickPlan::SubmitMember(View& v, TQ3ViewObject view, uint32_t member, bool itself,
+                                 TQ3Status* status) const {
     const StepRun run = runs_[member];
-    if (run.count == 0 || v.depth + 1 >= kMaxSubmitDepth) {
+    if (itself || run.count == 0 || v.depth + 1 >= kMaxSubmitDepth) {
         Object* object = Peek(members_[member]);
         if (object && object->Submit(view) != kQ3Success) *status = kQ3Failure;
         return;
@@ -235,10 +263,13 @@ bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status*
     std::shared_ptr<GroupPickPlan> plan;
     std::vector<uint32_t> order;
     bool whole = true;
+    const std::vector<uint32_t>* stale = nullptr;   // subgroups submitted themselves, every pick
     try {
         plan = For(group, v.depth, true);
         if (!plan || !plan->usable_) return false;
         whole = plan->members_.size() <= kWalkedWhole;
+        stale = plan->holds_ ? nullptr : &plan->stale_;
+        if (stale && whole) return false;
         if (!whole) {
             TQ3Matrix4x4 toGroup;
             float determinant;
@@ -266,6 +297,13 @@ bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status*
             const size_t crossed = order.size();
             order.insert(order.end(), plan->always_.begin(), plan->always_.end());
             std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(crossed), order.end());
+            if (stale) {
+                // Changed subgroups go wherever they stand, once, however their old boxes lay.
+                const size_t planned = order.size();
+                order.insert(order.end(), stale->begin(), stale->end());
+                std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(planned), order.end());
+                order.erase(std::unique(order.begin(), order.end()), order.end());
+            }
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -278,9 +316,12 @@ bool GroupPickPlan::Submit(Group& group, View& v, TQ3ViewObject view, TQ3Status*
     // Members are named by handle and looked up as they come: one that a
     // submission before it disposed of is passed over, never reached.
     if (whole) {
-        for (uint32_t index : plan->submitted_) plan->SubmitMember(v, view, index, status);
+        for (uint32_t index : plan->submitted_) plan->SubmitMember(v, view, index, false, status);
     } else {
-        for (uint32_t index : order) plan->SubmitMember(v, view, index, status);
+        for (uint32_t index : order) {
+            const bool itself = stale && std::binary_search(stale->begin(), stale->end(), index);
+            plan->SubmitMember(v, view, index, itself, status);
+        }
     }
     --v.depth;
     if (!inlined && v.InPass()) v.Pop();

@@ -29,18 +29,25 @@ public:
 private:
     // The group's current plan. One that what it holds has changed since is
     // built again; with wait, only once a pick comes with nothing edited
-    // since the last (null until then: the group is walked plainly), so that
-    // a pick right after an edit costs no more than the plain walk.
+    // since the last, so that a pick right after an edit costs no more than
+    // the plain walk. Until then it is null (the group is walked plainly),
+    // or, when only subgroups changed, the old plan with those in stale_.
     static std::shared_ptr<GroupPickPlan> For(Group& group, int depth, bool wait);
     // Whether nothing the plan was built from has changed: the group, its
     // members, and the plans of its subgroups.
     bool Holds(const Group& group, int depth);
+    // Whether what changed lies only inside subgroups (the group, its own
+    // members and its other subgroups' plans stand): stale_ then lists those
+    // subgroups, which a pick submits themselves while the rest of the plan
+    // keeps skipping what the ray misses.
+    bool OnlySubgroupsChanged(const Group& group, int depth);
     void Build(Group& group, int depth);
     // Takes a subgroup's walk into this plan when it holds nothing but
     // transforms, styles, shaders, sets and geometry: a pick then submits
     // those straight from here, with the push and pop the subgroup would do.
     void Inline(uint32_t member, const GroupPickPlan& inner);
-    void SubmitMember(View& v, TQ3ViewObject view, uint32_t member, TQ3Status* status) const;
+    // itself: the member's own submission, not the steps taken in from it.
+    void SubmitMember(View& v, TQ3ViewObject view, uint32_t member, bool itself, TQ3Status* status) const;
 
     // One member of a taken-in subgroup: a transform's matrix, or an object to submit.
     struct Step {
@@ -54,6 +61,9 @@ private:
     uint64_t built_ = 0;              // LatestEdit() when built
     uint64_t checked_ = 0;            // LatestEdit() when Holds last looked
     bool holds_ = true;               // what it found then
+    uint64_t staleChecked_ = UINT64_MAX;  // LatestEdit() when OnlySubgroupsChanged last looked
+    bool onlySubgroups_ = false;      // what it found then
+    std::vector<uint32_t> stale_;     // then: the subgroups whose plans no longer hold, ascending
     uint64_t changeSeen_ = 0;         // LatestEdit() at the last pick that found it changed
     bool changed_ = false;
     // How much the transforms between the group's space and its members'

@@ -391,6 +391,73 @@ TEST_F(AcceleratedPickTest, TreesAreBuiltForMeshesTheRayReachesAndCostAtMostThei
     Q3Object_Dispose(root);
 }
 
+// A mesh dragged inside one of many subgroups, by its points or by its
+// subgroup's transform, is found where it now stands by every pick while the
+// rest of the group's plan goes on skipping what the ray misses; the hits
+// are the plain walk's throughout, and once the drag stops too.
+TEST_F(AcceleratedPickTest, AMeshDraggedInsideOneOfManySubgroupsIsFoundWhereItNowStands) {
+    constexpr int kGroups = 16, kDragged = 9;
+    TQ3GroupObject root = Q3DisplayGroup_New();
+    std::vector<TQ3GeometryObject> meshes;
+    std::vector<TQ3GroupObject> members;
+    for (int i = 0; i < kGroups; ++i) {
+        scene::Quad quad(0.5f);
+        TQ3TriMeshData record = quad.Record();
+        TQ3Vector3D at{3.0f * float(i), 0, 0};   // only the first stands on the ray
+        members.push_back(Q3DisplayGroup_New());
+        TQ3TransformObject move = Q3TranslateTransform_New(&at);
+        meshes.push_back(Q3TriMesh_New(&record));
+        Q3Group_AddObject(members.back(), move);
+        Q3Group_AddObject(members.back(), meshes.back());
+        Q3Group_AddObject(root, members.back());
+        Q3Object_Dispose(move);
+    }
+    TQ3WindowPointPickData data{};
+    data.data.sort = kQ3PickSortNearToFar;
+    data.data.mask = kQ3PickDetailMaskXYZ | kQ3PickDetailMaskObject | kQ3PickDetailMaskDistance;
+    data.point = {32, 32};
+    Pick(root, data, true);   // plans built
+    auto check = [&](const char* step, float nearestZ) {
+        const std::vector<Hit> hits = Pick(root, data, true);   // right after the edit
+        EXPECT_EQ(hits, Pick(root, data, false)) << step;
+        ASSERT_FALSE(hits.empty()) << step;
+        EXPECT_NEAR(hits[0].xyz.z, nearestZ, 1e-5f) << step;
+    };
+    for (int drag = 1; drag <= 3; ++drag) {
+        // Its points brought onto the ray, nearer than the first quad.
+        scene::Quad quad(0.5f + 0.2f * float(drag));
+        for (TQ3Point3D& p : quad.points) p.x -= 3.0f * kDragged;
+        TQ3TriMeshData record = quad.Record();
+        ASSERT_EQ(Q3TriMesh_SetData(meshes[kDragged], &record), kQ3Success);
+        check("points", 0.5f + 0.2f * float(drag));
+    }
+    // Its subgroup's transform swapped for one that takes it off the ray, then onto it again.
+    auto place = [&](TQ3Vector3D at) {
+        TQ3TransformObject move = Q3TranslateTransform_New(&at);
+        TQ3GroupPosition first = 0;
+        Q3Group_GetFirstPosition(members[kDragged], &first);
+        EXPECT_EQ(Q3Group_SetPositionObject(members[kDragged], first, move), kQ3Success);
+        Q3Object_Dispose(move);
+    };
+    place({3.0f * kDragged, 5, 0});
+    check("moved away", 0.5f);
+    place({3.0f * kDragged, 0, 0});
+    check("moved back", 0.7f + 0.2f * 2);
+    // Another subgroup's quad dragged at the same time as the first is moved.
+    scene::Quad front(1.5f);
+    for (TQ3Point3D& p : front.points) p.x -= 3.0f * kDragged;
+    TQ3TriMeshData record = front.Record();
+    ASSERT_EQ(Q3TriMesh_SetData(meshes[kDragged], &record), kQ3Success);
+    for (TQ3Point3D& p : front.points) p.x += 3.0f * (kDragged - 4), p.z = 1.2f;
+    record = front.Record();
+    ASSERT_EQ(Q3TriMesh_SetData(meshes[4], &record), kQ3Success);
+    check("two at once", 1.5f);
+    check("settled", 1.5f);   // nothing edited since: the plan is built again
+    for (TQ3Object o : meshes) Q3Object_Dispose(o);
+    for (TQ3Object o : members) Q3Object_Dispose(o);
+    Q3Object_Dispose(root);
+}
+
 // A mesh edited between picks is tested triangle by triangle, with no tree
 // built for each change; once a pick comes with nothing changed, it has its
 // tree again. The hits are the plain loop's throughout.
