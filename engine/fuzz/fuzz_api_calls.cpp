@@ -945,7 +945,7 @@ void Session::CameraLightCall() {
 void Session::PickCall() {
     TQ3PickObject pick = Handle();
     TQ3Uns32 index = in_.Index(3);
-    switch (in_.U8() % 5) {
+    switch (in_.U8() % 6) {
     case 0: {
         TQ3Uns32 hits;
         Q3Pick_GetNumHits(pick, &hits);
@@ -973,6 +973,12 @@ void Session::PickCall() {
         break;
     }
     case 3: Q3Pick_EmptyHitList(pick); break;
+    case 4: {
+        TQ3PickTreeBuilding building;
+        Q3Pick_SetTreeBuilding(pick, in_.Enum<TQ3PickTreeBuilding>(1));
+        Q3Pick_GetTreeBuilding(pick, &building);
+        break;
+    }
     default: Q3Pick_GetType(pick); break;
     }
 }

@@ -91,10 +91,10 @@ Lanes Abs(Lanes v) { return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v
     // the rest the order of taking them does not matter.
     Lanes largest = {0.0f, 0.0f, 0.0f, 0.0f};
     for (const Lanes v : {hi - lo, Abs(lo), Abs(hi)}) largest = largest < v ? v : largest;
-    for (const LaneBits turn : {LaneBits{1, 2, 0, 3}, LaneBits{2, 0, 1, 3}}) {
-        const Lanes other = __builtin_shuffle(largest, turn);
-        largest = largest < other ? other : largest;
-    }
+    const Lanes turned = __builtin_shufflevector(largest, largest, 1, 2, 0, 3);
+    largest = largest < turned ? turned : largest;
+    const Lanes turnedAgain = __builtin_shufflevector(largest, largest, 2, 0, 1, 3);
+    largest = largest < turnedAgain ? turnedAgain : largest;
     // Far above the rounding of the ray and triangle arithmetic (a few ulps
     // of the coordinates), far below anything a pixel can tell apart.
     const float pad = largest[0] * 1e-5f + std::numeric_limits<float>::min();
