@@ -34,6 +34,9 @@
 #define Q3_IMPORT_ASAN 1
 #endif
 #endif
+#ifdef Q3_IMPORT_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace q3::import {
 namespace {
@@ -117,6 +120,12 @@ void LimitMemory(uint64_t inputBytes) {
     // A fault dies by its signal, for the caller to report: no handler the
     // caller installed (a sanitizer's, a fuzzer's) reports it as the caller's own.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) std::signal(sig, SIG_DFL);
+#ifdef Q3_IMPORT_ASAN
+    // A fault the sanitizer catches inside the library is still printed, and
+    // the child still dies of it; a fuzzer's death hook would record it as
+    // the caller's own finding.
+    __sanitizer_set_death_callback(nullptr);
+#endif
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     LimitMemory(inputBytes);
