@@ -44,11 +44,16 @@ void GlRenderPass::DeferTriangles(const TriangleLook& look, const DrawState& sta
         d.states.push_back(kept);
         return uint32_t(d.states.size() - 1);
     };
+    // Room for this draw's corners, grown by half again at least: a pass of
+    // many small transparent draws must not copy the whole list for each.
     const size_t corners = d.points.size() + size_t(mesh.numTriangles) * 3;
-    d.points.reserve(corners);
-    d.normals.reserve(corners);
-    d.colors.reserve(corners);
-    d.uvs.reserve(corners);
+    if (corners > d.points.capacity()) {
+        const size_t room = std::max(corners, d.points.capacity() + d.points.capacity() / 2);
+        d.points.reserve(room);
+        d.normals.reserve(room);
+        d.colors.reserve(room);
+        d.uvs.reserve(room);
+    }
     for (TQ3Uns32 t = 0; t < mesh.numTriangles; ++t) {
         const uint32_t kept = stateFor(look.shaders ? TriangleShader(look, state, mesh, t) : state.surfaceShader);
         const uint64_t first = d.points.size();
