@@ -91,23 +91,29 @@ std::shared_ptr<GroupPickPlan> GroupPickPlan::For(Group& group, int depth, bool 
     return plan;
 }
 
+bool GroupPickPlan::OwnPartsHold(const Group& group, int depth) const {
+    // The group's own stamp covers its members coming and going; then each member's.
+    if (!(group.editStamp <= built_ && depth < kMaxSubmitDepth)) return false;
+    for (TQ3Object member : members_) {
+        const Object* object = Peek(member);
+        if (object && object->editStamp > built_) return false;
+    }
+    return true;
+}
+
+bool GroupPickPlan::SubplanHolds(const Subplan& subplan, int depth) const {
+    const Object* object = Peek(members_[subplan.member]);
+    if (!object) return true;
+    const Group& member = *static_cast<const Group*>(object);
+    GroupPickPlan* inner = member.pickPlan.get();
+    return inner == subplan.plan && inner->built_ <= built_ && inner->Holds(member, depth + 1);
+}
+
 bool GroupPickPlan::Holds(const Group& group, int depth) {
     const uint64_t now = LatestEdit();
     if (checked_ == now) return holds_;
-    // The group's own stamp covers its members coming and going; then each
-    // member's, and the plans of the subgroups this one was built over.
-    bool holds = group.editStamp <= built_ && depth < kMaxSubmitDepth;
-    for (size_t i = 0; holds && i < members_.size(); ++i) {
-        const Object* object = Peek(members_[i]);
-        holds = !object || object->editStamp <= built_;
-    }
-    for (size_t i = 0; holds && i < subplans_.size(); ++i) {
-        const Object* object = Peek(members_[subplans_[i].member]);
-        if (!object) continue;
-        const Group& member = *static_cast<const Group*>(object);
-        GroupPickPlan* inner = member.pickPlan.get();
-        holds = inner == subplans_[i].plan && inner->built_ <= built_ && inner->Holds(member, depth + 1);
-    }
+    bool holds = OwnPartsHold(group, depth);
+    for (size_t i = 0; holds && i < subplans_.size(); ++i) holds = SubplanHolds(subplans_[i], depth);
     checked_ = now;
     holds_ = holds;
     return holds;
@@ -119,19 +125,9 @@ bool GroupPickPlan::OnlySubgroupsChanged(const Group& group, int depth) {
     staleChecked_ = now;
     onlySubgroups_ = false;
     stale_.clear();
-    if (!(group.editStamp <= built_ && depth < kMaxSubmitDepth)) return false;
-    for (TQ3Object member : members_) {
-        const Object* object = Peek(member);
-        if (object && object->editStamp > built_) return false;
-    }
-    for (const Subplan& subplan : subplans_) {
-        const Object* object = Peek(members_[subplan.member]);
-        if (!object) continue;
-        const Group& member = *static_cast<const Group*>(object);
-        GroupPickPlan* inner = member.pickPlan.get();
-        if (!(inner == subplan.plan && inner->built_ <= built_ && inner->Holds(member, depth + 1)))
-            stale_.push_back(subplan.member);
-    }
+    if (!OwnPartsHold(group, depth)) return false;
+    for (const Subplan& subplan : subplans_)
+        if (!SubplanHolds(subplan, depth)) stale_.push_back(subplan.member);
     onlySubgroups_ = !stale_.empty();
     return onlySubgroups_;
 }

@@ -41,6 +41,8 @@ private:
     // subgroups, which a pick submits themselves while the rest of the plan
     // keeps skipping what the ray misses.
     bool OnlySubgroupsChanged(const Group& group, int depth);
+    // The group's own stamp and its members' (not what is inside subgroups).
+    bool OwnPartsHold(const Group& group, int depth) const;
     void Build(Group& group, int depth);
     // Takes a subgroup's walk into this plan when it holds nothing but
     // transforms, styles, shaders, sets and geometry: a pick then submits
@@ -78,6 +80,8 @@ private:
         GroupPickPlan* plan;          // its plan when this one was built (compared, and read only while it is still the group's)
     };
     std::vector<Subplan> subplans_;
+    // Whether a subgroup's plan is still the one this plan was built over and still holds.
+    bool SubplanHolds(const Subplan& subplan, int depth) const;
     std::vector<uint32_t> submitted_; // members any walk submits (not lights, cameras, unknown objects), ascending
     std::vector<uint32_t> always_;    // members submitted on every pick, ascending
     std::vector<uint32_t> treeMembers_;  // tree item -> member
